@@ -1,0 +1,63 @@
+#include "core/settings.h"
+
+#include <cstring>
+
+Settings settings;
+RunState run_state;
+
+void reset_settings()
+{
+    std::memset(&settings, 0, sizeof settings);
+    settings.zoom_mode = 0;
+    settings.display_mode = 3;
+    settings.pattern = 0;
+    set_bright_adjustment(0);
+    settings.diffusion_adjustment = 0;
+    set_color_option(0);
+    settings.expanded_vga = 0;
+    settings.output_type = 0;
+
+    std::memset(&run_state, 0, sizeof run_state);
+    run_state.mouse_present = 0;
+    run_state.card_present = TRUE_FLAG;
+    run_state.board_active = TRUE_FLAG;
+    run_state.pal_video = 0;
+    run_state.batch_mode = 0;
+    run_state.preview_mode = 0;
+    run_state.spot_meter_on = 0;
+    run_state.crop_on = 0;
+    run_state.palette_screen_open = 0;
+    run_state.output_name_valid = 0;
+}
+
+// The records hold their defaults before any code runs.
+static const bool settings_initialised = (reset_settings(), true);
+
+void set_bright_adjustment(int16_t quarters)
+{
+    settings.bright_adjustment = quarters;
+    settings.bright_column = int16_t(quarters / 2 + 13);   // C division truncates toward zero
+}
+
+void set_color_option(int16_t option)
+{
+    settings.color_option = option;
+    settings.optimize_palette = (option == 0 || option == 5) ? TRUE_FLAG : 0;
+}
+
+const char* const DISPLAY_MODE_LABELS[11] = {
+    " 320x200 ", " 640x200-BW ", " 320x200 ", " 640x200 ", " 640x350 ", " 320x200x256 ",
+    " 640x480x16 ", " 640x400 ", " 640x480 ", " 800x600 ", " HERC "};
+const char* const DISPLAY_MODE_ROWS[11] = {
+    "CGA", "CGA", "EGA", "EGA", "EGA", "VGA", "VGA", "VGA+", "VGA+", "VGA+", "CGA"};
+const char* const COLOR_OPTION_LINE1[6] = {
+    "  OPTIMIZE ", "  DEFAULT  ", "   VGA     ", "    VGA    ", "    VGA    ", "    VGA    "};
+const char* const COLOR_OPTION_LINE2[6] = {
+    "  PALETTE  ", "  PALETTE  ", " 64 GRAYS  ", "  16 GRAYS ", "  LOAD DAC ", "  SAVE DAC "};
+const char* const ZOOM_LABELS[3] = {"     ZOOM    ", "  SCREEN RES ", "POSTAGE STAMP"};
+const char* const PATTERN_LABELS[2] = {"  Dithered   ", "  Line Art   "};
+const char* const EXPANDED_VGA_LABELS[3] = {"   Video7   ", "   Tseng    ", "  Paradise  "};
+const char* const OUTPUT_TYPE_LABELS[3] = {"    PIK    ", "    PCX    ", "    GIF    "};
+const char* const DIFFUSION_LABELS[11] = {
+    "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  8 ", "  9 ", " 10 "};
+const char* const BRIGHTNESS_SCALE = "   5-4-3-2-1-0-1-2-3-4-5";

@@ -1,0 +1,78 @@
+// DOS services: files by handle, directories, drives, the environment,
+// the command interpreter and the standard output.
+//
+// Paths are DOS paths: an optional drive letter and colon, "\" (or "/")
+// between names, names matched without regard to case. Drives map to host
+// directories (PAVO_DRIVES); host names that are not valid 8.3 names are seen
+// through stable aliases such as HOLIDA~1.TGA. ".." never leaves a drive's root.
+#pragma once
+
+#include "platform/dos_exit.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int DOS_READ = 0;
+constexpr int DOS_WRITE = 1;
+constexpr int DOS_READ_WRITE = 2;
+
+constexpr int DOS_SEEK_SET = 0;
+constexpr int DOS_SEEK_CUR = 1;
+constexpr int DOS_SEEK_END = 2;
+
+constexpr uint8_t DOS_ATTR_READ_ONLY = 0x01;
+constexpr uint8_t DOS_ATTR_HIDDEN = 0x02;
+constexpr uint8_t DOS_ATTR_SYSTEM = 0x04;
+constexpr uint8_t DOS_ATTR_VOLUME = 0x08;
+constexpr uint8_t DOS_ATTR_DIRECTORY = 0x10;
+constexpr uint8_t DOS_ATTR_ARCHIVE = 0x20;
+
+// Handles are small non-negative numbers; -1 is failure, as DOS reports it.
+int dos_open(const char* path, int access);          // existing file
+int dos_create(const char* path);                    // create or truncate, read and write
+int dos_create_new(const char* path);                // create only when absent, read and write
+int dos_read(int handle, void* buffer, unsigned count);         // bytes read, -1 on error
+int dos_write(int handle, const void* buffer, unsigned count);  // bytes written (short: disk full), -1 on error
+long dos_seek(int handle, long offset, int whence);  // new position, -1 on error
+int dos_close(int handle);                           // 0, or -1 for a handle not open
+int dos_delete(const char* path);                    // 0, or -1
+int dos_rename(const char* from, const char* to);    // 0, or -1
+
+// Find first / find next over one directory with a DOS wildcard pattern
+// ("*.TGA", "*.*", "PIC?.TGA"). With DOS_ATTR_DIRECTORY in `attributes`
+// directories are found too (plain files always are). Names come back as
+// 8.3 names in capitals, in a stable order.
+struct DosFindData {
+    char name[13] = {};
+    uint8_t attributes = 0;
+    uint32_t size = 0;
+    uint16_t time = 0, date = 0;
+    int search = -1;                 // internal: the search this record continues
+};
+int dos_find_first(const char* pattern, uint8_t attributes, DosFindData& found);  // 0 found, -1 none
+int dos_find_next(DosFindData& found);                                           // 0 found, -1 no more
+
+// Drives: 0 = A:, 1 = B:, 2 = C: ...
+int dos_get_drive();
+int dos_set_drive(int drive);                         // 0, or -1 when the drive does not exist
+bool dos_drive_present(int drive);
+// Current directory of `drive` (0 = current drive, 1 = A: ...) without drive
+// letter or leading "\", as DOS function 47h gives it: "" at the root, "PAVO\PICS".
+int dos_get_current_directory(int drive, char* buffer, size_t size);
+int dos_change_directory(const char* path);           // 0, or -1
+
+// Where a DOS path lands on the host ("" when it leaves its drive or the drive is missing).
+std::string dos_host_path(const char* path);
+
+const char* dos_getenv(const char* name);             // nullptr when not set
+// Runs the command interpreter (the user's shell on the real terminal) and
+// waits for it. Returns its exit status, or -1 when it cannot run.
+int dos_run_shell();
+
+// The standard output: text goes to the screen at the cursor (BIOS teletype)
+// and, headless, to the process's standard output.
+void dos_write_stdout(const char* text, size_t length);
+int dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int dos_vprintf(const char* format, va_list args);

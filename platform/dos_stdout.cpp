@@ -1,0 +1,43 @@
+// The standard output: DOS writes it to the screen through the BIOS
+// teletype; headless, the same text reaches the process's standard output.
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+#include <cstdio>
+#include <vector>
+
+void dos_write_stdout(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        // DOS console output turns a line feed into carriage return + line feed.
+        if (text[i] == '\n') bios_teletype('\r');
+        bios_teletype(text[i]);
+    }
+    if (machine_config().display == "none") {
+        std::fwrite(text, 1, length, stdout);
+        std::fflush(stdout);
+    }
+}
+
+int dos_vprintf(const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n < 0) return n;
+    std::vector<char> text(size_t(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    dos_write_stdout(text.data(), size_t(n));
+    return n;
+}
+
+int dos_printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = dos_vprintf(format, args);
+    va_end(args);
+    return n;
+}
