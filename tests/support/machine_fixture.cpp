@@ -1,9 +1,9 @@
 #include "machine_fixture.h"
 
-#include "core/settings.h"
+#include "core/state_reset.h"
 
 void fresh_machine(const MachineConfig& config)
 {
     machine_boot(config);
-    reset_settings();
+    reset_program_state();
 }
