@@ -1,8 +1,63 @@
 // PAVO for Linux: boots the emulated PC and runs the program on it.
+//
+// Two words are answered before the machine starts, because they are about
+// this build rather than a run of the program: --version and --help. Every
+// other command line is PAVO's own, exactly as on DOS.
 #include "core/startup.h"
 #include "platform/machine.h"
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* HELP_TEXT =
+    "Usage:\n"
+    "  pavo                      the control screen (uses the digitizer card)\n"
+    "  pavo /F                   the control screen without the card\n"
+    "  pavo /P                   the card runs PAL video (/FP or /PF: both)\n"
+    "  pavo PICTURE [SWITCH...]  batch run: convert PICTURE with the built-in\n"
+    "                            defaults and the switches, save it, and exit\n"
+    "\n"
+    "Switches (one word each, no separator before the value; a leading \"/\" is\n"
+    "not part of a switch):\n"
+    "  Bn.n   brightness -5.0 .. 5.0            Dn   error diffusion 0..10\n"
+    "  En     1 Video7, 2 Tseng, 3 Paradise     Fn   1 PIK, 2 PCX, 3 GIF\n"
+    "  Mn     display mode 1..11:               on   palette option 1..6\n"
+    "         1 CGA 320x200      2 CGA 640x200-BW   3 EGA 320x200\n"
+    "         4 EGA 640x200      5 EGA 640x350      6 VGA 320x200x256\n"
+    "         7 VGA 640x480x16   8 VGA+ 640x400     9 VGA+ 640x480\n"
+    "        10 VGA+ 800x600    11 Hercules\n"
+    "  pn     1 Dithered, 2 Line Art            Zn   1 ZOOM, 2 SCREEN RES,\n"
+    "  C      use the digitizer card                 3 POSTAGE STAMP\n"
+    "  ODIR\\  directory for output files       PDIR\\ directory for pictures\n"
+    "An interactive run keeps its settings in PAVO.PRM in the start directory.\n"
+    "\n"
+    "Environment:\n"
+    "  PAVO_DISPLAY  none | terminal | window  (none when output is not a terminal)\n"
+    "  PAVO_SCRIPT   file of timed keys, clicks and screen dumps to feed the run\n"
+    "  PAVO_DRIVES   drive mapping, e.g. C=/home/me/pictures;A=/tmp/floppy\n"
+    "                (default: C: is the directory PAVO starts in)\n"
+    "  PAVO_ADAPTER  colour (VGA with Super VGA) | mono (Hercules)\n"
+    "  PAVO_BOARD    present | absent  (the VISION 16 digitizer board)\n"
+    "  PAVO_VIDEO    the board's video source: a picture file, or none\n"
+    "  PAVO_MOUSE    present | none\n"
+    "  PAVO_CLOCK    real | virtual\n"
+    "  EV680         board port, memory window and video parameters\n"
+    "  TSTAMP        postage stamp size, a fraction above 0 up to 1 (default 0.2)\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf(" PAVO Ver 1.83\nPAVO for Linux, build of %s %s\n", __DATE__, __TIME__);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(" PAVO Ver 1.83\n", stdout);
+        std::fputs(HELP_TEXT, stdout);
+        return 0;
+    }
     return machine_run_program(argc, argv, pavo_main);
 }

@@ -1,9 +1,325 @@
+// Start-up, the batch run, the one way out of the program, and the
+// "Abort or Save?" poll the conversion calls between rows.
 #include "core/startup.h"
 
+#include "board/board_library.h"
+#include "board/card_check.h"
+#include "convert/colour_reduction.h"
+#include "convert/converter.h"
+#include "core/parameter_file.h"
+#include "core/settings.h"
+#include "core/state_reset.h"
+#include "core/switches.h"
+#include "display/display_modes.h"
+#include "input/picture_loader.h"
+#include "input/picture_reader.h"
+#include "output/gif_writer.h"
+#include "output/pcx_output.h"
+#include "output/pik_writer.h"
+#include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/gfxlib.h"
+#include "platform/machine.h"
+#include "platform/pcxkit.h"
+#include "platform/winlib.h"
+#include "screen/board_outlines.h"
+#include "screen/mouse_cursor.h"
+#include "screen/picture_list.h"
 
-int pavo_main(int, char**)
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t MOUSE_INTERRUPT = 0x33;
+constexpr int16_t DISPLAY_HERCULES = 10;
+constexpr int16_t DISPLAY_800X600 = 9;
+
+// What the "Abort or Save? (A/S)" prompt covers: the whole Hercules page, or
+// the top-left corner of a graphics screen.
+constexpr size_t PROMPT_SAVE_BYTES = 32768;
+constexpr int PROMPT_DOTS_WIDE = 240, PROMPT_DOTS_HIGH = 20;   // 800x600: read back dot by dot
+constexpr int PROMPT_IMAGE_X1 = 240, PROMPT_IMAGE_Y1 = 40;     // other modes: one image
+uint8_t prompt_save_buffer[PROMPT_SAVE_BYTES];
+
+// This build has no control screen: an interactive run stops where it would
+// be drawn, and nothing the user could have changed is written back.
+bool keep_parameter_file = false;
+
+void reset_startup_state() { keep_parameter_file = false; }
+PAVO_STATE_RESET(reset_startup_state);
+
+// Functions the control screen's mouse calls do not cover: the reset that
+// tells whether a driver is there, and the text cursor shape.
+Regs mouse_driver(uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
 {
-    dos_printf(" PAVO Ver 1.83\n");
+    Regs regs;
+    regs.ax = function;
+    regs.bx = bx;
+    regs.cx = cx;
+    regs.dx = dx;
+    int86(MOUSE_INTERRUPT, regs);
+    return regs;
+}
+
+void show_logo()
+{
+    static uint8_t logo_palette[PCX_PALETTE_BUFFER_SIZE];
+    constexpr int PCX_VGA_320X200X256 = 8, PCX_EGA_640X200X16 = 3;
+    if (gfx_set_mode(0x13)) {
+        pcx_set_display_type(PCX_VGA_320X200X256);
+        if (pcx_read_file_palette(PCX_VGA_320X200X256, "kdovga.pcx", logo_palette) == PCX_OK) {
+            pcx_set_palette(PCX_VGA_320X200X256, logo_palette);
+            pcx_display_file("kdovga.pcx", 0, 0, 0);
+            win_wait_ticks(20);
+        }
+    } else if (gfx_set_mode(0x0E)) {
+        pcx_set_display_type(PCX_EGA_640X200X16);
+        // The EGA logo's colours are kept in the picture of the girl.
+        if (pcx_read_file_palette(PCX_EGA_640X200X16, "girlega.pcx", logo_palette) == PCX_OK) {
+            pcx_set_palette(PCX_EGA_640X200X16, logo_palette);
+            pcx_display_file("kdoega.pcx", 0, 0, 0);
+            win_wait_ticks(20);
+        }
+    }
+}
+
+void enter_text_mode()
+{
+    gfx_set_mode(0x0E);
+    bios_set_video_mode(2);
+    if (win_colour_adapter()) {
+        win_set_text_mode(3);
+        win_clear(WHITE, BLUE);
+    } else {
+        win_set_text_mode(7);
+    }
+}
+
+// start_dir is the current directory with a trailing backslash: file names
+// are appended to it directly.
+void read_start_directory()
+{
+    char directory[PATHLENGTH] = {};
+    // One byte is kept back for the backslash. A directory too deep for the
+    // paths (DOS itself never has one at start-up) gives way to its drive's root.
+    if (win_get_current_directory(directory, sizeof directory - 1) != 0 || directory[0] == '\0') {
+        directory[0] = char('A' + dos_get_drive());
+        std::strcpy(directory + 1, ":\\");
+    }
+    size_t length = std::strlen(directory);
+    if (directory[length - 1] != '\\') std::strcat(directory, "\\");
+    std::strcpy(run_state.start_dir, directory);
+    std::strcpy(settings.picture_path, directory);
+    std::strcpy(settings.target_path, directory);
+}
+
+void first_argument_switches(int argc, char** argv)
+{
+    if (argc < 2 || argv[1][0] != '/') return;
+    for (int i = 1; i <= 2 && argv[1][i] != '\0'; ++i) {
+        char c = argv[1][i];
+        if (c == 'f' || c == 'F') {
+            run_state.card_present = 0;
+            run_state.board_active = 0;
+        } else if (c == 'p' || c == 'P') {
+            run_state.pal_video = TRUE_FLAG;
+        }
+    }
+}
+
+void card_warning_screen()
+{
+    win_clear(WHITE, BLUE);
+    win_print(12, 20, "Possible Problem with Digitizing Card Setup", WHITE, BLUE);
+    win_print(13, 20, "To Run PAVO without a card use......PAVO/F", WHITE, BLUE);
+    win_print(20, 20, "WARNING: PAVO MAY NOT FUNCTION CORRECTLY", RED, LIGHTGREY);
+    win_print(23, 20, "Any Key To Run PAVO Without Confirming Card", WHITE, BLUE);
+    win_key_read();
+    win_clear(WHITE, BLUE);
+}
+
+// A driver answers the reset with AX = FFFFh. An empty vector, or one that
+// points at an IRET, means no driver, and the reset is not even tried.
+void setup_mouse()
+{
+    if (!interrupt_vector_present(MOUSE_INTERRUPT)) return;
+    if (mouse_driver(0).ax != 0xFFFF) return;
+    run_state.mouse_present = TRUE_FLAG;
+    set_mouse_position(24, 24);
+    // Software text cursor: keep no screen bits, show an up-arrow (18h) in
+    // bright white on light grey.
+    mouse_driver(10, 0, 0x0000, 0x7F18);
+    set_mouse_range(632, 192);
+    hide_mouse();
+}
+
+// Which of the three ways the prompt area is kept; chosen when it is saved.
+enum class PromptSave { hercules_page, dots, image, none };
+
+PromptSave save_prompt_area()
+{
+    if (settings.display_mode == DISPLAY_HERCULES) {
+        mem_read_block(0xB000, 0, prompt_save_buffer, PROMPT_SAVE_BYTES);
+        return PromptSave::hercules_page;
+    }
+    if (settings.display_mode == DISPLAY_800X600) {
+        for (int y = 0; y < PROMPT_DOTS_HIGH; ++y)
+            for (int x = 0; x < PROMPT_DOTS_WIDE; ++x)
+                prompt_save_buffer[y * PROMPT_DOTS_WIDE + x] = uint8_t(read_dot(int16_t(x), int16_t(y)));
+        return PromptSave::dots;
+    }
+    // On the Super VGA chips a pixel write selects the bank that holds the
+    // top-left corner, which the image copy then reads.
+    put_pixel(0, 0, 0);
+    if (!gfx_get_image(0, 0, PROMPT_IMAGE_X1, PROMPT_IMAGE_Y1, prompt_save_buffer, PROMPT_SAVE_BYTES))
+        return PromptSave::none;
+    return PromptSave::image;
+}
+
+void restore_prompt_area(PromptSave saved)
+{
+    switch (saved) {
+    case PromptSave::hercules_page:
+        set_display_mode();   // display_mode is Hercules
+        mem_write_block(0xB000, 0, prompt_save_buffer, PROMPT_SAVE_BYTES);
+        break;
+    case PromptSave::dots:
+        for (int y = 0; y < PROMPT_DOTS_HIGH; ++y)
+            for (int x = 0; x < PROMPT_DOTS_WIDE; ++x)
+                put_pixel(int16_t(x), int16_t(y), prompt_save_buffer[y * PROMPT_DOTS_WIDE + x]);
+        break;
+    case PromptSave::image:
+        put_pixel(0, 0, 0);
+        gfx_put_image(0, 0, prompt_save_buffer);
+        break;
+    case PromptSave::none:
+        break;
+    }
+}
+
+constexpr int KEY_INS = 0x52;   // also what "R" reads as
+
+}  // namespace
+
+void beep()
+{
+    win_tone(400, 2);
+    win_tone(600, 4);
+}
+
+int16_t poll_abort_or_save()
+{
+    bool triggered = false;
+    if (run_state.mouse_present) {
+        triggered = mouse_press_count(0) > 0;   // left button
+        win_hide_cursor();
+    }
+    if (!triggered && win_key_waiting()) {
+        int key = win_key_read();
+        triggered = key == KEY_INS || key == 's' || key == 'S';
+    }
+    if (!triggered) return 0;
+
+    PromptSave saved = save_prompt_area();
+    win_key_flush();
+    beep();
+    if (settings.display_mode == DISPLAY_HERCULES) {
+        bios_set_video_mode(2);
+        dos_printf("Abort or Save? (A/S)");
+    } else {
+        gfx_set_text_position(1, 1);
+        gfx_out_text("Abort or Save? (A/S)");
+    }
+    int key = win_key_read();
+    restore_prompt_area(saved);
+    if (key == 'A' || key == 'a') {
+        if (run_state.batch_mode) exit_program();
+        win_key_flush();
+        return 1;
+    }
+    if (key == 'S' || key == 's') {
+        win_key_flush();
+        return 99;
+    }
+    return 0;
+}
+
+void exit_program()
+{
+    if (run_state.spot_meter_on) erase_outline(spot_outline);
+    if (run_state.crop_on) erase_outline(crop_outline);
+    if (!run_state.batch_mode && !keep_parameter_file) write_parameter_file();
+    if (run_state.board_active) board_release();
+    if (run_state.mouse_present) hide_mouse();
+    win_clear(WHITE, BLUE);
+    bios_set_video_mode(2);
+    win_key_flush();
+    if (!run_state.board_active) picture_close();
+    pcx_shutdown();
     dos_exit(0);
+}
+
+void run_batch(int argc, char** argv)
+{
+    run_state.batch_mode = TRUE_FLAG;
+    run_state.card_present = 0;
+    run_state.board_active = 0;
+    picture_list.dir_selected = 0;
+    parse_switches(argc, argv);
+    card_check();
+
+    // A name too long for picture_name would name another file once cut.
+    if (std::strlen(argv[1]) >= size_t(NAMELENGTH) ||
+        (std::strcpy(run_state.picture_name, argv[1]), load_picture(run_state.picture_name) != 0)) {
+        dos_printf("Can't locate and open picture.......quitting");
+        win_wait_ticks(50);
+        exit_program();
+    }
+    convert_picture();
+
+    // The writers form the output name from the picture's name; the PIK
+    // writers shorten the buffer they are given to the bare base name.
+    char name[NAMELENGTH];
+    std::strcpy(name, run_state.picture_name);
+    switch (settings.output_type) {
+    case 0:
+        if (settings.display_mode == 0 || settings.display_mode == 1 || settings.display_mode == DISPLAY_HERCULES)
+            write_pik_text_segment(name);
+        else
+            write_pik_planar(name);
+        break;
+    case 1:
+        write_pcx(name);
+        break;
+    case 2:
+        write_gif(name);
+        break;
+    default:
+        break;
+    }
+}
+
+int pavo_main(int argc, char** argv)
+{
+    win_hide_cursor();
+    pcx_init(pcx_palette_buffer);
+    show_logo();
+    enter_text_mode();
+    mark_outlines_not_drawn();
+    frame_setup();
+    build_square_table();
+    read_start_directory();
+    first_argument_switches(argc, argv);
+
+    if (argc >= 2 && argv[argc - 1][0] != '/') {
+        run_batch(argc, argv);
+        exit_program();
+    }
+
+    if (card_check() == -1) card_warning_screen();
+    if (argc <= 2) read_parameter_file();
+    setup_mouse();
+    dos_printf("\nThe control screen is not part of this build...........quitting\n");
+    keep_parameter_file = true;
+    exit_program();
 }

@@ -76,3 +76,17 @@ int dos_run_shell();
 void dos_write_stdout(const char* text, size_t length);
 int dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int dos_vprintf(const char* format, va_list args);
+
+// Front ends: a front end that shows the machine on the host's terminal
+// takes the standard output over (the hook then receives the text that
+// would go to the process's standard output), and gives the terminal back
+// while the command interpreter runs (`release` true before it starts,
+// false when it has ended). Both are cleared at every boot, so a front end
+// sets them from a device install ordered after 40.
+using DosStdoutHook = void (*)(const char* text, size_t length);
+void dos_set_stdout_hook(DosStdoutHook hook);
+using DosTerminalHook = void (*)(bool release);
+void dos_set_terminal_hook(DosTerminalHook hook);
+// The terminal device the command interpreter runs on ("/dev/tty" after
+// every boot; tests point it elsewhere).
+void dos_set_shell_terminal(const char* device);

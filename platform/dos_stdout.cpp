@@ -1,11 +1,24 @@
 // The standard output: DOS writes it to the screen through the BIOS
-// teletype; headless, the same text reaches the process's standard output.
+// teletype; headless, the same text reaches the process's standard output,
+// and a front end on the host's terminal may take it over instead.
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+DosStdoutHook stdout_hook = nullptr;
+
+void install_stdout(const MachineConfig&) { stdout_hook = nullptr; }
+
+PAVO_DEVICE(40, "dos standard output", install_stdout);
+
+}  // namespace
+
+void dos_set_stdout_hook(DosStdoutHook hook) { stdout_hook = hook; }
 
 void dos_write_stdout(const char* text, size_t length)
 {
@@ -14,7 +27,9 @@ void dos_write_stdout(const char* text, size_t length)
         if (text[i] == '\n') bios_teletype('\r');
         bios_teletype(text[i]);
     }
-    if (machine_config().display == "none") {
+    if (stdout_hook) {
+        stdout_hook(text, length);
+    } else if (machine_config().display == "none") {
         std::fwrite(text, 1, length, stdout);
         std::fflush(stdout);
     }

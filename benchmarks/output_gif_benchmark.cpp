@@ -1,0 +1,61 @@
+// Writing the GIF of a full 800 x 600 x 256 screen (target: under 20 ms):
+// every pixel read back through get_pixel and the chip's bank switching,
+// then LZW-compressed and written to a file on drive C:.
+#include "convert/converter.h"
+#include "core/settings.h"
+#include "core/state_reset.h"
+#include "display/display_modes.h"
+#include "output/gif_writer.h"
+#include "platform/machine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// A photograph-like screen: smooth gradients with some noise, so the string
+// table fills and restarts as it does for converted pictures.
+void paint_screen()
+{
+    for (int y = 0; y <= screen_max_y; ++y)
+        for (int x = 0; x <= screen_max_x; ++x) {
+            uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+            h ^= h >> 15;
+            put_pixel(int16_t(x), int16_t(y), int16_t(((x / 4 + y / 3) + (h & 7)) & 0xFF));
+        }
+}
+
+void gif_800x600(benchmark::State& state)
+{
+    char pattern[] = "/tmp/pavo_bench_XXXXXX";
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    MachineConfig config;
+    config.drives = std::string("C=") + pattern;
+    machine_boot(config);
+    reset_program_state();
+    settings.display_mode = 9;
+    settings.expanded_vga = int16_t(state.range(0));
+    set_display_mode();
+    paint_screen();
+    draw_column = 800;
+    draw_row = -1;
+    for (auto _ : state) {
+        if (write_gif("BENCH.GIF") != 0) state.SkipWithError("write_gif failed");
+    }
+    std::error_code ignored;
+    state.SetLabel(std::to_string(std::filesystem::file_size(std::filesystem::path(pattern) / "BENCH.GIF", ignored)) + " bytes");
+    std::filesystem::remove_all(pattern, ignored);
+}
+
+// 0 Video7, 1 Tseng, 2 Paradise.
+BENCHMARK(gif_800x600)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,89 @@
+// GRAB: the board shows live video until the user clicks the left mouse
+// button or presses Ins; the frame on the board then is captured and held,
+// and becomes the picture of the next conversion.
+#include "board/grab.h"
+
+#include "board/board_library.h"
+#include "board/card_check.h"
+#include "convert/views.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "platform/winlib.h"
+#include "screen/board_outlines.h"
+#include "screen/board_tool_buttons.h"
+#include "screen/grab_button.h"
+#include "screen/key_pointer.h"
+#include "screen/mouse_cursor.h"
+#include "screen/picture_list.h"
+#include "screen/picture_list_view.h"
+
+namespace {
+
+constexpr int KEY_INS = 0x52;   // the key read gives the same code for "R"
+constexpr unsigned MESSAGE_TICKS = 25;
+
+// The user waits for the trigger: a left click or Ins. Other keys are
+// taken and ignored, and a press from before the grab has been discarded.
+void wait_for_trigger()
+{
+    for (;;) {
+        if (run_state.mouse_present && mouse_press_count(0) > 0) return;
+        if (win_key_waiting() && win_key_read() == KEY_INS) return;
+    }
+}
+
+// Nothing came from the board within the frame waits: a card without a
+// video signal, or one that does not answer. The frame buffer keeps what it
+// held; the user is told on the button, as control screen problems are.
+void report_no_video()
+{
+    beep();
+    win_print(GRAB_ROW, GRAB_COLUMN, "NO VIDEO", WHITE, RED);
+    win_wait_ticks(MESSAGE_TICKS);
+}
+
+}  // namespace
+
+void grab()
+{
+    draw_grab_button(true);
+
+    // No file is the picture source any more.
+    picture_list.dir_selected = -1;
+    draw_picture_list();
+    win_key_flush();
+    if (run_state.mouse_present) mouse_press_count(0);
+    hide_mouse();
+
+    // The tools start again on the new picture.
+    recompute_views();
+    mark_outlines_not_drawn();
+    run_state.crop_on = 0;
+    draw_crop();
+    run_state.spot_meter_on = 0;
+    draw_spot_meter();
+
+    bool signal = board_live() == 0;
+    wait_for_trigger();
+    signal = board_capture() == 0 && signal;
+    board_stop();
+
+    run_state.crop_on = 0;
+    run_state.spot_meter_on = 0;
+    frame_setup();
+    source_is_frame();
+    recompute_views();
+    reset_crop_window();
+    restore_view_windows();
+
+    if (!signal) report_no_video();
+    draw_grab_button(false);
+
+    int16_t x = int16_t(GRAB_COLUMN * 8);
+    int16_t y = int16_t(GRAB_ROW * 8);
+    pointer.x = x;
+    pointer.y = y;
+    if (run_state.mouse_present) set_mouse_position(x, y);
+    else move_key_pointer(x, y);
+    show_mouse();
+}

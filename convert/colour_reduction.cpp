@@ -1,0 +1,384 @@
+#include "convert/colour_reduction.h"
+
+#include "core/settings.h"
+#include "core/state_reset.h"
+#include "display/display_modes.h"
+#include "display/palette.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::array<PaletteEntry, 256> palette_table;
+std::array<ColourListEntry, 256> hue_list;
+std::array<ColourListEntry, 256> saturation_list;
+std::array<ColourListEntry, 256> value_list;
+std::array<int16_t, 127> square_table;
+std::array<uint16_t, COLOUR_CACHE_SIZE> colour_cache;
+std::array<int16_t, 256> palette_map;
+
+const uint8_t herc_levels[7][6] = {
+    {0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0},
+    {1, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 1, 0}, {1, 1, 1, 1, 1, 1}};
+
+// The two error rows swap roles at every row step; only the part of a row
+// that a conversion has written needs clearing, so each row remembers how far
+// its entries may be nonzero.
+static ErrorEntry error_row_a[ERROR_ROW_LENGTH];
+static ErrorEntry error_row_b[ERROR_ROW_LENGTH];
+ErrorEntry* current_error_row = error_row_a;
+ErrorEntry* next_error_row = error_row_b;
+static int32_t current_row_used = 0;   // entries from here on are zero
+static int32_t next_row_used = 0;
+
+static std::array<int16_t, 16> saved_palette_map;
+
+static uint8_t clamp_component(int v)
+{
+    return uint8_t(v > 63 ? 63 : (v < 0 ? 0 : v));
+}
+
+void clear_colour_cache()
+{
+    colour_cache.fill(0);
+}
+
+void build_square_table()
+{
+    for (int d = -63; d <= 63; ++d) square_table[d + 63] = int16_t(4 * d * d);
+}
+
+void colour_hsv(uint8_t r, uint8_t g, uint8_t b, int16_t& hue, int16_t& saturation, int16_t& value)
+{
+    const int max = std::max({r, g, b});
+    const int min = std::min({r, g, b});
+    value = int16_t((100 * max) >> 6);
+    saturation = int16_t(max == 0 ? 0 : 100 * (max - min) / max);
+    if (saturation == 0) {
+        hue = NO_HUE;
+        return;
+    }
+    // Sectors are 64 wide rather than 60: the whole hue circle runs from
+    // about -64 to 304 before negative hues are folded up by 360.
+    const int d = max - min;
+    const int rc = ((max - r) * 64) / d;
+    const int gc = ((max - g) * 64) / d;
+    const int bc = ((max - b) * 64) / d;
+    int h;
+    if (r == max)
+        h = bc - gc;
+    else if (g == max)
+        h = rc - bc + 120;
+    else
+        h = gc - rc + 240;
+    if (h < 0) h += 360;
+    hue = int16_t(h);
+}
+
+static void sort_list(std::array<ColourListEntry, 256>& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ColourListEntry& a, const ColourListEntry& b) { return a.value < b.value; });
+}
+
+void build_colour_lists(int16_t count)
+{
+    const int n = std::clamp<int>(count, 0, 256);
+    for (int i = 0; i < n; ++i) {
+        PaletteEntry& entry = palette_table[i];
+        entry.code = uint16_t(i);
+        // With a DAC palette, pixel value k selects DAC register k: the
+        // attribute registers become the identity (overscan 16 when the
+        // palette is larger than 16 colours).
+        if (i < int(ega_palette_registers.size())) ega_palette_registers[i] = uint8_t(i);
+        entry.red = dac_table[3 * i] & 0x3F;
+        entry.green = dac_table[3 * i + 1] & 0x3F;
+        entry.blue = dac_table[3 * i + 2] & 0x3F;
+        int16_t hue, saturation, value;
+        colour_hsv(entry.red, entry.green, entry.blue, hue, saturation, value);
+        hue_list[i] = {uint8_t(i), hue};
+        saturation_list[i] = {uint8_t(i), saturation};
+        value_list[i] = {uint8_t(i), value};
+    }
+    // Mode 6 has 16 colours and searches them all; it never uses the lists.
+    if (settings.display_mode == 6) return;
+    // All 256 positions are sorted: above `count` the entries of an earlier
+    // palette stay in the lists.
+    sort_list(hue_list);
+    sort_list(saturation_list);
+    sort_list(value_list);
+}
+
+namespace {
+
+// The running state of one search: the best distance so far and its entry.
+struct Search {
+    uint8_t r, g, b;
+    uint16_t best = START_DISTANCE;
+    int result = -1;
+
+    // true when entry e is an exact match and the search is over
+    bool consider(int e)
+    {
+        const PaletteEntry& p = palette_table[e];
+        const uint16_t red_green = uint16_t(square(r - p.red) + square(g - p.green));
+        const uint16_t d = uint16_t(red_green + square(b - p.blue));
+        if (d == 0) {
+            result = e;
+            return true;
+        }
+        if (d < best) {
+            best = d;
+            result = e;
+        } else if (d == best && result >= 0) {
+            // Equal distance: the entry nearer in red and green together wins.
+            const PaletteEntry& q = palette_table[result];
+            const uint16_t held = uint16_t(square(r - q.red) + square(g - q.green));
+            if (red_green < held) result = e;
+        }
+        return false;
+    }
+};
+
+bool search_list(Search& search, const std::array<ColourListEntry, 256>& list, int16_t range)
+{
+    // Positions 0 and 255 are never searched.
+    for (int p = 1; p <= 254 && list[p].value < range; ++p)
+        if (search.consider(list[p].index)) return true;
+    return false;
+}
+
+void search_hue_window(Search& search, int16_t hue)
+{
+    int p = 128;
+    int step = 128;
+    while (step != 0) {
+        const int16_t v = hue_list[p].value;
+        if (v < hue) {
+            step /= 2;
+            p += step;
+        } else if (v > hue) {
+            step /= 2;
+            p -= step;
+        } else {
+            break;
+        }
+    }
+    // 100 entries around the place, three more above than below; the list is a circle.
+    for (int i = p - HUE_WINDOW + 3; i < p + HUE_WINDOW + 3; ++i)
+        if (search.consider(hue_list[(i + 256) & 255].index)) return;
+}
+
+}  // namespace
+
+uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
+{
+    const int16_t mode = settings.display_mode;
+    if (settings.color_option == 2 && (mode == 5 || mode == 7 || mode == 8 || mode == 9))
+        return uint8_t((r + g + b) / 3);   // the grey level is the index into the 64-grey ramp
+
+    Search search{r, g, b};
+    if (ncolours == 16) {
+        for (int i = 0; i < 16; ++i)
+            if (search.consider(i)) break;
+    } else {
+        int16_t hue, saturation, value;
+        colour_hsv(r, g, b, hue, saturation, value);
+        if (value < DARK_VALUE_LIMIT)
+            search_list(search, value_list, DARK_VALUE_RANGE);
+        else if (saturation < GREY_SATURATION_LIMIT)
+            search_list(search, saturation_list, GREY_SATURATION_RANGE);
+        else
+            search_hue_window(search, hue);
+    }
+    if (search.result < 0) {
+        // Nothing of the searched slice came within the starting distance:
+        // take the nearest entry of the whole palette.
+        Search all{r, g, b};
+        all.best = 0xFFFF;
+        const int n = ncolours == 16 ? 16 : 256;
+        for (int i = 0; i < n; ++i)
+            if (all.consider(i)) break;
+        return uint8_t(all.result);
+    }
+    return uint8_t(search.result);
+}
+
+static uint8_t cached_nearest(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
+{
+    const int key = (r >> 1) * 1024 + (g >> 1) * 32 + (b >> 1);
+    const uint16_t known = colour_cache[key];
+    if (known & 0x8000) return uint8_t(known);
+    const uint8_t index = nearest_colour(r, g, b, ncolours);
+    colour_cache[key] = uint16_t(0x8000 + index);
+    return index;
+}
+
+static void add_error(ErrorEntry& entry, int red, int green, int blue)
+{
+    // 8-bit stores: the sums wrap as the hardware bytes did.
+    entry.red = int8_t(uint8_t(entry.red + red));
+    entry.green = int8_t(uint8_t(entry.green + green));
+    entry.blue = int8_t(uint8_t(entry.blue + blue));
+}
+
+void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t len, int16_t x,
+                  int16_t xstep, int16_t ncolours)
+{
+    const int diffusion = settings.diffusion_adjustment;
+    const bool diffuse = diffusion != 0 && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH && xstep >= 0;
+    int tr = r, tg = g, tb = b;
+    if (diffuse) {
+        // Errors are kept in 1/32 of a component; the shift rounds toward minus infinity.
+        const ErrorEntry& e = current_error_row[x];
+        tr = clamp_component(r + (e.red >> 5));
+        tg = clamp_component(g + (e.green >> 5));
+        tb = clamp_component(b + (e.blue >> 5));
+    }
+    int sr = 0, sg = 0, sb = 0;
+    uint8_t mr = uint8_t(tr), mg = uint8_t(tg), mb = uint8_t(tb);
+    for (int i = 0; i < len; ++i) {
+        const uint8_t index = cached_nearest(mr, mg, mb, ncolours);
+        cell[i] = index;
+        const PaletteEntry& p = palette_table[index];
+        sr += p.red;
+        sg += p.green;
+        sb += p.blue;
+        // Each further entry aims at what the cell still lacks for its mean to reach the target.
+        mr = clamp_component((i + 2) * tr - sr);
+        mg = clamp_component((i + 2) * tg - sg);
+        mb = clamp_component((i + 2) * tb - sb);
+    }
+    if (!diffuse || len <= 0) return;
+    const int er = int16_t(int16_t((tr * len - sr) / len) * diffusion);
+    const int eg = int16_t(int16_t((tg * len - sg) / len) * diffusion);
+    const int eb = int16_t(int16_t((tb * len - sb) / len) * diffusion);
+    add_error(current_error_row[x + xstep], er / 2, eg / 2, eb / 2);
+    add_error(next_error_row[x], er / 2, eg / 2, eb / 2);
+    add_error(next_error_row[x + xstep], er, eg, eb);
+    current_row_used = std::max<int32_t>(current_row_used, x + xstep + 1);
+    next_row_used = std::max<int32_t>(next_row_used, x + xstep + 1);
+}
+
+void reset_error_rows()
+{
+    std::memset(error_row_a, 0, sizeof error_row_a);
+    std::memset(error_row_b, 0, sizeof error_row_b);
+    current_row_used = 0;
+    next_row_used = 0;
+}
+
+void advance_error_rows()
+{
+    std::swap(current_error_row, next_error_row);
+    std::memset(next_error_row, 0, size_t(current_row_used) * sizeof(ErrorEntry));
+    current_row_used = next_row_used;
+    next_row_used = 0;
+}
+
+void pattern_cell(int16_t n, uint8_t first, uint8_t second, uint8_t* cell)
+{
+    static const uint8_t thresholds2[2] = {11, 21};
+    static const uint8_t thresholds3[3] = {8, 16, 24};
+    const uint8_t* thresholds = n == 2 ? thresholds2 : thresholds3;
+    const int entries = n == 2 ? 2 : 3;
+    for (int k = 0; k < entries; ++k) {
+        cell[k] = 0;
+        if (first > thresholds[k]) cell[k] |= 2;
+        if (second > thresholds[k]) cell[k] |= 1;
+    }
+}
+
+uint8_t line_art_cga4(uint8_t r, uint8_t g, uint8_t b)
+{
+    return uint8_t((r > 31 ? 2 : 0) + (g > 31 || b > 31 ? 1 : 0));
+}
+
+uint8_t line_art_mono(uint8_t r, uint8_t g, uint8_t b)
+{
+    return r + g + b > 93 ? 1 : 0;
+}
+
+// The EGA colour of the default order by its intensity, red, green and blue bits.
+uint8_t line_art_ega(uint8_t r, uint8_t g, uint8_t b)
+{
+    return uint8_t((r > 31 ? 4 : 0) + (g > 31 ? 2 : 0) + (b > 31 ? 1 : 0) + (r + g + b > 93 ? 8 : 0));
+}
+
+int16_t herc_level(uint8_t r, uint8_t g, uint8_t b)
+{
+    const int s = r + g + b;
+    if (s > 160) return 6;
+    if (s > 130) return 5;
+    if (s > 104) return 4;
+    if (s > 78) return 3;
+    if (s > 52) return 2;
+    if (s > 28) return 1;
+    return 0;
+}
+
+// Entry order from the left, by screen row mod 3: the patterns shift from row
+// to row so that the lit entries of a cell do not line up in columns.
+static const uint8_t order_2[3][2] = {{0, 1}, {1, 0}, {0, 1}};
+static const uint8_t order_3[3][3] = {{0, 1, 2}, {2, 1, 0}, {2, 0, 1}};
+static const uint8_t order_6[3][2][3] = {
+    {{0, 4, 2}, {3, 1, 5}}, {{4, 0, 2}, {1, 5, 3}}, {{4, 2, 0}, {3, 1, 5}}};
+
+void place_cell(int16_t& column, int16_t y, const uint8_t* cell, int16_t n)
+{
+    const int phase = ((y % 3) + 3) % 3;
+    auto put = [&](int dx, int dy, uint8_t entry) {
+        put_pixel(int16_t(column + dx), int16_t(y + dy), palette_map[cell[entry]]);
+    };
+    switch (n) {
+    case 1:
+        put(0, 0, 0);
+        column += 1;
+        break;
+    case 2:
+        for (int i = 0; i < 2; ++i) put(i, 0, order_2[phase][i]);
+        column += 2;
+        break;
+    case 3:
+        for (int i = 0; i < 3; ++i) put(i, 0, order_3[phase][i]);
+        column += 3;
+        break;
+    case 6:
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i < 3; ++i) put(i, row, order_6[phase][row][i]);
+        column += 3;
+        break;
+    default:
+        break;
+    }
+}
+
+void prepare_palette_map()
+{
+    std::copy_n(palette_map.begin(), 16, saved_palette_map.begin());
+    const int16_t mode = settings.display_mode;
+    const bool fixed = mode == 0 || mode == 1 || mode == 10 || mode == 5 || mode == 7;
+    const bool optimised_16 = (mode == 4 || mode == 6) && settings.color_option == 0;
+    if (fixed || optimised_16)
+        for (int i = 0; i < 16; ++i) palette_map[i] = int16_t(i);
+}
+
+void restore_palette_map()
+{
+    std::copy_n(saved_palette_map.begin(), 16, palette_map.begin());
+}
+
+static void reset_colour_reduction()
+{
+    build_square_table();   // a constant of the program: start-up builds it once
+    palette_table.fill(PaletteEntry{});
+    hue_list.fill(ColourListEntry{});
+    saturation_list.fill(ColourListEntry{});
+    value_list.fill(ColourListEntry{});
+    clear_colour_cache();
+    current_error_row = error_row_a;
+    next_error_row = error_row_b;
+    reset_error_rows();
+    for (int i = 0; i < 256; ++i) palette_map[i] = int16_t(i);
+    for (int i = 0; i < 16; ++i) saved_palette_map[i] = int16_t(i);
+}
+PAVO_STATE_RESET(reset_colour_reduction);

@@ -1,0 +1,714 @@
+#include "convert/converter.h"
+
+#include "board/card_check.h"
+#include "convert/colour_reduction.h"
+#include "convert/palette_optimise.h"
+#include "convert/source_pixels.h"
+#include "convert/view_math.h"
+#include "convert/views.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "display/display_modes.h"
+#include "display/palette.h"
+#include "output/dac_file.h"
+#include "platform/machine.h"
+#include "platform/winlib.h"
+
+#include <algorithm>
+
+int16_t draw_row;
+int16_t draw_column;
+
+namespace {
+
+constexpr int16_t LINE_ART = 1;
+
+// Colours the nearest-colour search of the VGA modes works against, as the
+// palette preparation of the conversion leaves them.
+int16_t search_colours = 256;
+
+int16_t scaled(int16_t v)
+{
+    return truncate_coordinate(v * draw_scale);
+}
+
+// Rows dropped for the frame's aspect: one in six, one in four with PAL video.
+int thinning_period()
+{
+    return run_state.pal_video ? 4 : 6;
+}
+
+bool line_art()
+{
+    return settings.pattern == LINE_ART;
+}
+
+// The right-edge fill runs only when the whole frame is drawn at full size.
+bool whole_frame_drawn()
+{
+    return draw_window.last_column == frame_extent.last_column && draw_window.last_row == frame_extent.last_row &&
+           settings.zoom_mode != 2;
+}
+
+void put_mapped(int16_t x, int16_t y, uint8_t entry)
+{
+    put_pixel(x, y, palette_map[entry]);
+}
+
+// The rest of the screen row, from draw_column on, in entry 0 of the last
+// cell; with `two_rows` the row below too, where the screen has it.
+void fill_right_edge(int16_t row, const uint8_t* cell, bool two_rows)
+{
+    if (!whole_frame_drawn()) return;
+    const bool second = two_rows && row + 1 <= screen_max_y;
+    for (; draw_column <= screen_max_x; ++draw_column) {
+        put_mapped(draw_column, row, cell[0]);
+        if (second) put_mapped(draw_column, int16_t(row + 1), cell[0]);
+    }
+}
+
+// The Hercules fill repeats the last cell's entries in the order its
+// two-row layout uses, two rows at a time.
+void fill_right_edge_herc(int16_t row, const uint8_t* cell)
+{
+    if (!whole_frame_drawn()) return;
+    static const uint8_t order[6] = {4, 1, 0, 5, 2, 3};
+    int next = 0;
+    for (; draw_column <= screen_max_x; ++draw_column) {
+        put_mapped(draw_column, row, cell[order[next]]);
+        put_mapped(draw_column, int16_t(row + 1), cell[order[next + 1]]);
+        next = (next + 2) % 6;
+    }
+}
+
+// Walks the frame grid columns of one row: `cell_at` (gx, sx, c) reads the
+// block at source column sx, builds the cell and places it. `through_last`
+// takes the frame's last column too; `lookahead` stops a block whose extra
+// columns would pass the drawn window.
+template <typename CellAt>
+void walk_columns(int16_t column_step, bool through_last, int16_t lookahead, CellAt cell_at)
+{
+    draw_column = 0;
+    int c = 0;
+    const int16_t first = frame_extent.first_column;
+    const int16_t last = frame_extent.last_column;
+    for (int gx = first; through_last ? gx <= last : gx < last; gx += column_step, ++c) {
+        const int16_t sx = source_x(int16_t(gx));
+        if (sx + lookahead > draw_window.last_column) break;
+        cell_at(int16_t(gx), sx, c);
+    }
+}
+
+struct Block {
+    uint8_t r = 0, g = 0, b = 0;
+};
+
+Block read_block(int16_t count, int16_t sx, int16_t s)
+{
+    Block block;
+    read_source_block(count, block.r, block.g, block.b, sx, s);
+    return block;
+}
+
+// ---------------------------------------------------------------------------
+// Row routines: one screen row from source row s.
+// ---------------------------------------------------------------------------
+
+// CGA 320 x 200, 4 colours: cells of 2 and 3 pixels by row and cell parity.
+int16_t convert_row_0(int16_t s, int16_t column_step, int16_t row)
+{
+    uint8_t cell[8] = {};
+    walk_columns(column_step, false, 4, [&](int16_t, int16_t sx, int c) {
+        const Block k = read_block(4, sx, s);
+        const int16_t n = (s + c) % 2 == 0 ? 2 : 3;
+        if (line_art())
+            std::fill_n(cell, 3, line_art_cga4(k.r, k.g, k.b));
+        else
+            pattern_cell(n, uint8_t(k.r / 2), uint8_t(k.g / 2), cell);
+        place_cell(draw_column, row, cell, n);
+    });
+    fill_right_edge(row, cell, false);
+    return poll_abort_or_save();
+}
+
+// CGA 640 x 200, 2 colours.
+int16_t convert_row_1(int16_t s, int16_t column_step, int16_t row)
+{
+    uint8_t cell[8] = {};
+    walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
+        const Block k = read_block(4, sx, s);
+        const int16_t n = (s + c) % 2 == 0 ? 3 : 2;
+        if (line_art())
+            std::fill_n(cell, 3, line_art_mono(k.r, k.g, k.b));
+        else
+            pattern_cell(n, uint8_t(k.r / 2), uint8_t(k.g / 2), cell);
+        place_cell(draw_column, row, cell, n);
+    });
+    fill_right_edge(row, cell, false);
+    return poll_abort_or_save();
+}
+
+// EGA 16-colour rows of modes 2, 3 and 4: nearest-colour cells of `len` 3
+// or 2 (mode 2: 6 or 4 from a wider block), line art of `art_entries`.
+int16_t convert_row_ega(int16_t s, int16_t column_step, int16_t row, int16_t block, int16_t len_even,
+                        int16_t len_odd, int16_t art_entries)
+{
+    uint8_t cell[8] = {};
+    walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
+        const Block k = read_block(block, sx, s);
+        const bool even = (s + c) % 2 == 0;
+        if (line_art())
+            std::fill_n(cell, art_entries, line_art_ega(k.r, k.g, k.b));
+        else
+            cell_colours(k.r, k.g, k.b, cell, even ? len_even : len_odd, sx, column_step, 16);
+        place_cell(draw_column, row, cell, even ? 3 : 2);
+    });
+    fill_right_edge(row, cell, false);
+    return poll_abort_or_save();
+}
+
+int16_t convert_row_2(int16_t s, int16_t column_step, int16_t row)
+{
+    return convert_row_ega(s, column_step, row, 8, 6, 4, 6);
+}
+
+int16_t convert_row_3(int16_t s, int16_t column_step, int16_t row)
+{
+    return convert_row_ega(s, column_step, row, 2, 3, 2, 6);
+}
+
+int16_t convert_row_4(int16_t s, int16_t column_step, int16_t row)
+{
+    return convert_row_ega(s, column_step, row, 2, 3, 2, 3);
+}
+
+// VGA 320 x 200 x 256: one pixel per grid column, and an extra pixel from
+// the next source column wherever draw_column reaches a multiple of 5, so
+// that 256 grid columns fill 319 screen columns.
+int16_t convert_row_5(int16_t s, int16_t column_step, int16_t row)
+{
+    uint8_t cell[8] = {};
+    walk_columns(column_step, true, 0, [&](int16_t, int16_t sx, int) {
+        const Block k = read_block(4, sx, s);
+        cell_colours(k.r, k.g, k.b, cell, 1, sx, column_step, 256);
+        place_cell(draw_column, row, cell, 1);
+        if (draw_column % 5 == 0) {
+            const int16_t next = int16_t(sx + 1);
+            const Block extra = read_block(4, next, s);
+            cell_colours(extra.r, extra.g, extra.b, cell, 1, next, column_step, 256);
+            place_cell(draw_column, row, cell, 1);
+        }
+    });
+    fill_right_edge(row, cell, false);
+    return poll_abort_or_save();
+}
+
+// VGA 640 x 480 x 16.
+int16_t convert_row_6(int16_t s, int16_t column_step, int16_t row)
+{
+    uint8_t cell[8] = {};
+    walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
+        const Block k = read_block(2, sx, s);
+        const bool even = c % 2 == 0;
+        if (line_art()) {
+            cell_colours(k.r, k.g, k.b, cell, 3, sx, column_step, search_colours);
+            std::fill_n(cell + 1, 2, cell[0]);
+        } else {
+            cell_colours(k.r, k.g, k.b, cell, even ? 3 : 2, sx, column_step, search_colours);
+        }
+        place_cell(draw_column, row, cell, even ? 3 : 2);
+    });
+    fill_right_edge(row, cell, false);
+    return poll_abort_or_save();
+}
+
+// Super VGA 640 wide: 511 grid columns, every fourth cell two pixels wide,
+// chosen by the cell counter (mode 7) or the grid column (mode 8).
+int16_t convert_row_svga640(int16_t s, int16_t column_step, int16_t row, bool by_grid_column)
+{
+    uint8_t cell[8] = {};
+    walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int c) {
+        const Block k = read_block(1, sx, s);
+        const int16_t n = (by_grid_column ? gx % 4 : c % 4) == 0 ? 2 : 1;
+        if (line_art()) {
+            cell_colours(k.r, k.g, k.b, cell, 1, sx, column_step, search_colours);
+            cell[1] = cell[0];
+        } else {
+            cell_colours(k.r, k.g, k.b, cell, n, sx, column_step, search_colours);
+        }
+        place_cell(draw_column, row, cell, n);
+    });
+    fill_right_edge(row, cell, !by_grid_column);
+    return poll_abort_or_save();
+}
+
+int16_t convert_row_7(int16_t s, int16_t column_step, int16_t row)
+{
+    return convert_row_svga640(s, column_step, row, false);
+}
+
+int16_t convert_row_8(int16_t s, int16_t column_step, int16_t row)
+{
+    return convert_row_svga640(s, column_step, row, true);
+}
+
+// Super VGA 800 x 600: cells of 3 pixels at every 16th grid column, 2 at
+// the other even ones, 1 at the odd ones: 511 grid columns make 799 pixels.
+int16_t convert_row_9(int16_t s, int16_t column_step, int16_t row)
+{
+    uint8_t cell[8] = {};
+    walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int) {
+        const Block k = read_block(1, sx, s);
+        const int16_t len = gx % 16 == 0 ? 3 : (gx % 2 == 0 ? 2 : 1);
+        if (line_art()) {
+            cell_colours(k.r, k.g, k.b, cell, 1, sx, column_step, search_colours);
+            std::fill_n(cell + 1, 7, cell[0]);
+        } else {
+            cell_colours(k.r, k.g, k.b, cell, len, sx, column_step, search_colours);
+        }
+        place_cell(draw_column, row, cell, len);
+    });
+    fill_right_edge(row, cell, false);
+    return poll_abort_or_save();
+}
+
+// Hercules 720 x 348: cells of 3 x 2 pixels; every 16th cell is left out,
+// so 256 grid columns make 240 cells, 720 pixels.
+int16_t convert_row_10(int16_t s, int16_t column_step, int16_t row)
+{
+    uint8_t cell[8] = {};
+    uint8_t placed[8] = {};
+    walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
+        const Block k = read_block(4, sx, s);
+        if (line_art())
+            std::fill_n(cell, 6, line_art_mono(k.r, k.g, k.b));
+        else
+            std::copy_n(herc_levels[herc_level(k.r, k.g, k.b)], 6, cell);
+        if (c % 16 == 0) return;
+        place_cell(draw_column, row, cell, 6);
+        std::copy_n(cell, 6, placed);
+    });
+    fill_right_edge_herc(row, placed);
+    return poll_abort_or_save();
+}
+
+// ---------------------------------------------------------------------------
+// Mode routines: enter the mode, build the palette, walk the grid rows from
+// the bottom of the screen upwards.
+// ---------------------------------------------------------------------------
+
+using RowRoutine = int16_t (*)(int16_t s, int16_t column_step, int16_t row);
+
+void enter_mode()
+{
+    set_display_mode();
+    draw_row = screen_max_y;
+}
+
+bool on_screen(int16_t low)
+{
+    return draw_row >= low && draw_row <= screen_max_y;
+}
+
+// The default EGA palette of the CGA, EGA 200-line and Hercules modes.
+int16_t standard_ega_palette()
+{
+    settings.optimize_palette = 0;
+    return build_ega_palette();
+}
+
+// Modes 0 to 3: every second grid row, one in six (four with PAL) dropped
+// for the aspect when the frame set-up asks for it.
+int16_t walk_200_line_rows(RowRoutine row_routine, int16_t column_step, int16_t screen_low)
+{
+    const int period = thinning_period();
+    int k = 0;
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(screen_low); gy += 2, ++k) {
+        advance_error_rows();
+        if (aspect_thinning && k % period == 0) continue;
+        const int16_t s = source_y(int16_t(gy));
+        if (s + 2 > draw_window.last_row) return 0;
+        const int16_t r = row_routine(s, column_step, draw_row);
+        if (r != 0) return r;
+        draw_row -= 1;
+    }
+    return 0;
+}
+
+int16_t convert_mode_0()
+{
+    enter_mode();
+    if (standard_ega_palette() == -1) return -1;
+    reset_error_rows();
+    return walk_200_line_rows(convert_row_0, 4, 1);
+}
+
+int16_t convert_mode_1()
+{
+    enter_mode();
+    standard_ega_palette();
+    reset_error_rows();
+    return walk_200_line_rows(convert_row_1, 2, 1);
+}
+
+int16_t convert_mode_2()
+{
+    // The palette is built before the mode is entered; nothing of it shows yet.
+    if (standard_ega_palette() == -1) return -1;
+    enter_mode();
+    reset_error_rows();
+    return walk_200_line_rows(convert_row_2, 4, 0);
+}
+
+int16_t convert_mode_3()
+{
+    enter_mode();
+    if (standard_ega_palette() == -1) return -1;
+    reset_error_rows();
+    return walk_200_line_rows(convert_row_3, 2, 1);
+}
+
+// EGA 640 x 350: seven of every eight grid rows, and with the aspect
+// thinning one more skipped in six and one in 28.
+int16_t convert_mode_4()
+{
+    enter_mode();
+    if (line_art()) settings.optimize_palette = 0;
+    if (build_ega_palette() == -1) return -1;
+    reset_error_rows();
+    const int period = thinning_period();
+    int d = 0;
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(1); ++gy) {
+        advance_error_rows();
+        const int16_t s = source_y(int16_t(gy));
+        if (s + 1 > draw_window.last_row) return 0;
+        if (aspect_thinning) {
+            if (d % period == 0) gy += 1;
+            if (d % 28 == 0) gy += 1;
+        }
+        d += 1;
+        if (d % 8 == 0) continue;
+        const int16_t r = convert_row_4(s, 2, draw_row);
+        if (r != 0) return r;
+        draw_row -= 1;
+        if (draw_row < 0) {
+            draw_row = 0;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// The fixed palettes of the VGA modes by color_option; search_colours says
+// how many entries the colour search then works against.
+void fixed_vga_palette(int16_t mode)
+{
+    const int16_t option = settings.color_option;
+    if (mode == 5) {
+        if (option == 2)
+            set_grey_ramp(64);
+        else if (option == 3)
+            set_grey_ramp(16);
+        else if (option == 4)
+            load_dac_file();
+        else
+            set_default_palette();
+        build_colour_lists(256);
+        search_colours = 256;
+    } else if (mode == 6) {
+        if (option == 2 || option == 3) {
+            set_grey_ramp(16);
+            build_colour_lists(16);
+        } else {
+            if (option == 4)
+                load_dac_file();
+            else
+                set_default_palette();
+            build_colour_lists(256);
+        }
+        search_colours = 16;
+    } else {
+        if (option == 2) {
+            set_grey_ramp(64);
+            build_colour_lists(64);
+            search_colours = 64;
+        } else if (option == 3) {
+            set_grey_ramp(16);
+            build_colour_lists(16);
+            search_colours = 16;
+        } else {
+            if (option == 4)
+                load_dac_file();
+            else
+                set_default_palette();
+            build_colour_lists(256);
+            search_colours = 256;
+        }
+    }
+}
+
+// -1 when the optimisation's histogram was aborted.
+int16_t vga_palette(int16_t mode)
+{
+    if (settings.optimize_palette) {
+        const int16_t colours = mode == 6 ? 16 : 256;
+        search_colours = colours;
+        return optimise_vga_palette(colours) == -1 ? -1 : 0;
+    }
+    fixed_vga_palette(mode);
+    return 0;
+}
+
+// VGA 320 x 200 x 256: every second grid row; with the aspect thinning two
+// more grid rows are skipped after every sixth (fourth with PAL) and every
+// 27th step.
+int16_t convert_mode_5()
+{
+    enter_mode();
+    if (vga_palette(5) == -1) return -1;
+    reset_error_rows();
+    const int period = thinning_period();
+    int k = 0;
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(0); gy += 2, ++k) {
+        advance_error_rows();
+        const int16_t s = source_y(int16_t(gy));
+        if (s + 1 > draw_window.last_row) return 0;
+        const int16_t r = convert_row_5(s, 2, draw_row);
+        if (r != 0) return r;
+        draw_row -= 1;
+        if (aspect_thinning) {
+            if (k % period == 0) gy += 2;
+            if (k % 27 == 0) gy += 2;
+        }
+    }
+    return 0;
+}
+
+// Moves draw_row up one row; false (the conversion is over) when that would
+// leave the screen.
+bool next_screen_row()
+{
+    if (draw_row - 1 < 0) return false;
+    draw_row -= 1;
+    return true;
+}
+
+// VGA 640 x 480 x 16: every grid row, every fifth shown twice unless the
+// aspect thinning is on; with PAL video every 11th grid row is skipped.
+int16_t convert_mode_6()
+{
+    enter_mode();
+    if (vga_palette(6) == -1) return -1;
+    reset_error_rows();
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row && on_screen(0); ++gy) {
+        if (run_state.pal_video && gy % 11 == 0) continue;
+        advance_error_rows();
+        const int16_t s = source_y(int16_t(gy));
+        if (s > draw_window.last_row) return 0;
+        int16_t r = convert_row_6(s, 2, draw_row);
+        if (r != 0) return r;
+        if (!next_screen_row()) return 0;
+        if (!aspect_thinning && gy % 5 == 0) {
+            advance_error_rows();
+            r = convert_row_6(s, 2, draw_row);
+            if (r != 0) return r;
+            if (!next_screen_row()) return 0;
+        }
+    }
+    return 0;
+}
+
+// Super VGA 640 x 400: every grid row, one in six (four with PAL) skipped
+// with the aspect thinning.
+int16_t convert_mode_7()
+{
+    enter_mode();
+    if (vga_palette(7) == -1) return -1;
+    reset_error_rows();
+    const int period = thinning_period();
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(0); ++gy) {
+        if (aspect_thinning && gy % period == 0) continue;
+        advance_error_rows();
+        const int16_t s = source_y(int16_t(gy));
+        if (s > draw_window.last_row) return 0;
+        const int16_t r = convert_row_7(s, 1, draw_row);
+        if (r != 0) return r;
+        draw_row -= 1;
+    }
+    return 0;
+}
+
+// Super VGA 640 x 480: every grid row, every fifth twice unless the aspect
+// thinning is on; with PAL video every 11th grid row is skipped.
+int16_t convert_mode_8()
+{
+    enter_mode();
+    if (vga_palette(8) == -1) return -1;
+    reset_error_rows();
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(1); ++gy) {
+        if (run_state.pal_video && gy % 11 == 0) continue;
+        advance_error_rows();
+        const int16_t s = source_y(int16_t(gy));
+        if (s > draw_window.last_row) return 0;
+        int16_t r = convert_row_8(s, 1, draw_row);
+        if (r != 0) return r;
+        if (!next_screen_row()) return 0;
+        if (!aspect_thinning && gy % 5 == 0) {
+            r = convert_row_8(s, 1, draw_row);
+            if (r != 0) return r;
+            if (!next_screen_row()) return 0;
+        }
+    }
+    return 0;
+}
+
+// Super VGA 800 x 600: every grid row, every second (fourth with the aspect
+// thinning, sixth with PAL video) shown twice.
+int16_t convert_mode_9()
+{
+    enter_mode();
+    if (vga_palette(9) == -1) return -1;
+    reset_error_rows();
+    const int period = run_state.pal_video ? 6 : (aspect_thinning ? 4 : 2);
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(0); ++gy) {
+        advance_error_rows();
+        const int16_t s = source_y(int16_t(gy));
+        if (s > draw_window.last_row) return 0;
+        int16_t r = convert_row_9(s, 1, draw_row);
+        if (r != 0) return r;
+        if (gy % period != 0) {
+            draw_row -= 1;
+            continue;
+        }
+        if (!next_screen_row()) return 0;
+        r = convert_row_9(s, 1, draw_row);
+        if (r != 0) return r;
+        if (!next_screen_row()) return 0;
+    }
+    return 0;
+}
+
+// Hercules 720 x 348: two screen rows per cell row, every second grid row,
+// some steps dropped so that 200 steps make 174 cell rows.
+int16_t convert_mode_10()
+{
+    set_display_mode();
+    draw_row = int16_t(screen_max_y - 1);
+    standard_ega_palette();
+    mem_fill(0xB000, 0, 0, 32768);
+    reset_error_rows();
+    int a = 7, b = 7;
+    if (aspect_thinning) {
+        a = 4;
+        b = 14;
+    } else if (run_state.pal_video) {
+        a = 4;
+        b = 6;
+    }
+    int k = 0;
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(0); gy += 2) {
+        advance_error_rows();
+        const bool dropped = k != 14 && k != 70 && k != 175 && (k % a == 0 || k % b == 0);
+        k += 1;
+        if (dropped) continue;
+        const int16_t s = source_y(int16_t(gy));
+        if (s > draw_window.last_row) return 0;
+        const int16_t r = convert_row_10(s, 2, draw_row);
+        if (r != 0) return r;
+        if (draw_row < 2) return 0;
+        draw_row -= 2;
+    }
+    return 0;
+}
+
+int16_t convert_mode(int16_t mode)
+{
+    switch (mode) {
+    case 0: return convert_mode_0();
+    case 1: return convert_mode_1();
+    case 2: return convert_mode_2();
+    case 3: return convert_mode_3();
+    case 4: return convert_mode_4();
+    case 5: return convert_mode_5();
+    case 6: return convert_mode_6();
+    case 7: return convert_mode_7();
+    case 8: return convert_mode_8();
+    case 9: return convert_mode_9();
+    case 10: return convert_mode_10();
+    default:
+        set_display_mode();   // reports the mode it cannot enter
+        return 0;
+    }
+}
+
+// The zoom rectangle (frame units) mapped into the source.
+void map_zoom_into_source()
+{
+    draw_scale = view_scale;
+    const int16_t ox = source_window.first_column;
+    const int16_t oy = source_window.first_row;
+    draw_window.last_column = std::min<int16_t>(int16_t(ox + scaled(zoom_rect.last_column)), source_window.last_column);
+    draw_window.last_row = std::min<int16_t>(int16_t(oy + scaled(zoom_rect.last_row)), source_window.last_row);
+    draw_window.first_column = int16_t(ox + scaled(zoom_rect.first_column));
+    draw_window.first_row = int16_t(oy + scaled(zoom_rect.first_row));
+}
+
+void choose_draw_scale()
+{
+    const ViewRect& f = frame_extent;
+    if (f.last_column == 0 || f.last_row == 0) return;
+    if (settings.zoom_mode == 1) {
+        draw_scale = view_scale;
+        return;
+    }
+    // ZOOM stretches the drawn part until its longer side fills the frame grid.
+    const double by_rows = double(draw_window.last_row - draw_window.first_row) / f.last_row;
+    const double by_columns = double(draw_window.last_column - draw_window.first_column) / f.last_column;
+    draw_scale = std::max(by_rows, by_columns);
+}
+
+void mouse_reset()
+{
+    Regs regs;
+    regs.ax = 0;   // the driver adopts the new screen mode; the pointer stays hidden
+    int86(0x33, regs);
+}
+
+}  // namespace
+
+int16_t source_x(int16_t gx)
+{
+    return int16_t(scaled(gx) + draw_window.first_column);
+}
+
+int16_t source_y(int16_t gy)
+{
+    return int16_t(scaled(gy) + draw_window.first_row);
+}
+
+int16_t convert_picture()
+{
+    win_key_flush();
+    draw_window = source_window;
+    sample_window = draw_window;
+    map_zoom_into_source();
+    choose_draw_scale();
+    sample_window.first_column = truncate_coordinate(meter_rect.first_column * view_scale);
+    sample_window.first_row = truncate_coordinate(meter_rect.first_row * view_scale);
+    sample_window.last_column = truncate_coordinate(meter_rect.last_column * view_scale);
+    sample_window.last_row = truncate_coordinate(meter_rect.last_row * view_scale);
+    if (settings.zoom_mode == 2) draw_scale /= postage_stamp_scale;
+
+    set_pcx_display_type();
+    prepare_palette_map();
+    clear_colour_cache();
+
+    const int16_t mode = settings.display_mode;
+    const int16_t result = convert_mode(mode);
+    if (mode >= 5 && mode <= 9 && settings.color_option == 5) save_dac_file();
+
+    restore_palette_map();
+    win_key_flush();
+    if (run_state.mouse_present) mouse_reset();
+    return result;
+}

@@ -1,0 +1,271 @@
+// The switch parser shared by the command line and the parameter file.
+#include "core/switches.h"
+
+#include "convert/views.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/winlib.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The text-to-integer conversion of the switches: optional blanks, a sign and
+// leading digits; anything after them is ignored and no digits read as 0. A
+// number too large for the setting is kept out of range (it is reported like
+// any other bad value) rather than wrapping round into a valid one.
+long switch_integer(const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = (*text++ == '-');
+    long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
+        if (value < 1000000) value = value * 10 + (*text - '0');
+    return negative ? -value : value;
+}
+
+// The text-to-floating-point conversion: sign, digits, a decimal fraction and
+// an exponent, as a decimal number only (no hexadecimal, infinity or NaN
+// forms), so "B0x5" reads as 0 as it always has.
+double switch_decimal(const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    char number[64];
+    size_t n = 0;
+    auto take = [&](auto accept) {
+        while (accept(static_cast<unsigned char>(*text)) && n + 1 < sizeof number) number[n++] = *text++;
+    };
+    auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
+    if (*text == '+' || *text == '-') number[n++] = *text++;
+    size_t digits_before = n;
+    take(digit);
+    bool any_digit = n > digits_before;
+    if (*text == '.') {
+        number[n++] = *text++;
+        size_t before = n;
+        take(digit);
+        any_digit = any_digit || n > before;
+    }
+    if (!any_digit) return 0.0;
+    if ((*text == 'e' || *text == 'E')) {
+        const char* exponent = text + 1;
+        if (*exponent == '+' || *exponent == '-') ++exponent;
+        if (std::isdigit(static_cast<unsigned char>(*exponent))) {
+            number[n++] = *text++;
+            if (*text == '+' || *text == '-') number[n++] = *text++;
+            take(digit);
+        }
+    }
+    number[n] = '\0';
+    return std::strtod(number, nullptr);
+}
+
+void pause_ticks(unsigned ticks) { win_wait_ticks(ticks); }
+
+// A floppy drive named at the start of a path must answer a read-verify of
+// its first sector; fixed drives always pass.
+bool drive_available(const char* path)
+{
+    char letter = char(std::toupper(static_cast<unsigned char>(path[0])));
+    if ((letter == 'A' || letter == 'B') && path[1] == ':') return bios_disk_verify(uint8_t(letter - 'A'));
+    return true;
+}
+
+// A directory is usable when the probe file can be opened there, or created
+// (and removed again).
+bool directory_usable(const char* path)
+{
+    char probe[PATHLENGTH + 16];
+    std::strcpy(probe, path);
+    std::strcat(probe, PROBE_FILE_NAME);
+    int handle = dos_open(probe, DOS_READ);
+    if (handle >= 0) {
+        dos_close(handle);
+        return true;
+    }
+    handle = dos_create(probe);
+    if (handle < 0) return false;
+    dos_close(handle);
+    dos_delete(probe);
+    return true;
+}
+
+struct PathSwitch {
+    const char* drive_message;
+    const char* path_message;
+};
+constexpr PathSwitch TARGET_SWITCH = {"\nTarget Drive not available.....Ignoring\n",
+                                      "\nError in Target Path...........Ignoring\n"};
+constexpr PathSwitch PICTURE_SWITCH = {"Picture Drive Not Available....Ignoring\n",
+                                       "\nError in Picture Path........Ignoring\n"};
+
+// The O and P switches: the directory is stored as typed and then tested; a
+// failed test puts the start directory back. A directory too long for the
+// path buffer is refused like an unusable one.
+void set_directory(char* path, const char* text, const PathSwitch& messages)
+{
+    if (std::strlen(text) >= size_t(PATHLENGTH)) {
+        std::strcpy(path, run_state.start_dir);
+        dos_printf("%s", messages.path_message);
+        beep();
+        pause_ticks(50);
+        return;
+    }
+    std::strcpy(path, text);
+    if (!drive_available(path)) {
+        std::strcpy(path, run_state.start_dir);
+        beep();
+        dos_printf("%s", messages.drive_message);
+        pause_ticks(50);
+        return;
+    }
+    if (!directory_usable(path)) {
+        std::strcpy(path, run_state.start_dir);
+        dos_printf("%s", messages.path_message);
+        beep();
+        pause_ticks(50);
+    }
+}
+
+[[noreturn]] void quit_with(const char* message)
+{
+    dos_printf("%s", message);
+    beep();
+    pause_ticks(50);
+    exit_program();
+}
+
+void ignore_with(const char* message)
+{
+    dos_printf("%s", message);
+    beep();
+    pause_ticks(50);
+}
+
+// The question after an unknown word. Nobody may be at the keyboard (a
+// batch run from a script): after 50000 polls the answer "n" is typed for
+// the user.
+void unrecognised(int number)
+{
+    beep();
+    dos_printf("\nDid not recognize argument number %d after the file name !\n", number);
+    dos_printf("Would you like to quit now ? (y/n)\n");
+    pause_ticks(50);
+    for (long polls = 0; !win_key_waiting();)
+        if (++polls == 50000) win_key_push('n');
+    int key = win_key_read();
+    if (key == 'y' || key == 'Y') exit_program();
+    beep();
+    dos_printf("Ignoring argument........continuing\n");
+    pause_ticks(50);
+}
+
+constexpr int16_t DISPLAY_640X400 = 7;   // the 640x400 Super VGA mode, which Tseng chips lack
+constexpr int16_t CHIP_TSENG = 1;
+
+void apply_switch(const char* word, int number)
+{
+    const char* argument = word + 1;
+    switch (word[0]) {
+    case 'B':
+    case 'b': {
+        double v = switch_decimal(argument) * 4.0;
+        if (!(v >= -20.0 && v <= 20.0)) quit_with("\nError in bright_adjustment...........quitting");
+        set_bright_adjustment(int16_t(v));   // truncates toward zero
+        break;
+    }
+    case 'C':
+    case 'c':
+        run_state.card_present = TRUE_FLAG;
+        run_state.board_active = TRUE_FLAG;
+        break;
+    case 'D':
+    case 'd': {
+        long v = switch_integer(argument);
+        if (v >= 0 && v <= 10) {
+            settings.diffusion_adjustment = int16_t(v);
+        } else {
+            beep();
+            dos_printf("\nError in diffusion_adjustment...........ignoring");
+            pause_ticks(40);
+        }
+        break;
+    }
+    case 'E':
+    case 'e':
+        if (argument[0] == '2' && settings.display_mode == DISPLAY_640X400) {
+            dos_printf("\nTSENG Extended VGA does not support display selection...ignoring");
+        } else if (argument[0] >= '1' && argument[0] <= '3') {
+            settings.expanded_vga = int16_t(argument[0] - '1');
+            break;
+        } else {
+            dos_printf("\nError in display selection...........ignoring");
+        }
+        beep();
+        pause_ticks(50);
+        break;
+    case 'F':
+    case 'f':
+        if (argument[0] >= '1' && argument[0] <= '3') settings.output_type = int16_t(argument[0] - '1');
+        break;
+    case 'M':
+    case 'm': {
+        long v = switch_integer(argument);
+        if (v < 1 || v > 11) {
+            dos_printf("\nError in display selection...........ignoring\n");
+        } else if (v - 1 == DISPLAY_640X400 && settings.expanded_vga == CHIP_TSENG) {
+            dos_printf("\nTSENG Extended VGA does not support display selection...ignoring");
+        } else {
+            settings.display_mode = int16_t(v - 1);
+            break;
+        }
+        beep();
+        pause_ticks(50);
+        break;
+    }
+    case 'O':
+        set_directory(settings.target_path, argument, TARGET_SWITCH);
+        break;
+    case 'o': {
+        long v = switch_integer(argument);
+        if (v >= 1 && v <= 6) set_color_option(int16_t(v - 1));
+        else ignore_with("\nError in Color <O>ption selection...........ignoring\n");
+        set_color_option(settings.color_option);
+        break;
+    }
+    case 'P':
+        set_directory(settings.picture_path, argument, PICTURE_SWITCH);
+        break;
+    case 'p': {
+        long v = switch_integer(argument);
+        if (v != 1 && v != 2) quit_with("\nError in pattern selection...........quitting");
+        settings.pattern = int16_t(v - 1);
+        break;
+    }
+    case 'Z':
+    case 'z': {
+        long v = switch_integer(argument);
+        settings.zoom_mode = (v >= 1 && v <= 3) ? int16_t(v - 1) : int16_t(0);
+        break;
+    }
+    default:
+        unrecognised(number);
+        break;
+    }
+}
+
+}  // namespace
+
+int16_t parse_switches(int count, const char* const* words)
+{
+    for (int i = 2; i < count; ++i) apply_switch(words[i], i - 1);
+    sort_view_corners();
+    win_clear(WHITE, BLUE);
+    win_key_flush();
+    return 0;
+}

@@ -1,0 +1,17 @@
+// The command-line switches: one word per switch, its first character
+// selects it and the rest is its argument ("M5", "B-1.5", "OC:\OUT\").
+// The batch run and the parameter file both hand their words here.
+#pragma once
+
+#include <cstdint>
+
+// Applies words 2 .. count-1 left to right (words 0 and 1 are the program
+// and picture name, or the parameter file's two heading words), then puts
+// the view rectangles' corners in order, clears the text screen to white on
+// blue and flushes the keyboard. A "quitting" error or a "y" to the
+// unrecognised-argument question ends the program through exit_program().
+// Returns 0.
+int16_t parse_switches(int count, const char* const* words);
+
+// The probe file appended to a directory to see whether it can be used.
+inline constexpr const char* PROBE_FILE_NAME = "pavotest.xxx";

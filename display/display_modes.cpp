@@ -1,0 +1,335 @@
+// The display modes and the pixel drivers behind put_pixel and get_pixel.
+#include "display/display_modes.h"
+
+#include "core/settings.h"
+#include "core/state_reset.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/gfxlib.h"
+#include "platform/machine.h"
+#include "platform/pcxkit.h"
+
+const DisplayModeEntry DISPLAY_MODE_TABLE[DISPLAY_MODES] = {
+    // width height colours row width (0: unchanged)
+    {320, 200, 4, 320},
+    {640, 200, 2, 640},
+    {320, 200, 16, 320},
+    {640, 200, 16, 640},
+    {640, 350, 16, 640},
+    {320, 200, 256, 0},
+    {640, 480, 16, 0},
+    {640, 400, 256, 640},
+    {640, 480, 256, 640},
+    {800, 600, 256, 800},
+    {720, 348, 2, 720},
+};
+
+int16_t screen_row_width;
+int16_t screen_max_x;
+int16_t screen_max_y;
+
+namespace {
+
+constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+constexpr uint16_t HERCULES_SEGMENT = 0xB000;
+
+// VGA ports.
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4, SEQUENCER_DATA = 0x3C5;
+constexpr uint16_t MISC_OUTPUT_WRITE = 0x3C2, MISC_OUTPUT_READ = 0x3CC;
+constexpr uint16_t GRAPHICS_INDEX = 0x3CE, GRAPHICS_DATA = 0x3CF;
+constexpr uint16_t TSENG_SEGMENT = 0x3CD;
+// Hercules ports.
+constexpr uint16_t HERC_CRTC = 0x3B4, HERC_MODE = 0x3B8, HERC_CONFIG = 0x3BF;
+
+void reset_geometry()
+{
+    screen_row_width = 0;
+    screen_max_x = 0;
+    screen_max_y = 0;
+}
+PAVO_STATE_RESET(reset_geometry);
+
+void mouse_call(uint16_t function)
+{
+    Regs r;
+    r.ax = function;
+    int86(0x33, r);
+}
+
+void set_geometry(int mode)
+{
+    const DisplayModeEntry& m = DISPLAY_MODE_TABLE[mode];
+    if (m.row_width) screen_row_width = m.row_width;
+    screen_max_x = int16_t(m.width - 1);
+    screen_max_y = int16_t(m.height - 1);
+}
+
+// The chip modes of 640x400, 640x480 and 800x600 (display modes 7, 8, 9).
+constexpr uint8_t VIDEO7_MODES[3] = {0x66, 0x67, 0x69};
+constexpr uint8_t TSENG_MODES[3] = {0x2E, 0x2E, 0x30};
+constexpr uint8_t PARADISE_MODES[3] = {0x5E, 0x5F, 0x5F};
+
+bool enter_super_vga(int mode)
+{
+    const int k = mode - 7;
+    gfx_set_mode(19);
+    switch (settings.expanded_vga) {
+    case 0:
+        bios_video7_extended_mode(VIDEO7_MODES[k]);
+        port_out(SEQUENCER_INDEX, 0x06);     // unlock the Video7 extensions
+        port_out(SEQUENCER_DATA, 0xEA);
+        return true;
+    case 1:
+        bios_set_video_mode(TSENG_MODES[k]);
+        return true;
+    case 2:
+        bios_set_video_mode(PARADISE_MODES[k]);
+        port_out(GRAPHICS_INDEX, 0x0F);      // unlock the Paradise registers PR0-PR4
+        port_out(GRAPHICS_DATA, 0x05);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The Super VGA linear offset, formed as the 16-bit code forms it: the row
+// part (row width / 8 * y) is kept to 16 bits before it is scaled by 8.
+inline uint32_t svga_offset(int16_t x, int16_t y)
+{
+    uint16_t row_part = uint16_t((screen_row_width / 8) * y);
+    return uint32_t(row_part) * 8 + uint32_t(int32_t(x));
+}
+
+inline uint16_t herc_offset(int16_t x, int16_t y)
+{
+    return uint16_t(0x2000 * (y & 3) + 90 * (y >> 2) + (x >> 3));
+}
+
+inline uint8_t paradise_bank_value(uint32_t bank)
+{
+    // PR0A counts 4 KB units: 64 KB banks are multiples of 10h, and 40h is the largest used.
+    return bank >= 4 ? 0x40 : uint8_t(bank << 4);
+}
+
+}  // namespace
+
+int16_t set_display_mode()
+{
+    if (run_state.mouse_present) mouse_call(2);
+    const int mode = settings.display_mode;
+    if (mode < 0 || mode >= DISPLAY_MODES) {
+        dos_printf("Error in VGA Init");
+        return -1;
+    }
+    set_geometry(mode);
+    switch (mode) {
+    case 0: gfx_set_mode(4); break;
+    case 1: gfx_set_mode(6); break;
+    case 2: gfx_set_mode(13); break;
+    case 3: gfx_set_mode(14); break;
+    case 4: bios_set_video_mode(0x10); break;
+    case 5: gfx_set_mode(19); break;
+    case 6: gfx_set_mode(18); break;
+    case 7:
+    case 8:
+    case 9:
+        if (!enter_super_vga(mode)) {
+            dos_printf("Error in VGA Init");
+            return -1;
+        }
+        break;
+    case 10:
+        herc_init();
+        mem_fill(HERCULES_SEGMENT, 0, 0, 32768);
+        break;
+    }
+    if (run_state.mouse_present) mouse_call(0);
+    bios_set_cursor_shape(0x20, 0x00);
+    if (run_state.mouse_present) mouse_call(2);
+    return 1;
+}
+
+void put_pixel(int16_t x, int16_t y, int16_t colour)
+{
+    switch (settings.display_mode) {
+    case 0:
+    case 1:
+    case 2:
+    case 6: write_dot(x, y, int16_t(colour & 0x0F)); break;
+    case 3:
+    case 4: ega_put_pixel(x, y, colour); break;
+    case 5: mem_write8(VIDEO_SEGMENT, uint16_t(320 * y + x), uint8_t(colour)); break;
+    case 7:
+    case 8:
+    case 9:
+        switch (settings.expanded_vga) {
+        case 0: video7_put_pixel(x, y, colour); break;
+        case 1: tseng_put_pixel(x, y, colour); break;
+        case 2: paradise_put_pixel(x, y, colour); break;
+        default: break;
+        }
+        break;
+    case 10: herc_put_pixel(x, y, colour); break;
+    default: break;
+    }
+}
+
+int16_t get_pixel(int16_t x, int16_t y)
+{
+    switch (settings.display_mode) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6: return read_dot(x, y);
+    case 5: return mem_read8(VIDEO_SEGMENT, uint16_t(320 * y + x));
+    case 7:
+    case 8:
+    case 9:
+        switch (settings.expanded_vga) {
+        case 0: return video7_get_pixel(x, y);
+        case 1: return tseng_get_pixel(x, y);
+        case 2: return paradise_get_pixel(x, y);
+        default: return 0;
+        }
+    case 10: return herc_get_pixel(x, y);
+    default: return 0;
+    }
+}
+
+void write_dot(int16_t x, int16_t y, int16_t colour) { bios_write_dot(uint16_t(x), uint16_t(y), uint8_t(colour)); }
+int16_t read_dot(int16_t x, int16_t y) { return bios_read_dot(uint16_t(x), uint16_t(y)); }
+
+void port_out(uint16_t port, uint8_t value) { port_out8(port, value); }
+uint8_t port_in(uint16_t port) { return port_in8(port); }
+
+int pcx_type_for_mode(int16_t display_mode, int16_t expanded_vga)
+{
+    static constexpr int FIXED[DISPLAY_MODES] = {0, 1, 2, 3, 5, 8, 7, -2, -2, -2, 9};
+    // Modes 7, 8, 9 by chip: Video7, Tseng, Paradise; -1 keeps the type.
+    static constexpr int SUPER_VGA[3][3] = {{19, 20, 21}, {-1, 12, 13}, {16, 17, -1}};
+    if (display_mode < 0 || display_mode >= DISPLAY_MODES) return -1;
+    if (FIXED[display_mode] != -2) return FIXED[display_mode];
+    if (expanded_vga < 0 || expanded_vga > 2) return -1;
+    return SUPER_VGA[expanded_vga][display_mode - 7];
+}
+
+void set_pcx_display_type()
+{
+    int type = pcx_type_for_mode(settings.display_mode, settings.expanded_vga);
+    if (type >= 0) pcx_set_display_type(type);
+}
+
+void ega_put_pixel(int16_t x, int16_t y, int16_t colour)
+{
+    uint16_t offset = uint16_t(80 * y + (x >> 3));
+    uint8_t mask = uint8_t(0x80 >> (x & 7));
+    port_out(GRAPHICS_INDEX, 0x05);
+    port_out(GRAPHICS_DATA, 0x02);          // write mode 2
+    port_out(GRAPHICS_INDEX, 0x08);
+    port_out(GRAPHICS_DATA, mask);
+    (void)mem_read8(VIDEO_SEGMENT, offset); // loads the latches with the byte's four planes
+    mem_write8(VIDEO_SEGMENT, offset, uint8_t(colour));
+    port_out(GRAPHICS_INDEX, 0x05);
+    port_out(GRAPHICS_DATA, 0x00);
+    port_out(GRAPHICS_INDEX, 0x08);
+    port_out(GRAPHICS_DATA, 0xFF);
+}
+
+void herc_init()
+{
+    // The BIOS data area from 0040:0049 as a monochrome 80-column adapter leaves it.
+    static constexpr uint8_t DATA_AREA[30] = {
+        0x07,                    // video mode 7
+        0x50, 0x00,              // 80 columns
+        0x00, 0x80,              // regeneration buffer 8000h bytes
+        0x00, 0x00,              // start offset
+        0, 0, 0, 0, 0, 0, 0, 0,  // cursor positions of the eight pages
+        0, 0, 0, 0, 0, 0, 0, 0,
+        0x00, 0x00,              // cursor shape
+        0x00,                    // active page
+        0xB4, 0x03,              // CRT controller port 3B4h
+        0x0A,                    // mode control register
+        0x00,                    // colour palette
+    };
+    mem_write_block(0x0040, 0x0049, DATA_AREA, sizeof DATA_AREA);
+    port_out(HERC_CONFIG, 0x01);    // allow graphics
+    port_out(HERC_MODE, 0x00);      // display off while the CRTC is reprogrammed
+    // 720 x 348: 45 character clocks of 16 dots, 87 rows of 4 scan lines.
+    static constexpr uint8_t CRTC[9][2] = {{0, 0x35}, {1, 0x2D}, {2, 0x2E}, {3, 0x07}, {4, 0x5B},
+                                           {5, 0x02}, {6, 0x57}, {7, 0x57}, {9, 0x03}};
+    for (const auto& r : CRTC) port_out16(HERC_CRTC, uint16_t(r[0] | r[1] << 8));
+    port_out(HERC_MODE, 0x0A);      // graphics, page 0, display on
+}
+
+void herc_put_pixel(int16_t x, int16_t y, int16_t colour)
+{
+    uint16_t offset = herc_offset(x, y);
+    int bit = 7 - (x & 7);
+    uint8_t b = mem_read8(HERCULES_SEGMENT, offset);
+    mem_write8(HERCULES_SEGMENT, offset, uint8_t((b & ~(1 << bit)) | (colour << bit)));
+}
+
+int16_t herc_get_pixel(int16_t x, int16_t y)
+{
+    int bit = 7 - (x & 7);
+    return int16_t((mem_read8(HERCULES_SEGMENT, herc_offset(x, y)) >> bit) & 1);
+}
+
+void video7_select_bank(uint16_t bank)
+{
+    port_out(SEQUENCER_INDEX, 0xF9);
+    port_out(SEQUENCER_DATA, uint8_t(bank & 1));
+    uint8_t misc = port_in(MISC_OUTPUT_READ);
+    misc = uint8_t((misc & ~0x20) | ((bank & 2) << 4));
+    port_out(MISC_OUTPUT_WRITE, misc);
+    port_out(SEQUENCER_INDEX, 0xF6);
+    uint8_t high = port_in(SEQUENCER_DATA);
+    high = uint8_t((high & 0xF0) | ((bank & 4) ? 0x05 : 0x00));
+    port_out(SEQUENCER_DATA, high);
+}
+
+void video7_put_pixel(int16_t x, int16_t y, int16_t colour)
+{
+    uint32_t offset = svga_offset(x, y);
+    video7_select_bank(uint16_t(offset >> 16));
+    mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
+}
+
+int16_t video7_get_pixel(int16_t x, int16_t y)
+{
+    uint32_t offset = svga_offset(x, y);
+    video7_select_bank(uint16_t(offset >> 16));
+    return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
+}
+
+void tseng_put_pixel(int16_t x, int16_t y, int16_t colour)
+{
+    uint32_t offset = svga_offset(x, y);
+    port_out(TSENG_SEGMENT, uint8_t((offset >> 16) | 0x40));
+    mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
+}
+
+int16_t tseng_get_pixel(int16_t x, int16_t y)
+{
+    uint32_t offset = svga_offset(x, y);
+    port_out(TSENG_SEGMENT, uint8_t((offset >> 16) | 0x40));
+    return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
+}
+
+void paradise_put_pixel(int16_t x, int16_t y, int16_t colour)
+{
+    uint32_t offset = svga_offset(x, y);
+    port_out(GRAPHICS_INDEX, 0x09);
+    port_out(GRAPHICS_DATA, paradise_bank_value(offset >> 16));
+    mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
+}
+
+int16_t paradise_get_pixel(int16_t x, int16_t y)
+{
+    uint32_t offset = svga_offset(x, y);
+    port_out(GRAPHICS_INDEX, 0x09);
+    port_out(GRAPHICS_DATA, paradise_bank_value(offset >> 16));
+    return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
+}

@@ -1,0 +1,60 @@
+// The eleven display modes of the program, entering them, and writing and
+// reading one pixel in the current mode.
+//
+// Display modes: 0 CGA 320x200x4, 1 CGA 640x200x2, 2 EGA 320x200x16,
+// 3 EGA 640x200x16, 4 EGA 640x350x16, 5 VGA 320x200x256, 6 VGA 640x480x16,
+// 7 / 8 / 9 Super VGA 640x400 / 640x480 / 800x600 x256 (chip by
+// settings.expanded_vga: 0 Video7, 1 Tseng, 2 Paradise), 10 Hercules 720x348x2.
+#pragma once
+
+#include <cstdint>
+
+constexpr int DISPLAY_MODES = 11;
+
+struct DisplayModeEntry {
+    int16_t width, height;      // pixels
+    int16_t colours;
+    int16_t row_width;          // screen_row_width after the mode set; 0: left unchanged
+};
+extern const DisplayModeEntry DISPLAY_MODE_TABLE[DISPLAY_MODES];
+
+// Geometry of the mode last entered by set_display_mode.
+extern int16_t screen_row_width;   // pixels a row; the Super VGA linear address uses it
+extern int16_t screen_max_x;
+extern int16_t screen_max_y;
+
+// Enters settings.display_mode: 1 done, -1 failure ("Error in VGA Init" on
+// the standard output).
+int16_t set_display_mode();
+
+// No clipping: callers keep to 0..screen_max_x, 0..screen_max_y. The low
+// byte of `colour` is the pixel value.
+void put_pixel(int16_t x, int16_t y, int16_t colour);
+int16_t get_pixel(int16_t x, int16_t y);
+
+// The video BIOS dot services (int 10h AH=0Ch / 0Dh, page 0).
+void write_dot(int16_t x, int16_t y, int16_t colour);
+int16_t read_dot(int16_t x, int16_t y);
+
+// One-byte I/O port access.
+void port_out(uint16_t port, uint8_t value);
+uint8_t port_in(uint16_t port);
+
+// The PCX toolkit's display type for a display mode and chip family, or -1
+// where the toolkit keeps the type it has.
+int pcx_type_for_mode(int16_t display_mode, int16_t expanded_vga);
+// Selects pcx_type_for_mode(settings.display_mode, settings.expanded_vga) in the toolkit.
+void set_pcx_display_type();
+
+// The routines behind put_pixel and get_pixel.
+void ega_put_pixel(int16_t x, int16_t y, int16_t colour);
+void herc_init();
+void herc_put_pixel(int16_t x, int16_t y, int16_t colour);
+int16_t herc_get_pixel(int16_t x, int16_t y);
+void video7_select_bank(uint16_t bank);
+void video7_put_pixel(int16_t x, int16_t y, int16_t colour);
+int16_t video7_get_pixel(int16_t x, int16_t y);
+void tseng_put_pixel(int16_t x, int16_t y, int16_t colour);
+int16_t tseng_get_pixel(int16_t x, int16_t y);
+void paradise_put_pixel(int16_t x, int16_t y, int16_t colour);
+int16_t paradise_get_pixel(int16_t x, int16_t y);

@@ -1,0 +1,25 @@
+// Loading a picture: look at its header, decide whether it goes straight into
+// the digitizer board or is read from its file, offer a scaled preview on the
+// board for a picture larger than the frame, and leave board_active saying
+// which source the conversion reads.
+#pragma once
+
+#include "input/picture_reader.h"
+
+#include <cstdint>
+
+extern ColourMap colour_map_buffer;
+// The header inspection's own header and handle.
+extern TargaHeader inspect_header;
+extern int inspect_handle;
+
+// 0 loaded; -1 unreadable, not a usable TARGA picture, or the board load
+// failed; -2 the file reader failed after the inspection; -3 the user
+// answered Q to the preview question.
+int16_t load_picture(const char* name);
+// -2 header unreadable, -3 the user chose Q, 0 use the file, or card_present
+// (the picture fits the frame: the board when a card is there).
+int16_t inspect_picture(const char* name);
+// "File too big to display directly - Use Preview Mode (Y/N/Q):"
+// -1 yes (also when the window cannot be opened), -3 quit, 0 no.
+int16_t ask_preview();

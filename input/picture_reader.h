@@ -1,0 +1,103 @@
+// The TARGA picture file reader: header check, colour map, and pixels served
+// from a buffer of two consecutive rows, read forward a pair at a time and
+// re-read after a seek when an earlier row is asked for.
+//
+// Rows are counted from the bottom of the picture: row 0 is the bottom row,
+// whichever way round the file stores them (bit 5 of image_descriptor).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// File layout (little-endian), 18 bytes:
+//   0 id_length  1 colour_map_type  2 image_type  3 colour_map_first (2)
+//   5 colour_map_length (2)  7 colour_map_entry_size  8 x_origin (2)
+//  10 y_origin (2)  12 width (2)  14 height (2)  16 pixel_depth
+//  17 image_descriptor (bit 5 set: the first stored row is the top row)
+// then the identification field, the colour map, and the pixel rows.
+// The 2-byte fields are unsigned in the format and kept so: a width of
+// 65535 is 65535, never -1.
+#pragma pack(push, 1)
+struct TargaHeader {
+    uint8_t id_length;
+    uint8_t colour_map_type;
+    uint8_t image_type;
+    uint16_t colour_map_first;
+    uint16_t colour_map_length;
+    uint8_t colour_map_entry_size;
+    uint16_t x_origin;
+    uint16_t y_origin;
+    uint16_t width;
+    uint16_t height;
+    uint8_t pixel_depth;
+    uint8_t image_descriptor;
+};
+#pragma pack(pop)
+static_assert(sizeof(TargaHeader) == 18, "the in-memory header mirrors the 18 bytes of the file");
+
+constexpr uint8_t TARGA_TOP_DOWN = 0x20;      // image_descriptor bit 5
+
+// A pixel as the reader serves it: a tag in bits 24..31 says how to read the rest.
+//   SOURCE_GREY  bits 0..7: grey level (or an index not looked up)
+//   SOURCE_WORD  bits 0..15: colour word, red 14..10, green 9..5, blue 4..0
+//   SOURCE_RGB   blue 0..7, green 8..15, red 16..23
+//   0            the whole value is 0: a pixel depth the reader cannot serve
+using SourcePixel = uint32_t;
+constexpr uint32_t SOURCE_GREY = 1;
+constexpr uint32_t SOURCE_WORD = 2;
+constexpr uint32_t SOURCE_RGB = 4;
+constexpr uint32_t source_pixel_tag(SourcePixel p) { return p >> 24; }
+
+constexpr int COLOUR_MAP_BYTES = 4096;        // the caller's colour-map buffer
+constexpr int ROW_BUFFER_BYTES = 49600;       // two rows of 6,200 pixels at 4 bytes
+constexpr int PICTURE_NAME_BUFFER = 68;       // name as opened, ".TGA" included, and its terminator
+using ColourMap = std::array<uint8_t, COLOUR_MAP_BYTES>;
+
+struct PictureReader {
+    int picture_handle;          // the picture, or pavo.bak after an expansion; -1 when none
+    int16_t picture_file_open;   // the header read opened a file that a close must release
+    TargaHeader header;
+    int16_t bytes_per_pixel;     // (pixel_depth + 7) / 8
+    int16_t map_entry_bytes;     // (colour_map_entry_size + 7) / 8
+    int32_t map_bytes;           // colour_map_length x map_entry_bytes
+    ColourMap* colour_map;       // the caller's buffer
+    int16_t map_lookup;          // 8-bit pixels are colour-map indices
+    int16_t map_replaced;        // the map was too big and the grey ramp stands in for it
+    int16_t compressed;          // run-length packets; cleared once expanded
+    int32_t pair_bytes;          // two stored rows: width x bytes_per_pixel x 2
+    int32_t pair_pixels;         // width x 2
+    int32_t first_row, last_row; // stored rows held in the row buffer (last = first + 1)
+    int32_t max_x, max_y;        // width - 1, height - 1
+    int32_t data_start;          // file offset of stored row 0
+    int32_t file_row;            // stored row at which the file is positioned, -1 unknown
+};
+
+extern PictureReader picture_reader;
+
+// Opens `name` for reading and reads the 18 header bytes field by field into
+// `header_out` (fields a short file does not reach stay 0). 0 when the type
+// is one the program knows (1, 2, 3, 9, 10, 11, 32, 33), else -1; the file
+// stays open either way when it could be opened (handle_out is -1 otherwise).
+int16_t read_targa_header(const char* name, int& handle_out, TargaHeader& header_out);
+
+// Opens run_state.picture_name (".TGA" added when it has no dot) for pixel
+// access, its colour map going into `colour_map`.
+//  0 ready; -1 nothing selected in the picture list, the file cannot be
+//  opened, or its type is unknown; -2 the header fails validation (also a
+//  picture wider than the row buffer or a colour map beyond the buffer), or
+//  a run-length picture cannot be expanded.
+int16_t picture_open(ColourMap& colour_map);
+
+// The pixel at column x, row y (row 0 at the bottom); black (a colour word
+// of 0) outside the picture.
+SourcePixel picture_pixel(int32_t x, int32_t y);
+
+// Releases the picture and deletes pavo.bak in the current directory. 0.
+int16_t picture_close();
+
+// The forward row pair read: the next two stored rows into the row buffer
+// (decoded from the packet stream while `compressed` is set), 24-bit pixels
+// widened to 4 bytes. The run-length expansion drives it.
+void picture_read_next_pair();
+// The row buffer as the last pair read left it.
+const uint8_t* picture_row_buffer();

@@ -1,0 +1,59 @@
+// PCX output: the toolkit encodes; this names the file and the rectangle and
+// completes the palette of the EGA 640 x 350 type, whose palette registers
+// the toolkit cannot read back from the adapter.
+#include "output/pcx_output.h"
+
+#include "core/settings.h"
+#include "display/display_modes.h"
+#include "output/gif_writer.h"
+#include "platform/dos.h"
+#include "platform/pcxkit.h"
+#include "platform/winlib.h"
+
+#include <cstring>
+
+uint8_t pcx_palette_buffer[PCX_PALETTE_BUFFER_SIZE];
+
+constexpr int EGA_640X350_TYPE = 5;
+
+std::string output_file_name(const char* name, const char* extension)
+{
+    std::string file(name);
+    const size_t last_separator = file.find_last_of("\\/:");
+    const size_t dot = file.find('.', last_separator == std::string::npos ? 0 : last_separator + 1);
+    if (dot != std::string::npos) file.erase(dot);
+    return file + extension;
+}
+
+bool names_picture(const char* file_name)
+{
+    const std::string target = dos_host_path(file_name);
+    if (target.empty()) return false;
+    // The picture reader opens a name without an extension as a TARGA file.
+    std::string picture(run_state.picture_name);
+    if (picture.empty()) return false;
+    if (picture.find('.') == std::string::npos) picture += ".TGA";
+    return dos_host_path(picture.c_str()) == target;
+}
+
+int16_t write_pcx(const char* name)
+{
+    const std::string file_name = output_file_name(name, ".pcx");
+    int result = PCX_ERR_OPEN;
+    if (!names_picture(file_name.c_str())) {
+        const SavedRectangle r = saved_rectangle();
+        result = pcx_write_screen_file(file_name.c_str(), 0, r.top, r.width - 1, screen_max_y, 0);
+        const bool created = result == PCX_OK || result == PCX_ERR_WRITE;
+        // The header already holds the adapter's colours for every type but this one.
+        if (result == PCX_OK && pcx_get_display_type() == EGA_640X350_TYPE)
+            result = pcx_write_file_palette(EGA_640X350_TYPE, file_name.c_str(), pcx_palette_buffer);
+        // A file begun here and not finished is of no use; any other file of
+        // that name was never touched and stays.
+        if (result != PCX_OK && created) dos_delete(file_name.c_str());
+    }
+    if (result == PCX_OK) return 0;
+
+    dos_printf("\nproblem saving PCX file\n");
+    if (!run_state.batch_mode) win_key_read();
+    return -1;
+}

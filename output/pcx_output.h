@@ -1,0 +1,25 @@
+// PCX output of the converted screen through the PCX toolkit, and the output
+// file names the PCX and GIF writers share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The toolkit's palette work buffer, handed to pcx_init at start-up: it is the
+// video BIOS palette save area (the 16 palette registers and the overscan the
+// program last set) and receives palettes read from PCX files.
+constexpr int PCX_PALETTE_BUFFER_SIZE = 768;
+extern uint8_t pcx_palette_buffer[PCX_PALETTE_BUFFER_SIZE];
+
+// Writes "<name up to the first '.' of its final component>.pcx" (directory
+// kept, `name` unchanged) for the saved rectangle, then, for the EGA
+// 640 x 350 type, the palette registers of the picture into its header. On
+// failure prints "problem saving PCX file" (and waits for a key in an
+// interactive run), removes the broken file and returns -1; 0 when written.
+int16_t write_pcx(const char* name);
+
+// `name` cut at the first '.' of its final component (directories keep their
+// dots), with `extension` appended.
+std::string output_file_name(const char* name, const char* extension);
+// True when `file_name` is the picture being converted.
+bool names_picture(const char* file_name);

@@ -1,0 +1,217 @@
+// PIK files: the mode, the colour registers and a copy of display memory.
+//
+// Modes 2 to 6 store the four EGA/VGA planes as memory-image blocks, each read
+// through the graphics controller's read map select (3CEh index 04h). The
+// block lengths are fixed per BIOS mode and run past the visible plane; the
+// surplus memory goes into the file unchanged so a viewer can load the block
+// back in one move. Modes 7 to 9 store the pixels through the Super VGA BIOS's
+// read-dot service, because the three chips bank their memory differently.
+#include "output/pik_writer.h"
+
+#include "core/settings.h"
+#include "core/startup.h"
+#include "display/display_modes.h"
+#include "display/palette.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/winlib.h"
+
+#include <array>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr uint8_t MEMORY_IMAGE_TAG = 0xFD;
+constexpr uint16_t GC_INDEX = 0x3CE;
+constexpr uint16_t GC_DATA = 0x3CF;
+constexpr uint8_t GC_READ_MAP_SELECT = 0x04;
+constexpr uint16_t EGA_VGA_SEGMENT = 0xA000;
+constexpr uint16_t HERCULES_SEGMENT = 0xB000;
+constexpr uint16_t CGA_SEGMENT = 0xB800;
+constexpr uint16_t HERCULES_MODE_WORD = 0x0048;   // 'H'
+constexpr unsigned HERCULES_BYTES = 0x8000;
+constexpr unsigned CGA_BYTES = 0x4000;
+constexpr int SVGA_MAX_WIDTH = 800;
+constexpr unsigned CHUNK = 4096;
+
+// Bytes per plane block by BIOS mode.
+uint16_t plane_block_size(uint8_t bios_mode)
+{
+    switch (bios_mode) {
+    case 0x0D: return 10000;
+    case 0x0E: return 20000;
+    case 0x10: return 33000;
+    case 0x12: return 56000;
+    default: return 64000;
+    }
+}
+
+// Chip tag ORed into the BIOS mode of the Super VGA modes, by expanded_vga.
+uint8_t chip_tag(int16_t expanded_vga)
+{
+    switch (expanded_vga) {
+    case 0: return 0x80;   // Video7
+    case 1: return 0xC0;   // Tseng
+    case 2: return 0x40;   // Paradise (its modes 5Eh, 5Fh already have bit 6)
+    default: return 0x00;
+    }
+}
+
+// The open PIK file; `short_write` turns true at the first write that fell short.
+struct PikFile {
+    int handle = -1;
+    bool short_write = false;
+
+    void put(const void* data, unsigned count)
+    {
+        if (short_write) return;
+        if (dos_write(handle, data, count) != int(count)) short_write = true;
+    }
+    void put_byte(uint8_t b) { put(&b, 1); }
+    void put_word(uint16_t w)
+    {
+        const uint8_t bytes[2] = {uint8_t(w), uint8_t(w >> 8)};
+        put(bytes, 2);
+    }
+    void put_memory_image_tag(uint16_t segment)
+    {
+        const uint8_t tag[5] = {MEMORY_IMAGE_TAG, uint8_t(segment), uint8_t(segment >> 8), 0x00, 0x00};
+        put(tag, 5);
+    }
+    // `count` bytes of display memory from segment:0000h.
+    void put_display_memory(uint16_t segment, unsigned count)
+    {
+        std::array<uint8_t, CHUNK> buffer;
+        for (unsigned done = 0; done < count && !short_write; done += CHUNK) {
+            unsigned n = count - done < CHUNK ? count - done : CHUNK;
+            mem_read_block(segment, uint16_t(done), buffer.data(), n);
+            put(buffer.data(), n);
+        }
+    }
+};
+
+// The file cannot be created: tell, then leave through the orderly exit.
+[[noreturn]] void cannot_create(const char* file_name)
+{
+    dos_printf("\nUnable to open save file [%s]\n", file_name);
+    beep();
+    win_wait_ticks(100);
+    exit_program();
+}
+
+// A write fell short. The picture gives way to the message; the partly
+// written file stays as it is.
+int16_t disk_full(PikFile& file)
+{
+    win_set_text_mode(win_colour_adapter() ? 3 : 7);
+    dos_printf("Disk Full...............");
+    win_key_read();
+    dos_close(file.handle);
+    return 0;
+}
+
+int open_pik(char* name, char* file_name)
+{
+    pik_file_name(name, file_name);
+    return dos_create(file_name);
+}
+
+}  // namespace
+
+void pik_file_name(char* name, char* file_name)
+{
+    // Only the final path component: after the drive's colon, after every
+    // directory separator (DOS takes "/" as well as "\").
+    const char* component = name;
+    if (const char* colon = std::strchr(component, ':')) component = colon + 1;
+    for (const char* p = component; *p; ++p)
+        if (*p == '\\' || *p == '/') component = p + 1;
+
+    char base[PIK_BASE_LENGTH + 1];
+    size_t length = 0;
+    while (component[length] && component[length] != '.' && length < size_t(PIK_BASE_LENGTH)) {
+        base[length] = component[length];
+        ++length;
+    }
+    base[length] = '\0';
+
+    std::memcpy(name, base, length + 1);
+    std::memcpy(file_name, base, length);
+    std::memcpy(file_name + length, ".pik", 5);
+}
+
+int16_t write_pik_planar(char* name)
+{
+    const uint8_t bios_mode = bios_get_video_mode();
+    const uint16_t block = plane_block_size(bios_mode);
+    const bool super_vga = settings.display_mode >= 7 && settings.display_mode <= 9;
+
+    char file_name[PIK_BASE_LENGTH + 5];
+    PikFile file;
+    file.handle = open_pik(name, file_name);
+    if (file.handle < 0) cannot_create(file_name);
+
+    if (super_vga) {
+        file.put_byte(uint8_t(bios_mode | chip_tag(settings.expanded_vga)));
+        file.put_byte(0x00);
+    } else {
+        file.put_word(bios_mode);
+    }
+    const auto& registers = settings.display_mode == 6 ? identity_palette : ega_palette_registers;
+    file.put(std::data(registers), 17);
+    file.put(std::data(dac_table), 768);
+
+    if (!super_vga) {
+        for (uint8_t plane = 0; plane < 4; ++plane) {
+            port_out(GC_INDEX, GC_READ_MAP_SELECT);
+            port_out(GC_DATA, plane);
+            file.put_memory_image_tag(EGA_VGA_SEGMENT);
+            file.put_word(block);
+            file.put_display_memory(EGA_VGA_SEGMENT, block);
+            if (file.short_write) return disk_full(file);
+        }
+        port_out(GC_INDEX, GC_READ_MAP_SELECT);
+        port_out(GC_DATA, 0);
+    } else {
+        // W x H of the mode: 640 x 400, 640 x 480 or 800 x 600.
+        const int width = screen_max_x + 1 < SVGA_MAX_WIDTH ? screen_max_x + 1 : SVGA_MAX_WIDTH;
+        const int height = screen_max_y + 1;
+        std::array<uint8_t, SVGA_MAX_WIDTH> row;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) row[size_t(x)] = uint8_t(read_dot(int16_t(x), int16_t(y)));
+            file.put(row.data(), unsigned(width));
+            if (file.short_write) return disk_full(file);
+        }
+    }
+    if (file.short_write) return disk_full(file);
+
+    beep();
+    dos_close(file.handle);
+    return 0;
+}
+
+int16_t write_pik_text_segment(char* name)
+{
+    const bool hercules = settings.display_mode == 10;
+    const uint16_t mode_word = hercules ? HERCULES_MODE_WORD : bios_get_video_mode();
+    const uint16_t segment = hercules ? HERCULES_SEGMENT : CGA_SEGMENT;
+    const unsigned count = hercules ? HERCULES_BYTES : CGA_BYTES;
+
+    char file_name[PIK_BASE_LENGTH + 5];
+    PikFile file;
+    file.handle = open_pik(name, file_name);
+    // Same answer as the planar writer: nothing can be saved, so say so and leave.
+    if (file.handle < 0) cannot_create(file_name);
+
+    file.put_word(mode_word);
+    file.put_memory_image_tag(segment);
+    file.put_word(uint16_t(count));
+    file.put_display_memory(segment, count);
+    if (file.short_write) return disk_full(file);
+
+    dos_close(file.handle);
+    beep();
+    return 0;
+}

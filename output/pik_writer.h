@@ -1,0 +1,24 @@
+// PIK files: a copy of the converted screen's display memory with the colour
+// registers that make it look right, so the same kind of display can show it
+// again exactly.
+#pragma once
+
+#include <cstdint>
+
+// Modes 2 to 9: the mode, the 17 palette registers, the 768-byte DAC table,
+// then the four EGA/VGA planes (modes 2 to 6) or the Super VGA pixels row by
+// row (modes 7 to 9). `name` is the output name buffer (PATHLENGTH bytes); it
+// is shortened to the bare base name and the file is "<base>.pik" in the
+// current directory. 0 after "Disk Full...............", 0 when written.
+// Does not return when the file cannot be created.
+int16_t write_pik_planar(char* name);
+
+// Modes 0, 1 and 10: the mode word and the CGA (B800h, 16 KB) or Hercules
+// (B000h, 32 KB) display memory as one block. Same naming and results.
+int16_t write_pik_text_segment(char* name);
+
+// The file naming both writers share: the final path component up to its
+// first '.', at most 49 characters, copied back into `name`; `file_name`
+// (at least 54 bytes) receives it with ".pik".
+constexpr int PIK_BASE_LENGTH = 49;
+void pik_file_name(char* name, char* file_name);

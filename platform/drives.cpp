@@ -1,0 +1,383 @@
+// Drive letters on host directories, the current drive and directories,
+// and the DOS view of host names.
+//
+// DOS knows only 8.3 names in capitals. A host name that already is one is
+// shown in capitals; any other (long, several dots, spaces, non-ASCII) gets
+// an alias of its first six usable characters, "~N" and the first three of
+// its extension, as a long-name file system gives DOS programs. Aliases are
+// handed out in the host's sorted name order and then kept for the life of
+// the machine, so a name the program has seen keeps opening the same file.
+#include "platform/drives.h"
+
+#include "platform/dos.h"
+#include "platform/dos_exit.h"
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Drives {
+    std::array<std::string, DRIVE_COUNT> root{};
+    std::array<std::vector<std::string>, DRIVE_COUNT> current{};
+    std::array<int64_t, DRIVE_COUNT> free{};
+    int current_drive = 2;
+    // host directory -> host name -> alias once given
+    std::map<std::string, std::map<std::string, std::string>> aliases;
+};
+
+Drives& drives()
+{
+    static Drives d;
+    return d;
+}
+
+bool valid_drive(int drive) { return drive >= 0 && drive < DRIVE_COUNT; }
+
+std::string upper(std::string s)
+{
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool host_is_directory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string absolute_host_path(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved)) return resolved;
+    return path;
+}
+
+// The alias characters of a piece of a host name: capitals, digits and the
+// DOS specials; blanks and dots vanish, anything else becomes "_".
+std::string alias_characters(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == ' ' || c == '.') continue;
+        if (std::isalnum(u) && u < 0x80) out += char(std::toupper(u));
+        else if (is_dos_name_special(c)) out += c;
+        else out += '_';
+    }
+    return out;
+}
+
+std::string make_alias(const std::string& host_name, const std::set<std::string>& used)
+{
+    size_t dot = host_name.rfind('.');
+    std::string base = dot == std::string::npos || dot == 0 ? host_name : host_name.substr(0, dot);
+    std::string ext = dot == std::string::npos || dot == 0 ? std::string() : host_name.substr(dot + 1);
+    std::string b = alias_characters(base);
+    std::string e = alias_characters(ext).substr(0, 3);
+    if (b.empty()) b = "_";
+    for (int n = 1;; ++n) {
+        std::string suffix = "~" + std::to_string(n);
+        std::string alias = b.substr(0, std::min<size_t>(6, 8 - suffix.size())) + suffix;
+        if (!e.empty()) alias += "." + e;
+        if (!used.count(alias)) return alias;
+    }
+}
+
+}  // namespace
+
+bool is_dos_name_special(char c)
+{
+    return std::strchr("$&#@!%`'()-_^~", c) != nullptr && c != '\0';
+}
+
+bool is_dos_83_name(const std::string& name)
+{
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string::npos && ext.empty()) return false;
+    for (const std::string* part : {&base, &ext})
+        for (char c : *part) {
+            unsigned char u = static_cast<unsigned char>(c);
+            if (!((std::isalnum(u) && u < 0x80) || is_dos_name_special(c))) return false;
+        }
+    return true;
+}
+
+const std::string& drive_host_root(int drive)
+{
+    static const std::string none;
+    return valid_drive(drive) ? drives().root[size_t(drive)] : none;
+}
+
+void dos_set_disk_free(int drive, int64_t bytes)
+{
+    if (valid_drive(drive)) drives().free[size_t(drive)] = bytes < 0 ? DISK_FREE_UNLIMITED : bytes;
+}
+
+int64_t dos_disk_free(int drive) { return valid_drive(drive) ? drives().free[size_t(drive)] : 0; }
+
+int current_drive() { return drives().current_drive; }
+void set_current_drive(int drive) { drives().current_drive = drive; }
+
+const std::vector<std::string>& drive_current_directory(int drive)
+{
+    static const std::vector<std::string> none;
+    return valid_drive(drive) ? drives().current[size_t(drive)] : none;
+}
+
+void set_drive_current_directory(int drive, std::vector<std::string> components)
+{
+    if (valid_drive(drive)) drives().current[size_t(drive)] = std::move(components);
+}
+
+std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir)
+{
+    std::vector<DosDirEntry> entries;
+    DIR* dir = opendir(host_dir.c_str());
+    if (!dir) return entries;
+    while (dirent* d = readdir(dir)) {
+        if (d->d_name[0] == '.') continue;   // ".", ".." and the host's hidden files
+        DosDirEntry e;
+        e.host_name = d->d_name;
+        std::string full = host_dir + "/" + e.host_name;
+        struct stat st;
+        if (stat(full.c_str(), &st) != 0) continue;   // a dangling link
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        e.directory = S_ISDIR(st.st_mode);
+        e.read_only = access(full.c_str(), W_OK) != 0;
+        e.size = e.directory ? 0 : uint64_t(st.st_size);
+        e.mtime = int64_t(st.st_mtime);
+        entries.push_back(std::move(e));
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const DosDirEntry& a, const DosDirEntry& b) { return a.host_name < b.host_name; });
+
+    // Real 8.3 names first (in sorted order, so of "PHOTO.TGA" and
+    // "photo.tga" the first keeps the name), then aliases already given,
+    // then new aliases.
+    std::set<std::string> used;
+    std::map<std::string, std::string>& known = drives().aliases[host_dir];
+    for (DosDirEntry& e : entries)
+        if (is_dos_83_name(e.host_name) && used.insert(upper(e.host_name)).second) e.dos_name = upper(e.host_name);
+    for (DosDirEntry& e : entries) {
+        auto it = known.find(e.host_name);
+        if (e.dos_name.empty() && it != known.end() && used.insert(it->second).second) e.dos_name = it->second;
+    }
+    for (DosDirEntry& e : entries)
+        if (e.dos_name.empty()) {
+            e.dos_name = make_alias(e.host_name, used);
+            used.insert(e.dos_name);
+            known[e.host_name] = e.dos_name;
+        }
+    std::sort(entries.begin(), entries.end(),
+              [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos_name < b.dos_name; });
+    return entries;
+}
+
+void split_dos_path(const char* path, std::string& directory, std::string& last)
+{
+    std::string p = path ? path : "";
+    size_t cut = 0;
+    if (p.size() >= 2 && p[1] == ':') cut = 2;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (is_separator(p[i])) cut = i + 1;
+    directory = p.substr(0, cut);
+    last = p.substr(cut);
+}
+
+bool resolve_dos_path(const char* path, bool last_may_be_new, ResolvedPath& out)
+{
+    out = ResolvedPath{};
+    if (!path) return false;
+    const char* p = path;
+    int drive = current_drive();
+    if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+        drive = std::toupper(static_cast<unsigned char>(p[0])) - 'A';
+        p += 2;
+    }
+    const std::string& root = drive_host_root(drive);
+    if (root.empty()) return false;
+
+    std::vector<std::string> tokens;
+    if (!is_separator(*p)) tokens = drive_current_directory(drive);
+    size_t from_cwd = tokens.size();
+    size_t length = std::strlen(p);
+    bool trailing_separator = length > 0 && is_separator(p[length - 1]);
+    std::string token;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i == length || is_separator(p[i])) {
+            if (!token.empty()) tokens.push_back(token);
+            token.clear();
+        } else {
+            token += p[i];
+        }
+    }
+    if (trailing_separator) last_may_be_new = false;
+
+    struct Step {
+        std::string dos_name, host_name;
+    };
+    std::vector<Step> stack;
+    bool exists = true, directory = true;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& token = tokens[i];
+        bool last = i + 1 == tokens.size();
+        if (!exists) return false;   // only the last component may be new
+        if (!directory) return false;
+        if (token == ".") continue;
+        if (token == "..") {
+            if (stack.empty()) return false;   // DOS refuses ".." at a drive's root
+            stack.pop_back();
+            continue;
+        }
+        std::string host_dir = root;
+        for (const Step& s : stack) host_dir += "/" + s.host_name;
+        std::vector<DosDirEntry> list = dos_list_directory(host_dir);
+        std::string wanted = upper(token);
+        const DosDirEntry* hit = nullptr;
+        for (const DosDirEntry& e : list)
+            if (e.dos_name == wanted) hit = &e;
+        if (!hit)
+            for (const DosDirEntry& e : list)
+                if (upper(e.host_name) == wanted) {
+                    hit = &e;
+                    break;
+                }
+        if (hit) {
+            stack.push_back({hit->dos_name, hit->host_name});
+            directory = hit->directory;
+        } else {
+            // The current directory may have gone from the host meanwhile.
+            if (!last || !last_may_be_new || i < from_cwd) return false;
+            stack.push_back({wanted, token});
+            exists = false;
+            directory = false;
+        }
+    }
+    if (trailing_separator && !directory) return false;
+
+    out.drive = drive;
+    out.host_path = root;
+    for (const Step& s : stack) {
+        out.host_path += "/" + s.host_name;
+        out.dos_components.push_back(s.dos_name);
+    }
+    out.exists = exists;
+    out.directory = exists && directory;
+    return true;
+}
+
+std::string dos_host_path(const char* path)
+{
+    ResolvedPath r;
+    return resolve_dos_path(path, true, r) ? r.host_path : std::string();
+}
+
+bool parse_drive_map(const std::string& text, std::vector<std::pair<int, std::string>>& map, std::string& error)
+{
+    map.clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::string entry = text.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty()) continue;
+        // "C=/dir" or "C:=/dir"
+        size_t eq = entry.find('=');
+        std::string letter = entry.substr(0, eq);
+        if (letter.size() == 2 && letter[1] == ':') letter.resize(1);
+        if (eq == std::string::npos || letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])) ||
+            eq + 1 >= entry.size()) {
+            error = "PAVO_DRIVES entry \"" + entry + "\" is not of the form LETTER=DIRECTORY (for example C=/home/me/pictures)";
+            return false;
+        }
+        int drive = std::toupper(static_cast<unsigned char>(letter[0])) - 'A';
+        for (const auto& m : map)
+            if (m.first == drive) {
+                error = std::string("PAVO_DRIVES maps drive ") + char('A' + drive) + ": twice";
+                return false;
+            }
+        map.emplace_back(drive, entry.substr(eq + 1));
+    }
+    return true;
+}
+
+bool parse_disk_free(const std::string& text, std::vector<std::pair<int, int64_t>>& budgets, std::string& error)
+{
+    std::vector<std::pair<int, std::string>> entries;
+    std::string map_error;
+    if (!parse_drive_map(text, entries, map_error)) {
+        error = "PAVO_DISK_FREE must be a list like C=100000;A=0, not \"" + text + "\"";
+        return false;
+    }
+    budgets.clear();
+    for (const auto& [drive, value] : entries) {
+        char* end = nullptr;
+        long long bytes = std::strtoll(value.c_str(), &end, 10);
+        if (end == value.c_str() || *end != '\0' || bytes < 0) {
+            error = std::string("PAVO_DISK_FREE: the free space of drive ") + char('A' + drive) + ": must be a byte count, not \"" +
+                    value + "\"";
+            return false;
+        }
+        budgets.emplace_back(drive, int64_t(bytes));
+    }
+    return true;
+}
+
+namespace {
+
+void install_drives(const MachineConfig& config)
+{
+    Drives& d = drives();
+    d = Drives{};
+
+    std::string start = config.start_directory;
+    if (start.empty()) {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd)) start = cwd;
+    }
+    std::vector<std::pair<int, std::string>> map;
+    std::string error;
+    if (!parse_drive_map(config.drives, map, error)) throw MachineFault(error, 2);
+    bool c_mapped = std::any_of(map.begin(), map.end(), [](const auto& m) { return m.first == 2; });
+    if (!c_mapped) {
+        if (!host_is_directory(start))
+            throw MachineFault("the start directory " + start + " (drive C:) is not a directory", 2);
+        d.root[2] = absolute_host_path(start);
+    }
+    for (const auto& [drive, host] : map) {
+        if (!host_is_directory(host))
+            throw MachineFault(std::string("PAVO_DRIVES maps drive ") + char('A' + drive) + ": to " + host +
+                                   ", which is not an existing directory",
+                               2);
+        d.root[size_t(drive)] = absolute_host_path(host);
+    }
+    d.free.fill(DISK_FREE_UNLIMITED);
+    if (const char* budget = std::getenv("PAVO_DISK_FREE")) {
+        std::vector<std::pair<int, int64_t>> budgets;
+        if (!parse_disk_free(budget, budgets, error)) throw MachineFault(error, 2);
+        for (const auto& [drive, bytes] : budgets) d.free[size_t(drive)] = bytes;
+    }
+    d.current_drive = 2;
+}
+
+PAVO_DEVICE(40, "drives", install_drives);
+
+}  // namespace

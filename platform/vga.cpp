@@ -1,0 +1,316 @@
+// The VGA's registers, its memory window at A000h, and the Super VGA banks.
+//
+// 3C0h (W)   attribute controller index/data (flip-flop reset by reading 3DAh)
+// 3C1h (R)   attribute controller data
+// 3C2h (W)   miscellaneous output; (R) input status 0
+// 3C4h/3C5h  sequencer index/data (02h map mask, 04h memory mode;
+//            Video7: 06h := EAh unlocks the extensions, F6h and F9h bank bits)
+// 3C6h       DAC pixel mask
+// 3C7h (W)   DAC read index; (R) DAC state
+// 3C8h       DAC write index
+// 3C9h       DAC data, red, green, blue in turn (6 bits)
+// 3CCh (R)   miscellaneous output (bit 5: Video7 bank bit 1)
+// 3CDh       Tseng segment select (bits 0-3: the 64 KB segment)
+// 3CEh/3CFh  graphics controller index/data (00h set/reset, 01h enable
+//            set/reset, 03h rotate/function, 04h read map select, 05h mode,
+//            06h memory map, 07h colour don't care, 08h bit mask;
+//            Paradise: 09h PR0A bank in 4 KB units, 0Fh := 05h unlocks PR0-PR4)
+// 3D4h/3D5h  CRT controller index/data
+// 3D8h, 3D9h CGA mode control and colour select
+// 3DAh (R)   input status 1 (bit 0 display disabled, bit 3 vertical retrace)
+#include "platform/machine.h"
+#include "platform/video_internal.h"
+
+namespace {
+
+constexpr uint32_t MEMORY_MASK = VGA_MEMORY_SIZE - 1;
+
+// --- the A000h window ----------------------------------------------------
+
+inline void load_latches(VgaState& v, uint32_t offset)
+{
+    const uint8_t* p = &v.memory[offset * 4];
+    v.latch = {p[0], p[1], p[2], p[3]};
+}
+
+inline uint8_t rotate_right(uint8_t value, int count)
+{
+    return uint8_t((value >> count) | (value << ((8 - count) & 7)));
+}
+
+uint8_t a000_read(void*, uint32_t linear)
+{
+    VgaState& v = vga();
+    uint32_t offset = linear & 0xFFFF;
+    if (v.chain4) return v.memory[(v.read_base + offset) & MEMORY_MASK];
+    load_latches(v, offset);
+    if (v.graphics[5] & 0x08) {
+        // Read mode 1: a bit is set where all planes not "don't care" match the colour compare.
+        uint8_t compare = v.graphics[2], care = v.graphics[7];
+        uint8_t result = 0xFF;
+        for (int p = 0; p < 4; ++p) {
+            if (!(care & (1 << p))) continue;
+            uint8_t want = (compare & (1 << p)) ? 0xFF : 0x00;
+            result &= uint8_t(~(v.latch[p] ^ want));
+        }
+        return result;
+    }
+    return v.latch[v.graphics[4] & 3];
+}
+
+void a000_write(void*, uint32_t linear, uint8_t value)
+{
+    VgaState& v = vga();
+    uint32_t offset = linear & 0xFFFF;
+    if (v.chain4) {
+        v.memory[(v.write_base + offset) & MEMORY_MASK] = value;
+        return;
+    }
+    const uint8_t mode = v.graphics[5] & 3;
+    const uint8_t function = (v.graphics[3] >> 3) & 3;
+    const uint8_t set_reset = v.graphics[0], enable = v.graphics[1];
+    uint8_t mask = v.graphics[8];
+    uint8_t rotated = rotate_right(value, v.graphics[3] & 7);
+    if (mode == 3) mask &= rotated;
+    uint8_t* plane_bytes = &v.memory[offset * 4];
+    const uint8_t map_mask = v.sequencer[2];
+    for (int p = 0; p < 4; ++p) {
+        if (!(map_mask & (1 << p))) continue;
+        uint8_t data;
+        switch (mode) {
+        case 0: data = (enable & (1 << p)) ? ((set_reset & (1 << p)) ? 0xFF : 0x00) : rotated; break;
+        case 1: plane_bytes[p] = v.latch[p]; continue;
+        case 2: data = (value & (1 << p)) ? 0xFF : 0x00; break;
+        default: data = (set_reset & (1 << p)) ? 0xFF : 0x00; break;
+        }
+        switch (function) {
+        case 1: data &= v.latch[p]; break;
+        case 2: data |= v.latch[p]; break;
+        case 3: data ^= v.latch[p]; break;
+        default: break;
+        }
+        plane_bytes[p] = uint8_t((data & mask) | (v.latch[p] & ~mask));
+    }
+}
+
+const MemoryHandler A000_HANDLER{a000_read, a000_write, nullptr};
+
+// --- ports ---------------------------------------------------------------
+
+uint8_t input_status_1()
+{
+    // 70 frames a second; the last 1000 us of each frame are the vertical retrace.
+    uint64_t t = clock_microseconds() % 14286;
+    bool retrace = t >= 13286;
+    bool blank = retrace || (t % 32) >= 26;
+    return uint8_t((retrace ? 0x08 : 0) | (blank ? 0x01 : 0));
+}
+
+void sequencer_write(VgaState& v, uint8_t index, uint8_t value)
+{
+    if (index == 0x06) {
+        // Video7 extensions control: EAh unlocks, AEh locks.
+        if (value == 0xEA) v.video7_extensions = true;
+        else if (value == 0xAE) v.video7_extensions = false;
+        return;
+    }
+    if (index >= 0x80 && !v.video7_extensions) return;
+    v.sequencer[index] = value;
+    if (index == 0x04) v.chain4 = (value & 0x08) != 0;
+    if (index == 0xF6 || index == 0xF9) vga_update_banks();
+}
+
+uint8_t sequencer_read(const VgaState& v, uint8_t index)
+{
+    if (index == 0x06) return v.video7_extensions ? 1 : 0;
+    if (index >= 0x80 && !v.video7_extensions) return 0;
+    return v.sequencer[index];
+}
+
+bool paradise_unlocked(const VgaState& v) { return (v.graphics[0x0F] & 0x07) == 0x05; }
+
+void graphics_write(VgaState& v, uint8_t index, uint8_t value)
+{
+    if (index >= 0x09 && index <= 0x0E && !paradise_unlocked(v)) return;
+    v.graphics[index] = value;
+    if (index == 0x06) vga_update_memory_map();
+    if (index == 0x09) vga_update_banks();
+}
+
+uint8_t graphics_read(const VgaState& v, uint8_t index)
+{
+    if (index >= 0x09 && index <= 0x0E && !paradise_unlocked(v)) return 0;
+    return v.graphics[index];
+}
+
+void dac_write_data(VgaState& v, uint8_t value)
+{
+    v.dac_pending[v.dac_component] = value & 0x3F;
+    if (++v.dac_component == 3) {
+        uint32_t at = uint32_t(v.dac_write_index) * 3;
+        v.dac[at] = v.dac_pending[0];
+        v.dac[at + 1] = v.dac_pending[1];
+        v.dac[at + 2] = v.dac_pending[2];
+        v.dac_component = 0;
+        ++v.dac_write_index;
+    }
+}
+
+uint8_t dac_read_data(VgaState& v)
+{
+    uint8_t value = v.dac[uint32_t(v.dac_read_index) * 3 + v.dac_component];
+    if (++v.dac_component == 3) {
+        v.dac_component = 0;
+        ++v.dac_read_index;
+    }
+    return value;
+}
+
+uint8_t vga_port_in(void*, uint16_t port)
+{
+    VgaState& v = vga();
+    switch (port) {
+    case 0x3C0: return v.attribute_index;
+    case 0x3C1: return v.attribute[v.attribute_index & 0x1F];
+    case 0x3C2: return 0x70;                   // input status 0: no interrupt, switch sense clear
+    case 0x3C3: return 0x01;
+    case 0x3C4: return v.sequencer_index;
+    case 0x3C5: return sequencer_read(v, v.sequencer_index);
+    case 0x3C6: return v.dac_mask;
+    case 0x3C7: return v.dac_reading ? 0x03 : 0x00;
+    case 0x3C8: return v.dac_write_index;
+    case 0x3C9: return dac_read_data(v);
+    case 0x3CA: return 0x00;
+    case 0x3CC: return v.misc_output;
+    case 0x3CD: return v.tseng_segment;
+    case 0x3CE: return v.graphics_index;
+    case 0x3CF: return graphics_read(v, v.graphics_index);
+    case 0x3D4: return v.crtc_index;
+    case 0x3D5: return v.crtc[v.crtc_index];
+    case 0x3D8: return v.cga_mode_control;
+    case 0x3D9: return v.cga_colour_select;
+    case 0x3DA:
+        v.attribute_flip_flop = false;
+        return input_status_1();
+    default: return 0xFF;
+    }
+}
+
+void vga_port_out(void*, uint16_t port, uint8_t value)
+{
+    VgaState& v = vga();
+    switch (port) {
+    case 0x3C0:
+        if (!v.attribute_flip_flop) v.attribute_index = value & 0x3F;
+        else if ((v.attribute_index & 0x1F) <= 0x14) v.attribute[v.attribute_index & 0x1F] = value;
+        v.attribute_flip_flop = !v.attribute_flip_flop;
+        break;
+    case 0x3C2:
+        v.misc_output = value;
+        vga_update_banks();
+        break;
+    case 0x3C4: v.sequencer_index = value; break;
+    case 0x3C5: sequencer_write(v, v.sequencer_index, value); break;
+    case 0x3C6: v.dac_mask = value; break;
+    case 0x3C7:
+        v.dac_read_index = value;
+        v.dac_component = 0;
+        v.dac_reading = true;
+        break;
+    case 0x3C8:
+        v.dac_write_index = value;
+        v.dac_component = 0;
+        v.dac_reading = false;
+        break;
+    case 0x3C9: dac_write_data(v, value); break;
+    case 0x3CD:
+        v.tseng_segment = value;
+        vga_update_banks();
+        break;
+    case 0x3CE: v.graphics_index = value; break;
+    case 0x3CF: graphics_write(v, v.graphics_index, value); break;
+    case 0x3D4: v.crtc_index = value; break;
+    case 0x3D5: v.crtc[v.crtc_index] = value; break;
+    case 0x3D8: v.cga_mode_control = value; break;
+    case 0x3D9: v.cga_colour_select = value; break;
+    default: break;
+    }
+}
+
+const PortHandler VGA_PORTS{vga_port_in, vga_port_out, nullptr};
+
+}  // namespace
+
+void vga_update_banks()
+{
+    VgaState& v = vga();
+    uint32_t read_bank = 0, write_bank = 0;
+    switch (v.chip) {
+    case SvgaChip::video7: {
+        // Bank bit 0: sequencer F9h bit 0; bit 1: misc output bit 5 (page select);
+        // bits 2-3: sequencer F6h bits 0-1 for writes, bits 2-3 for reads.
+        uint32_t low = (v.sequencer[0xF9] & 1u) | ((v.misc_output >> 5) & 1u) << 1;
+        write_bank = low | (v.sequencer[0xF6] & 3u) << 2;
+        read_bank = low | ((v.sequencer[0xF6] >> 2) & 3u) << 2;
+        v.read_base = read_bank << 16;
+        v.write_base = write_bank << 16;
+        return;
+    }
+    case SvgaChip::tseng:
+        // Bits 6-7 (01: 64 KB segments) size the segment; the emulated chip
+        // serves reads and writes from the segment in bits 0-3.
+        read_bank = write_bank = v.tseng_segment & 0x0Fu;
+        v.read_base = read_bank << 16;
+        v.write_base = write_bank << 16;
+        return;
+    case SvgaChip::paradise:
+        // PR0A: the window's start in display memory, in 4 KB units.
+        v.read_base = v.write_base = uint32_t(v.graphics[0x09]) << 12;
+        return;
+    case SvgaChip::none:
+        break;
+    }
+    v.read_base = v.write_base = 0;
+}
+
+void vga_update_memory_map()
+{
+    VgaState& v = vga();
+    if (!vga_present()) return;
+    uint8_t map = (v.graphics[6] >> 2) & 3;
+    bool a000 = map == 0 || map == 1;
+    bool b800 = map == 3;
+    if (a000 != v.a000_mapped) {
+        if (a000) map_memory(0xA0000, 0x10000, &A000_HANDLER);
+        else unmap_memory(0xA0000, 0x10000);
+        v.a000_mapped = a000;
+    }
+    if (b800 != v.b800_mapped) {
+        // Text and CGA graphics memory: the CPU's bytes as they are, 32 KB.
+        if (b800) map_memory(0xB8000, 0x8000, v.memory.data());
+        else unmap_memory(0xB8000, 0x8000);
+        v.b800_mapped = b800;
+    }
+}
+
+void vga_install_ports()
+{
+    claim_ports(0x3C0, 16, &VGA_PORTS);
+    claim_ports(0x3D4, 2, &VGA_PORTS);
+    claim_ports(0x3D8, 3, &VGA_PORTS);
+}
+
+void vga_reset_registers()
+{
+    VgaState& v = vga();
+    v = VgaState{};
+    v.sequencer[0] = 0x03;
+    v.sequencer[1] = 0x00;
+    v.sequencer[2] = 0x0F;
+    v.sequencer[4] = 0x02;
+    v.graphics[5] = 0x10;
+    v.graphics[6] = 0x0E;
+    v.graphics[7] = 0x0F;
+    v.graphics[8] = 0xFF;
+    v.attribute[0x12] = 0x0F;
+}

@@ -1,0 +1,123 @@
+// The display adapters as one device of the machine: power-on state, the
+// memory windows, and the views the front ends and tests take of them.
+#include "platform/machine.h"
+#include "platform/video_internal.h"
+
+#include <algorithm>
+
+namespace {
+
+VgaState* vga_state = new VgaState;              // lives to process exit, like the machine
+HerculesState* hercules_state = new HerculesState;
+bool vga_installed = true;
+
+void install_video(const MachineConfig& config)
+{
+    vga_installed = config.adapter == Adapter::colour;
+    vga_reset_registers();
+    *hercules_state = HerculesState{};
+    if (vga_installed) vga_install_ports();
+    hercules_install_ports();
+    hercules_update_memory_map();
+    vga_update_memory_map();
+    install_video_bios();
+    video_bios_reset_data_area(!vga_installed);
+}
+
+PAVO_DEVICE(10, "video", install_video);
+
+// A display start that would run the page past the 32 KB window shows from 0.
+uint32_t page_within(uint32_t start, uint32_t size)
+{
+    start &= 0x7FFF;
+    return start + size <= 0x8000 ? start : 0;
+}
+
+}  // namespace
+
+VgaState& vga() { return *vga_state; }
+HerculesState& hercules() { return *hercules_state; }
+bool vga_present() { return vga_installed; }
+
+VisibleDisplay video_visible_display()
+{
+    if (!vga_installed || video_bios_mode() == 0x07) return VisibleDisplay::hercules;
+    return VisibleDisplay::vga;
+}
+
+uint8_t vga_plane_byte(int plane, uint32_t offset) { return vga_state->memory[(offset & 0xFFFF) * 4 + (plane & 3)]; }
+std::span<const uint8_t> vga_memory() { return {vga_state->memory.data(), vga_state->memory.size()}; }
+std::span<const uint8_t> vga_b800_window() { return {vga_state->memory.data(), 0x8000}; }
+
+std::array<uint8_t, 3> vga_dac_entry(int index)
+{
+    const uint8_t* p = &vga_state->dac[(index & 0xFF) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+uint8_t vga_dac_mask() { return vga_state->dac_mask; }
+uint8_t vga_attribute_register(int index) { return vga_state->attribute[index & 0x1F]; }
+uint8_t vga_sequencer_register(int index) { return vga_state->sequencer[index & 0xFF]; }
+uint8_t vga_graphics_register(int index) { return vga_state->graphics[index & 0xFF]; }
+uint8_t vga_crtc_register(int index) { return vga_state->crtc[index & 0xFF]; }
+uint8_t vga_misc_output() { return vga_state->misc_output; }
+uint8_t tseng_segment_register() { return vga_state->tseng_segment; }
+uint32_t vga_read_window_base() { return vga_state->read_base; }
+uint32_t vga_write_window_base() { return vga_state->write_base; }
+
+const VideoModeInfo& vga_current_mode()
+{
+    static const VideoModeInfo none{0xFF, VgaLayout::text, SvgaChip::none, 0, 0, 0, 0, 16, 0};
+    return vga_state->mode ? *vga_state->mode : none;
+}
+
+std::span<const uint8_t> hercules_memory() { return {hercules_state->memory.data(), hercules_state->memory.size()}; }
+uint8_t hercules_mode_control() { return hercules_state->mode_control; }
+uint8_t hercules_config_switch() { return hercules_state->config; }
+uint8_t hercules_crtc_register(int index) { return hercules_state->crtc[index & 0x1F]; }
+bool hercules_graphics_on() { return (hercules_state->mode_control & 0x02) != 0; }
+int hercules_display_page() { return (hercules_state->mode_control & 0x80) ? 1 : 0; }
+
+bool video_text_screen(TextScreenView& view)
+{
+    view = TextScreenView{};
+    if (video_visible_display() == VisibleDisplay::hercules) {
+        const HerculesState& h = *hercules_state;
+        if (h.mode_control & 0x02) return false;
+        uint32_t start = (uint32_t(h.crtc[0x0C]) << 8 | h.crtc[0x0D]) * 2;
+        view.columns = 80;
+        view.rows = 25;
+        view.cells = h.memory.data() + page_within(start, 80 * 25 * 2);
+        view.monochrome = true;
+        view.blink_enabled = (h.mode_control & 0x20) != 0;
+        uint32_t location = uint32_t(h.crtc[0x0E]) << 8 | h.crtc[0x0F];
+        uint32_t cursor = location - start / 2;
+        view.cursor_row = int(cursor / 80);
+        view.cursor_column = int(cursor % 80);
+        // The MDA cell has 14 scan lines; the picture draws 16.
+        int s = h.crtc[0x0A] & 0x1F, e = h.crtc[0x0B] & 0x1F;
+        view.cursor_visible = (h.crtc[0x0A] & 0x60) != 0x20 && s <= e && (h.mode_control & 0x08) && cursor < 2000;
+        view.cursor_start = s * 16 / 14;
+        view.cursor_end = std::min(15, (e + 1) * 16 / 14 - 1);
+        view.char_height = 16;
+        return true;
+    }
+    const VgaState& v = *vga_state;
+    if (!v.mode || v.mode->layout != VgaLayout::text) return false;
+    uint32_t start = (uint32_t(v.crtc[0x0C]) << 8 | v.crtc[0x0D]) * 2;
+    view.columns = v.mode->columns;
+    view.rows = v.mode->rows;
+    view.cells = v.memory.data() + page_within(start, uint32_t(view.columns * view.rows * 2));
+    view.monochrome = false;
+    view.blink_enabled = (v.attribute[0x10] & 0x08) != 0;
+    uint32_t location = uint32_t(v.crtc[0x0E]) << 8 | v.crtc[0x0F];
+    uint32_t cursor = location - start / 2;
+    view.cursor_row = int(cursor / uint32_t(view.columns));
+    view.cursor_column = int(cursor % uint32_t(view.columns));
+    int s = v.crtc[0x0A] & 0x1F, e = v.crtc[0x0B] & 0x1F;
+    view.cursor_visible = !(v.crtc[0x0A] & 0x20) && s <= e && cursor < uint32_t(view.columns * view.rows);
+    view.cursor_start = s;
+    view.cursor_end = std::min(e, 15);
+    view.char_height = 16;
+    return true;
+}

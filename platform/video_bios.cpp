@@ -1,0 +1,640 @@
+// The video BIOS, int 10h, with the Video7, Tseng and Paradise chip BIOS
+// extensions, and the video part of the BIOS data area at 0040h.
+//
+// Data area bytes the video BIOS keeps (0040:xxxx):
+//   10h  equipment word, bits 4-5: 10b 80 x 25 colour, 11b monochrome
+//   49h  video mode            4Ah  columns (word)       4Ch  regeneration length (word)
+//   4Eh  page start (word)     50h  cursor of pages 0-7 (column, row)
+//   60h  cursor shape (end line, start line)             62h  active page
+//   63h  CRT controller port (word)   65h  mode control (3x8h)   66h  colour select (3x9h)
+//   84h  rows - 1              85h  character height (word)
+//   87h-89h EGA/VGA state and switches
+// The BIOS trusts these: a program that writes the mode byte itself (as the
+// Hercules set-up does) makes AH=0Fh report its value.
+#include "platform/machine.h"
+#include "platform/render.h"
+#include "platform/video_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::array<uint8_t, 256> data_area{};      // 0040:0000-00FF
+uint8_t* palette_save_area = nullptr;
+
+// Mode 7: the monochrome text screen of the Hercules card.
+constexpr VideoModeInfo MONO_TEXT{0x07, VgaLayout::text, SvgaChip::none, 720, 350, 80, 25, 14, 0x1000};
+
+uint16_t bda16(int offset) { return uint16_t(data_area[offset] | data_area[offset + 1] << 8); }
+void set_bda16(int offset, uint16_t value)
+{
+    data_area[offset] = uint8_t(value);
+    data_area[offset + 1] = uint8_t(value >> 8);
+}
+
+bool mono_machine() { return !vga_present(); }
+
+// The mode the BIOS believes in, or nullptr when its mode byte names none it knows.
+const VideoModeInfo* bios_mode()
+{
+    uint8_t mode = data_area[0x49];
+    if (mode == 0x07) return &MONO_TEXT;
+    if (mono_machine()) return nullptr;
+    return vga_mode_info(mode);
+}
+
+bool in_text_mode()
+{
+    const VideoModeInfo* m = bios_mode();
+    return m && m->layout == VgaLayout::text;
+}
+
+// The text memory of the BIOS's mode: the Hercules card's for mode 7, the VGA's otherwise.
+uint8_t* text_memory(uint32_t& size)
+{
+    if (data_area[0x49] == 0x07) {
+        size = 0x8000;
+        return hercules().memory.data();
+    }
+    size = 0x8000;
+    return vga().memory.data();
+}
+
+int columns() { return std::max<int>(1, data_area[0x4A]); }
+int rows() { return data_area[0x84] + 1; }
+
+uint32_t page_start(int page) { return uint32_t(page & 7) * bda16(0x4C); }
+
+uint8_t* cell(int page, int row, int column)
+{
+    uint32_t size;
+    uint8_t* memory = text_memory(size);
+    uint32_t at = (page_start(page) + uint32_t(row * columns() + column) * 2) & (size - 2);
+    return memory + at;
+}
+
+void cursor_of(int page, int& row, int& column)
+{
+    column = data_area[0x50 + (page & 7) * 2];
+    row = data_area[0x51 + (page & 7) * 2];
+}
+
+// The CRT controller's cursor location follows the active page's cursor.
+void update_hardware_cursor()
+{
+    int page = data_area[0x62] & 7, row, column;
+    cursor_of(page, row, column);
+    uint16_t location = uint16_t(page_start(page) / 2 + row * columns() + column);
+    if (data_area[0x49] == 0x07) {
+        hercules().crtc[0x0E] = uint8_t(location >> 8);
+        hercules().crtc[0x0F] = uint8_t(location);
+    } else if (vga_present()) {
+        vga().crtc[0x0E] = uint8_t(location >> 8);
+        vga().crtc[0x0F] = uint8_t(location);
+    }
+}
+
+void set_cursor(int page, int row, int column)
+{
+    data_area[0x50 + (page & 7) * 2] = uint8_t(column);
+    data_area[0x51 + (page & 7) * 2] = uint8_t(row);
+    if ((page & 7) == (data_area[0x62] & 7)) update_hardware_cursor();
+}
+
+void set_cursor_shape(uint8_t start, uint8_t end)
+{
+    data_area[0x60] = end;
+    data_area[0x61] = start;
+    bool hidden = (start & 0x60) == 0x20;
+    if (data_area[0x49] == 0x07) {
+        HerculesState& h = hercules();
+        h.crtc[0x0A] = start;
+        h.crtc[0x0B] = end;
+        return;
+    }
+    if (!vga_present()) return;
+    VgaState& v = vga();
+    if (hidden) {
+        v.crtc[0x0A] = 0x20;
+        v.crtc[0x0B] = 0x00;
+        return;
+    }
+    int s = start & 0x1F, e = end & 0x1F;
+    // Cursor emulation: CGA shapes (lines 0-7) are scaled to the 16-line cell.
+    if (s <= 7 && e <= 7 && data_area[0x85] == 16) {
+        if (s >= 6 && e >= 6) s += 7, e += 7;
+        else s *= 2, e = e * 2 + 1;
+    }
+    v.crtc[0x0A] = uint8_t(s);
+    v.crtc[0x0B] = uint8_t(e);
+}
+
+void copy_palette_to_save_area()
+{
+    if (!palette_save_area || !vga_present()) return;
+    std::memcpy(palette_save_area, vga().attribute.data(), 16);
+    palette_save_area[16] = vga().attribute[0x11];
+}
+
+void set_equipment_display(bool mono)
+{
+    uint16_t equipment = bda16(0x10);
+    equipment = uint16_t((equipment & ~0x30) | (mono ? 0x30 : 0x20));
+    set_bda16(0x10, equipment);
+}
+
+void fill_data_area_for(const VideoModeInfo& info, bool mono)
+{
+    data_area[0x49] = info.mode;
+    set_bda16(0x4A, info.columns);
+    set_bda16(0x4C, info.page_size);
+    set_bda16(0x4E, 0);
+    std::fill(data_area.begin() + 0x50, data_area.begin() + 0x60, 0);
+    data_area[0x62] = 0;
+    set_bda16(0x63, mono ? 0x3B4 : 0x3D4);
+    data_area[0x65] = mono ? 0x29 : vga().cga_mode_control;
+    data_area[0x66] = mono ? 0x00 : vga().cga_colour_select;
+    data_area[0x84] = uint8_t(info.rows - 1);
+    set_bda16(0x85, info.char_height == 14 ? 14 : info.char_height);
+    data_area[0x87] = mono ? 0x62 : 0x60;
+    data_area[0x88] = 0xF9;
+    data_area[0x89] = 0x51;
+    set_equipment_display(mono);
+    if (mono) set_cursor_shape(0x0B, 0x0C);
+    else set_cursor_shape(0x06, 0x07);
+    update_hardware_cursor();
+}
+
+void set_mono_text(bool clear)
+{
+    hercules_set_text_mode(clear);
+    fill_data_area_for(MONO_TEXT, true);
+}
+
+bool is_text_mode_number(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
+
+void set_mode(uint8_t al)
+{
+    uint8_t mode = al & 0x7F;
+    bool clear = !(al & 0x80);
+    if (mono_machine()) {
+        // A monochrome adapter knows one mode: every text mode request becomes mode 7.
+        if (is_text_mode_number(mode)) set_mono_text(clear);
+        return;
+    }
+    if (mode == 0x07) {
+        set_mono_text(clear);
+        return;
+    }
+    const VideoModeInfo* info = vga_mode_info(mode);
+    if (!info || info->chip == SvgaChip::video7) return;   // Video7 modes come through AX=6F05h
+    vga_set_mode(*info, clear);
+    fill_data_area_for(*info, false);
+    copy_palette_to_save_area();
+}
+
+// --- text output ---------------------------------------------------------
+
+void scroll(bool up, int lines, uint8_t fill, int row0, int col0, int row1, int col1)
+{
+    const VideoModeInfo* m = bios_mode();
+    if (!m) return;
+    row1 = std::min(row1, rows() - 1);
+    col1 = std::min(col1, columns() - 1);
+    row0 = std::max(row0, 0);
+    col0 = std::max(col0, 0);
+    if (row0 > row1 || col0 > col1) return;
+    int height = row1 - row0 + 1;
+    if (lines <= 0 || lines > height) lines = height;
+    const int page = data_area[0x62];
+    const bool text = m->layout == VgaLayout::text;
+    auto move_row = [&](int to, int from) {
+        if (text) {
+            std::memmove(cell(page, to, col0), cell(page, from, col0), size_t(col1 - col0 + 1) * 2);
+            return;
+        }
+        for (int y = 0; y < 8; ++y)
+            for (int x = col0 * 8; x < (col1 + 1) * 8; ++x) bios_plot(x, to * 8 + y, bios_point(x, from * 8 + y));
+    };
+    auto clear_row = [&](int r) {
+        if (text) {
+            for (int c = col0; c <= col1; ++c) {
+                uint8_t* p = cell(page, r, c);
+                p[0] = ' ';
+                p[1] = fill;
+            }
+            return;
+        }
+        for (int y = 0; y < 8; ++y)
+            for (int x = col0 * 8; x < (col1 + 1) * 8; ++x) bios_plot(x, r * 8 + y, fill);
+    };
+    if (up) {
+        for (int r = row0; r + lines <= row1; ++r) move_row(r, r + lines);
+        for (int r = row1 - lines + 1; r <= row1; ++r) clear_row(r);
+    } else {
+        for (int r = row1; r - lines >= row0; --r) move_row(r, r - lines);
+        for (int r = row0; r < row0 + lines; ++r) clear_row(r);
+    }
+}
+
+void write_character(int page, uint8_t character, uint8_t attribute, int count, bool with_attribute)
+{
+    const VideoModeInfo* m = bios_mode();
+    if (!m) return;
+    int row, column;
+    cursor_of(page, row, column);
+    const int cells = columns() * rows();
+    count = std::clamp(count, 0, cells);
+    for (int i = 0; i < count; ++i) {
+        int at = row * columns() + column + i;
+        if (at >= cells) break;
+        int r = at / columns(), c = at % columns();
+        if (m->layout == VgaLayout::text) {
+            uint8_t* p = cell(page, r, c);
+            p[0] = character;
+            if (with_attribute) p[1] = attribute;
+        } else {
+            bios_draw_glyph(c, r, character, attribute);
+        }
+    }
+}
+
+void teletype(uint8_t character, uint8_t colour)
+{
+    const VideoModeInfo* m = bios_mode();
+    if (!m) return;
+    const int page = data_area[0x62];
+    int row, column;
+    cursor_of(page, row, column);
+    switch (character) {
+    case 0x07: break;                        // bell: the speaker is not the video BIOS's
+    case 0x08:
+        if (column > 0) --column;
+        break;
+    case 0x0A: ++row; break;
+    case 0x0D: column = 0; break;
+    default:
+        if (m->layout == VgaLayout::text) cell(page, row, column)[0] = character;
+        else bios_draw_glyph(column, row, character, colour);
+        if (++column >= columns()) {
+            column = 0;
+            ++row;
+        }
+        break;
+    }
+    if (row >= rows()) {
+        row = rows() - 1;
+        // Text scrolls in the colours of the cell at the cursor, graphics with colour 0.
+        uint8_t fill = m->layout == VgaLayout::text ? cell(page, row, column)[1] : 0;
+        scroll(true, 1, fill, 0, 0, rows() - 1, columns() - 1);
+    }
+    set_cursor(page, row, column);
+}
+
+// --- palette services -------------------------------------------------------
+
+void palette_services(Regs& r)
+{
+    if (!vga_present()) return;
+    VgaState& v = vga();
+    auto* buffer = static_cast<uint8_t*>(r.buffer);
+    switch (r.al) {
+    case 0x00:
+        if (r.bl <= 0x14) v.attribute[r.bl] = r.bh;
+        copy_palette_to_save_area();
+        break;
+    case 0x01:
+        v.attribute[0x11] = r.bh;
+        copy_palette_to_save_area();
+        break;
+    case 0x02:
+        if (!buffer) break;
+        std::memcpy(v.attribute.data(), buffer, 16);
+        v.attribute[0x11] = buffer[16];
+        copy_palette_to_save_area();
+        break;
+    case 0x03:
+        if (r.bl) v.attribute[0x10] |= 0x08;
+        else v.attribute[0x10] &= uint8_t(~0x08);
+        break;
+    case 0x07:
+        if (r.bl <= 0x14) r.bh = v.attribute[r.bl];
+        break;
+    case 0x08: r.bh = v.attribute[0x11]; break;
+    case 0x09:
+        if (!buffer) break;
+        std::memcpy(buffer, v.attribute.data(), 16);
+        buffer[16] = v.attribute[0x11];
+        break;
+    case 0x10:
+        v.dac[(r.bx & 0xFF) * 3] = r.dh & 0x3F;
+        v.dac[(r.bx & 0xFF) * 3 + 1] = r.ch & 0x3F;
+        v.dac[(r.bx & 0xFF) * 3 + 2] = r.cl & 0x3F;
+        break;
+    case 0x12:
+        if (!buffer) break;
+        for (int i = 0; i < std::min<int>(r.cx, 256); ++i)
+            for (int c = 0; c < 3; ++c) v.dac[((r.bx + i) & 0xFF) * 3 + c] = buffer[i * 3 + c] & 0x3F;
+        break;
+    case 0x15:
+        r.dh = v.dac[r.bl * 3];
+        r.ch = v.dac[r.bl * 3 + 1];
+        r.cl = v.dac[r.bl * 3 + 2];
+        break;
+    case 0x17:
+        if (!buffer) break;
+        for (int i = 0; i < std::min<int>(r.cx, 256); ++i)
+            for (int c = 0; c < 3; ++c) buffer[i * 3 + c] = v.dac[((r.bx + i) & 0xFF) * 3 + c];
+        break;
+    default: break;
+    }
+}
+
+// AH=0Bh: the CGA colour services, as a VGA BIOS maps them onto the attribute palette.
+void cga_colour_services(Regs& r)
+{
+    if (!vga_present() || data_area[0x49] == 0x07) return;
+    VgaState& v = vga();
+    if (r.bh == 0) {
+        uint8_t colour = uint8_t((r.bl & 0x07) | ((r.bl & 0x08) << 1));
+        const VideoModeInfo* m = bios_mode();
+        if (m && m->layout != VgaLayout::text) v.attribute[0] = colour;
+        v.attribute[0x11] = colour;
+        data_area[0x66] = uint8_t((data_area[0x66] & 0xE0) | (r.bl & 0x1F));
+    } else if (r.bh == 1) {
+        uint8_t intensity = v.attribute[1] & 0x10;
+        for (int i = 1; i < 4; ++i) v.attribute[i] = uint8_t(intensity | (i * 2 + (r.bl & 1)));
+        data_area[0x66] = uint8_t((data_area[0x66] & ~0x20) | ((r.bl & 1) << 5));
+    }
+    copy_palette_to_save_area();
+}
+
+void video7_services(Regs& r)
+{
+    switch (r.al) {
+    case 0x00: r.bx = 0x5637; break;         // installation check: "V7"
+    case 0x04:
+        r.al = data_area[0x49];
+        r.bl = data_area[0x49];
+        break;
+    case 0x05: {
+        if (mono_machine()) break;
+        if (r.bl < 0x14) {
+            set_mode(r.bl);
+            break;
+        }
+        const VideoModeInfo* info = vga_mode_info(r.bl);
+        if (!info || info->chip != SvgaChip::video7) break;
+        vga_set_mode(*info, true);
+        fill_data_area_for(*info, false);
+        copy_palette_to_save_area();
+        break;
+    }
+    default: break;
+    }
+}
+
+void video_bios(Regs& r)
+{
+    switch (r.ah) {
+    case 0x00: set_mode(r.al); break;
+    case 0x01: set_cursor_shape(r.ch, r.cl); break;
+    case 0x02: set_cursor(r.bh, r.dh, r.dl); break;
+    case 0x03: {
+        int row, column;
+        cursor_of(r.bh, row, column);
+        r.dh = uint8_t(row);
+        r.dl = uint8_t(column);
+        r.cx = bda16(0x60);
+        r.ch = data_area[0x61];
+        r.cl = data_area[0x60];
+        break;
+    }
+    case 0x05: {
+        const VideoModeInfo* m = bios_mode();
+        if (!m || m->layout != VgaLayout::text) break;
+        int pages = m == &MONO_TEXT ? 1 : int(0x8000 / std::max<uint16_t>(m->page_size, 1));
+        if (r.al >= pages) break;
+        data_area[0x62] = r.al;
+        set_bda16(0x4E, uint16_t(page_start(r.al)));
+        uint16_t start = uint16_t(page_start(r.al) / 2);
+        if (m == &MONO_TEXT) {
+            hercules().crtc[0x0C] = uint8_t(start >> 8);
+            hercules().crtc[0x0D] = uint8_t(start);
+        } else {
+            vga().crtc[0x0C] = uint8_t(start >> 8);
+            vga().crtc[0x0D] = uint8_t(start);
+        }
+        update_hardware_cursor();
+        break;
+    }
+    case 0x06: scroll(true, r.al, r.bh, r.ch, r.cl, r.dh, r.dl); break;
+    case 0x07: scroll(false, r.al, r.bh, r.ch, r.cl, r.dh, r.dl); break;
+    case 0x08: {
+        if (!in_text_mode()) {
+            r.ax = 0;
+            break;
+        }
+        int row, column;
+        cursor_of(r.bh, row, column);
+        const uint8_t* p = cell(r.bh, row, column);
+        r.al = p[0];
+        r.ah = p[1];
+        break;
+    }
+    case 0x09: write_character(in_text_mode() ? r.bh : data_area[0x62], r.al, r.bl, r.cx, true); break;
+    case 0x0A: write_character(in_text_mode() ? r.bh : data_area[0x62], r.al, r.bl, r.cx, in_text_mode() ? false : true); break;
+    case 0x0B: cga_colour_services(r); break;
+    case 0x0C: bios_plot(r.cx, r.dx, r.al); break;
+    case 0x0D: r.al = bios_point(r.cx, r.dx); break;
+    case 0x0E: teletype(r.al, r.bl); break;
+    case 0x0F:
+        r.al = data_area[0x49];
+        r.ah = uint8_t(columns());
+        r.bh = data_area[0x62];
+        break;
+    case 0x10: palette_services(r); break;
+    case 0x11:
+        if (r.al == 0x30) {
+            r.cx = bda16(0x85);
+            r.dl = uint8_t(rows() - 1);
+        }
+        break;
+    case 0x12:
+        if (r.bl == 0x10 && vga_present()) {
+            r.bh = data_area[0x49] == 0x07 ? 1 : 0;
+            r.bl = 0x03;                     // 256 KB
+            r.ch = 0x00;
+            r.cl = 0x09;
+        }
+        break;
+    case 0x13: {
+        // Write string: AL bit 0 moves the cursor, bit 1 the string holds attributes.
+        auto* text = static_cast<const uint8_t*>(r.buffer);
+        if (!text) break;
+        int page = r.bh, saved_row, saved_column;
+        cursor_of(page, saved_row, saved_column);
+        set_cursor(page, r.dh, r.dl);
+        for (int i = 0; i < r.cx; ++i) {
+            uint8_t ch = (r.al & 2) ? text[i * 2] : text[i];
+            uint8_t attribute = (r.al & 2) ? text[i * 2 + 1] : r.bl;
+            if (ch == 0x07 || ch == 0x08 || ch == 0x0A || ch == 0x0D) {
+                teletype(ch, attribute);
+                continue;
+            }
+            write_character(page, ch, attribute, 1, true);
+            int row, column;
+            cursor_of(page, row, column);
+            if (++column >= columns()) {
+                column = 0;
+                if (++row >= rows()) {
+                    row = rows() - 1;
+                    scroll(true, 1, attribute, 0, 0, rows() - 1, columns() - 1);
+                }
+            }
+            set_cursor(page, row, column);
+        }
+        if (!(r.al & 1)) set_cursor(page, saved_row, saved_column);
+        break;
+    }
+    case 0x1A:
+        if (r.al == 0x00) {
+            r.al = 0x1A;
+            if (mono_machine()) {
+                r.bl = 0x01;
+                r.bh = 0x00;
+            } else if (data_area[0x49] == 0x07) {
+                r.bl = 0x01;                 // the Hercules (MDA) display is active, the VGA beside it
+                r.bh = 0x08;
+            } else {
+                r.bl = 0x08;
+                r.bh = 0x01;
+            }
+        }
+        break;
+    case 0x6F: video7_services(r); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+const VideoModeInfo* bios_graphics_mode()
+{
+    const VideoModeInfo* m = bios_mode();
+    return (m && m->layout != VgaLayout::text) ? m : nullptr;
+}
+
+void bios_plot(int x, int y, uint8_t colour)
+{
+    const VideoModeInfo* m = bios_graphics_mode();
+    if (!m || x < 0 || y < 0 || x >= m->width || y >= m->height) return;
+    VgaState& v = vga();
+    const bool exclusive_or = (colour & 0x80) != 0;
+    switch (m->layout) {
+    case VgaLayout::cga4: {
+        uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 2)];
+        int shift = (3 - (x & 3)) * 2;
+        uint8_t bits = uint8_t((colour & 3) << shift);
+        b = exclusive_or ? uint8_t(b ^ bits) : uint8_t((b & ~(3 << shift)) | bits);
+        break;
+    }
+    case VgaLayout::cga2: {
+        uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 3)];
+        int shift = 7 - (x & 7);
+        uint8_t bits = uint8_t((colour & 1) << shift);
+        b = exclusive_or ? uint8_t(b ^ bits) : uint8_t((b & ~(1 << shift)) | bits);
+        break;
+    }
+    case VgaLayout::planar: {
+        uint8_t* planes = &v.memory[(uint32_t(y) * (m->width / 8) + uint32_t(x >> 3)) * 4];
+        uint8_t mask = uint8_t(0x80 >> (x & 7));
+        for (int p = 0; p < 4; ++p) {
+            bool on = (colour >> p) & 1;
+            if (exclusive_or) {
+                if (on) planes[p] ^= mask;
+            } else {
+                planes[p] = on ? uint8_t(planes[p] | mask) : uint8_t(planes[p] & ~mask);
+            }
+        }
+        break;
+    }
+    case VgaLayout::chain4:
+    case VgaLayout::packed:
+        // The chip BIOS works out the bank itself: the pixel's place in display memory.
+        v.memory[(uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1)] = colour;
+        break;
+    case VgaLayout::text: break;
+    }
+}
+
+uint8_t bios_point(int x, int y)
+{
+    const VideoModeInfo* m = bios_graphics_mode();
+    if (!m || x < 0 || y < 0 || x >= m->width || y >= m->height) return 0;
+    const VgaState& v = vga();
+    switch (m->layout) {
+    case VgaLayout::cga4:
+        return (v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 2)] >> ((3 - (x & 3)) * 2)) & 3;
+    case VgaLayout::cga2:
+        return (v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 3)] >> (7 - (x & 7))) & 1;
+    case VgaLayout::planar: {
+        const uint8_t* planes = &v.memory[(uint32_t(y) * (m->width / 8) + uint32_t(x >> 3)) * 4];
+        int shift = 7 - (x & 7);
+        uint8_t colour = 0;
+        for (int p = 0; p < 4; ++p) colour |= uint8_t(((planes[p] >> shift) & 1) << p);
+        return colour;
+    }
+    case VgaLayout::chain4:
+    case VgaLayout::packed:
+        return v.memory[(uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1)];
+    case VgaLayout::text: break;
+    }
+    return 0;
+}
+
+void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour)
+{
+    const uint8_t* glyph = cp437_glyphs(8) + character * 8;
+    const bool exclusive_or = (colour & 0x80) != 0;
+    const VideoModeInfo* m = bios_graphics_mode();
+    if (!m) return;
+    const bool byte_pixels = m->layout == VgaLayout::chain4 || m->layout == VgaLayout::packed;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool on = (glyph[y] >> (7 - x)) & 1;
+            if (exclusive_or && !byte_pixels) {
+                if (on) bios_plot(column * 8 + x, row * 8 + y, colour);
+            } else {
+                bios_plot(column * 8 + x, row * 8 + y, on ? uint8_t(byte_pixels ? colour : colour & 0x7F) : 0);
+            }
+        }
+}
+
+void install_video_bios()
+{
+    palette_save_area = nullptr;
+    set_interrupt_service(0x10, video_bios);
+}
+
+void video_bios_reset_data_area(bool mono_machine_)
+{
+    data_area.fill(0);
+    map_memory(0x400, 0x100, data_area.data());
+    set_bda16(0x10, mono_machine_ ? 0x0030 : 0x0020);
+    if (mono_machine_) {
+        set_mono_text(true);
+    } else {
+        hercules_set_text_mode(true);    // the card beside the VGA, initialised by the power-on test
+        set_mode(0x03);
+    }
+}
+
+void video_set_palette_save_area(uint8_t* area17)
+{
+    palette_save_area = area17;
+    copy_palette_to_save_area();
+}
+
+uint8_t video_bios_mode() { return data_area[0x49]; }

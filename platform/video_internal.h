@@ -1,0 +1,83 @@
+// The state the display adapter files share: the VGA's registers and memory,
+// the Hercules card's, and the few BIOS helpers the renderer and the graphics
+// library use. Not for the program.
+#pragma once
+
+#include "platform/render.h"
+#include "platform/video.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct VgaState {
+    std::array<uint8_t, VGA_MEMORY_SIZE> memory{};   // planar: plane p of offset o at o * 4 + p
+    std::array<uint8_t, 4> latch{};
+    uint8_t misc_output = 0x67;
+    uint8_t sequencer_index = 0;
+    std::array<uint8_t, 256> sequencer{};
+    uint8_t graphics_index = 0;
+    std::array<uint8_t, 256> graphics{};
+    uint8_t crtc_index = 0;
+    std::array<uint8_t, 256> crtc{};
+    uint8_t attribute_index = 0;
+    bool attribute_flip_flop = false;                 // false: next 3C0h write is an index
+    std::array<uint8_t, 32> attribute{};
+    std::array<uint8_t, 768> dac{};
+    uint8_t dac_mask = 0xFF;
+    uint8_t dac_write_index = 0, dac_read_index = 0, dac_component = 0;
+    bool dac_reading = false;
+    std::array<uint8_t, 3> dac_pending{};
+    uint8_t cga_mode_control = 0, cga_colour_select = 0;   // 3D8h, 3D9h
+    uint8_t tseng_segment = 0;                        // 3CDh
+    bool video7_extensions = false;                   // sequencer 06h = EAh unlocks them
+    SvgaChip chip = SvgaChip::none;                   // extended mode in force
+    uint32_t read_base = 0, write_base = 0;           // window bases in memory
+    const VideoModeInfo* mode = nullptr;
+    bool chain4 = false;                              // A000h byte = memory[base + offset]
+    bool a000_mapped = false, b800_mapped = false;
+};
+
+struct HerculesState {
+    std::array<uint8_t, HERCULES_MEMORY_SIZE> memory{};
+    uint8_t crtc_index = 0;
+    std::array<uint8_t, 32> crtc{};
+    uint8_t mode_control = 0;
+    uint8_t config = 0;
+};
+
+VgaState& vga();
+HerculesState& hercules();
+
+// Recomputes the window bases from the bank registers of the chip in force.
+void vga_update_banks();
+// Maps A000h and B800h as the graphics controller's memory map select says.
+void vga_update_memory_map();
+// Page 1 at B800h on the mono machine, when the config switch allows it.
+void hercules_update_memory_map();
+
+void vga_install_ports();
+void hercules_install_ports();
+void vga_reset_registers();
+
+// The BIOS's own mode sets (int 10h AH=00h, 6F05h) and the text mode of the Hercules card.
+bool vga_set_mode(const VideoModeInfo& info, bool clear_memory);
+void hercules_set_text_mode(bool clear_memory);
+void install_video_bios();
+void video_bios_reset_data_area(bool mono_machine);
+
+// Pixels of the BIOS's current mode as its dot services see them; coordinates
+// outside the mode are ignored (write) or read as 0.
+void bios_plot(int x, int y, uint8_t colour);          // colour bit 7: XOR where the mode has it
+uint8_t bios_point(int x, int y);
+// The graphics mode the BIOS believes in (from the data area), nullptr in text modes.
+const VideoModeInfo* bios_graphics_mode();
+// Draws one 8 x 8 character cell in a graphics mode: foreground `colour`, background 0
+// (or XOR when colour bit 7 is set and the mode has XOR).
+void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour);
+
+// 200-line modes take the CGA monitor's colours, 350/480-line modes the EGA's 64.
+void vga_load_dac_for(const VideoModeInfo& info);
+
+// gzip member -> its data; false for anything it cannot decode.
+bool gunzip(const std::vector<uint8_t>& file, std::vector<uint8_t>& out);

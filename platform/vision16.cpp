@@ -1,0 +1,368 @@
+// The VISION 16 board: its ports, its memory window, the frame buffer and
+// the video that live mode and capture take into it (port and bit layout in
+// vision16.h).
+#include "platform/vision16.h"
+
+#include "platform/dos_exit.h"
+#include "platform/machine.h"
+#include "platform/vision16_picture.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t CONTROL0_CLEAR = 0x80;
+constexpr uint8_t CONTROL1_LOAD_OFF = 0x04;   // low while the parameters are shifted in
+constexpr uint8_t CONTROL1_CLOCK = 0x08;
+constexpr uint8_t CONTROL1_DATA = 0x10;
+constexpr int SERIAL_BITS = 6;
+
+struct Board {
+    bool present = false;
+    uint16_t port_base = VISION16_DEFAULT_PORT;
+    uint16_t window = VISION16_DEFAULT_WINDOW;
+    bool pal = false;
+    Vision16Source source = Vision16Source::test_signal;
+    std::vector<uint16_t> picture;   // the picture source scaled to 512 x 486
+
+    std::array<uint16_t, VISION16_LINES * VISION16_COLUMNS> frame{};
+    uint8_t control0 = 0;
+    uint8_t control1 = 0;
+    uint16_t mask = 0xFFFF;
+    int selected_line = 0;
+
+    uint64_t synced_frame = 0;       // frames of the source accounted for
+    uint64_t mode_frame = 0;         // the frame in progress when the mode was set
+    bool captured = false;           // capture mode has kept its frame
+    uint64_t taken_in_mode = 0;      // frames taken since the mode was set
+    uint64_t frames_taken = 0;
+
+    Vision16SerialLoad serial;
+    int serial_bits = 0;
+    uint8_t serial_value = 0;
+
+    PortHandler ports{};
+    MemoryHandler memory{};
+};
+
+Board& board()
+{
+    static Board b;
+    return b;
+}
+
+uint64_t frames_per_second() { return board().pal ? 25 : 30; }
+
+// Position in the video: frame number and whether it is in its first half.
+uint64_t frame_at(uint64_t us, bool* first_half = nullptr)
+{
+    uint64_t scaled = us * frames_per_second();
+    if (first_half) *first_half = scaled % 1000000 < 500000;
+    return scaled / 1000000;
+}
+
+int mode() { return board().control0 & 3; }
+
+bool signal() { return board().source != Vision16Source::none; }
+
+void take_frame(uint64_t number)
+{
+    Board& b = board();
+    for (int row = 0; row < VISION16_VIDEO_LINES; ++row) {
+        uint16_t* line = &b.frame[size_t(VISION16_VIDEO_FIRST_LINE + row) * VISION16_COLUMNS];
+        if (b.source == Vision16Source::picture) {
+            std::memcpy(line, &b.picture[size_t(row) * VISION16_COLUMNS], VISION16_COLUMNS * 2);
+        } else {
+            for (int column = 0; column < VISION16_COLUMNS; ++column)
+                line[column] = vision16_test_signal(column, row, number);
+        }
+    }
+    ++b.frames_taken;
+    ++b.taken_in_mode;
+}
+
+// Brings the frame buffer up to the clock. A frame is taken whole when it
+// ends; of several that ended since the last access only the newest shows.
+void sync()
+{
+    Board& b = board();
+    uint64_t now = frame_at(clock_microseconds());
+    if (now <= b.synced_frame) return;
+    uint64_t last_ended = now - 1;
+    b.synced_frame = now;
+    if (!signal()) return;
+    if (mode() == 2) {
+        take_frame(last_ended);
+    } else if (mode() == 3 && !b.captured && last_ended > b.mode_frame) {
+        // The next frame after the mode was set: the one that began at mode_frame + 1.
+        take_frame(b.mode_frame + 1);
+        b.captured = true;
+    }
+}
+
+uint8_t status()
+{
+    Board& b = board();
+    if (!signal()) return 0;
+    bool first_half = false;
+    frame_at(clock_microseconds(), &first_half);
+    uint8_t s = first_half ? 0x01 : 0x00;
+    if (mode() >= 2 && b.taken_in_mode > 0) s |= 0x02;
+    return s;
+}
+
+void write_control0(uint8_t value)
+{
+    Board& b = board();
+    if ((value & 3) != (b.control0 & 3)) {
+        b.mode_frame = frame_at(clock_microseconds());
+        b.captured = false;
+        b.taken_in_mode = 0;
+    }
+    b.control0 = value;
+}
+
+// The six parameters go in serially while bit 2 is low, most significant bit
+// first, each bit taken from the data line when the clock falls.
+void write_control1(uint8_t value)
+{
+    Board& b = board();
+    uint8_t old = b.control1;
+    b.control1 = value;
+    if ((old & CONTROL1_LOAD_OFF) && !(value & CONTROL1_LOAD_OFF)) {
+        b.serial.count = 0;
+        b.serial.values.fill(0);
+        ++b.serial.loads;
+        b.serial_bits = 0;
+        b.serial_value = 0;
+        return;
+    }
+    if (value & CONTROL1_LOAD_OFF) return;
+    if ((old & CONTROL1_CLOCK) && !(value & CONTROL1_CLOCK)) {
+        b.serial_value = uint8_t((b.serial_value << 1) | ((value & CONTROL1_DATA) ? 1 : 0));
+        if (++b.serial_bits == SERIAL_BITS) {
+            if (b.serial.count < int(b.serial.values.size())) b.serial.values[size_t(b.serial.count)] = b.serial_value;
+            ++b.serial.count;
+            b.serial_bits = 0;
+            b.serial_value = 0;
+        }
+    }
+}
+
+uint8_t port_in(void*, uint16_t port)
+{
+    sync();
+    return port == board().port_base ? status() : 0xFF;
+}
+
+void port_out(void*, uint16_t port, uint8_t value)
+{
+    sync();
+    Board& b = board();
+    switch (port - b.port_base) {
+    case 0: write_control0(value); break;
+    case 1: write_control1(value); break;
+    case 4: b.mask = uint16_t((b.mask & 0xFF00) | value); break;
+    case 5: b.mask = uint16_t((b.mask & 0x00FF) | (value << 8)); break;
+    default: break;   // +2 and +3: nothing the program sees
+    }
+}
+
+uint32_t window_offset(uint32_t linear) { return (linear - (uint32_t(board().window) << 4)) & (MEMORY_SIZE - 1); }
+
+uint8_t window_read(void*, uint32_t linear)
+{
+    sync();
+    Board& b = board();
+    uint32_t offset = window_offset(linear);
+    if (offset < VISION16_COLUMNS * 2) {
+        uint16_t pixel = b.frame[size_t(b.selected_line) * VISION16_COLUMNS + offset / 2];
+        return uint8_t(offset & 1 ? pixel >> 8 : pixel);
+    }
+    if (offset >= 0x800 && offset < 0x800 + VISION16_LINES * 2) b.selected_line = int((offset - 0x800) / 2);
+    return 0xFF;
+}
+
+void store_byte(int line, uint32_t offset, uint8_t value)
+{
+    Board& b = board();
+    uint16_t& pixel = b.frame[size_t(line) * VISION16_COLUMNS + offset / 2];
+    uint16_t bits = uint16_t(offset & 1 ? value << 8 : value);
+    uint16_t enabled = uint16_t(b.mask & (offset & 1 ? 0xFF00 : 0x00FF));
+    pixel = uint16_t((pixel & ~enabled) | (bits & enabled));
+}
+
+void window_write(void*, uint32_t linear, uint8_t value)
+{
+    sync();
+    Board& b = board();
+    uint32_t offset = window_offset(linear);
+    if (offset >= VISION16_COLUMNS * 2) return;
+    // In clear mode the board writes both lines of a line pair at once.
+    if (b.control0 & CONTROL0_CLEAR) {
+        store_byte(b.selected_line & ~1, offset, value);
+        store_byte(b.selected_line | 1, offset, value);
+    } else {
+        store_byte(b.selected_line, offset, value);
+    }
+}
+
+void map_board()
+{
+    Board& b = board();
+    b.ports = PortHandler{port_in, port_out, nullptr};
+    b.memory = MemoryHandler{window_read, window_write, nullptr};
+    claim_ports(b.port_base, 6, &b.ports);
+    map_memory(linear_address(b.window, 0), VISION16_WINDOW_BYTES, &b.memory);
+}
+
+void unmap_board()
+{
+    Board& b = board();
+    release_ports(b.port_base, 6);
+    unmap_memory(linear_address(b.window, 0), VISION16_WINDOW_BYTES);
+}
+
+// Nearest-neighbour scaling of the picture into the 512 x 486 of the board.
+std::vector<uint16_t> scale_to_frame(const Vision16Picture& picture)
+{
+    std::vector<uint16_t> scaled(size_t(VISION16_VIDEO_LINES) * VISION16_COLUMNS);
+    for (int row = 0; row < VISION16_VIDEO_LINES; ++row) {
+        size_t from_row = size_t(row) * size_t(picture.height) / VISION16_VIDEO_LINES;
+        for (int column = 0; column < VISION16_COLUMNS; ++column) {
+            size_t from_column = size_t(column) * size_t(picture.width) / VISION16_COLUMNS;
+            scaled[size_t(row) * VISION16_COLUMNS + column] = picture.pixels[from_row * size_t(picture.width) + from_column];
+        }
+    }
+    return scaled;
+}
+
+void install(const MachineConfig& config)
+{
+    Board& b = board();
+    b = Board{};
+    b.present = config.board_present;
+    if (!b.present) return;
+    const char* options = std::getenv("EV680");
+    vision16_address_from_options(options ? options : "", b.port_base, b.window);
+    std::string error;
+    if (!vision16_set_source(config.video_source, error))
+        throw MachineFault("the board's video source cannot be used: " + error);
+    map_board();
+}
+
+PAVO_DEVICE(50, "vision16", install);
+
+int hex_digit(char c)
+{
+    c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void vision16_address_from_options(const char* text, uint16_t& port_base, uint16_t& window_segment)
+{
+    port_base = VISION16_DEFAULT_PORT;
+    window_segment = VISION16_DEFAULT_WINDOW;
+    for (const char* p = text; *p;) {
+        char letter = char(std::toupper(static_cast<unsigned char>(*p++)));
+        if (letter != 'A' && letter != 'P') continue;
+        uint16_t value = 0;
+        for (int d; (d = hex_digit(*p)) >= 0; ++p) value = uint16_t(value * 16 + d);
+        // The card's jumpers reach only the ISA card ports and the upper
+        // memory area; a value outside leaves the board where it was.
+        if (letter == 'A' && value >= 0xA000 && value <= 0x10000 - VISION16_WINDOW_BYTES / 16) window_segment = value;
+        if (letter == 'P' && value >= 0x100 && value <= 0x400 - 6) port_base = value;
+    }
+}
+
+bool vision16_present() { return board().present; }
+uint16_t vision16_port_base() { return board().port_base; }
+uint16_t vision16_window() { return board().window; }
+Vision16Source vision16_source() { return board().source; }
+
+void vision16_set_address(uint16_t port_base, uint16_t window_segment)
+{
+    Board& b = board();
+    if (!b.present) return;
+    unmap_board();
+    b.port_base = port_base;
+    b.window = window_segment;
+    map_board();
+}
+
+void vision16_set_pal(bool pal)
+{
+    sync();
+    Board& b = board();
+    b.pal = pal;
+    // Renumber the frames at the new rate so that none seems to have ended.
+    b.synced_frame = frame_at(clock_microseconds());
+    b.mode_frame = b.synced_frame;
+}
+
+bool vision16_pal() { return board().pal; }
+
+bool vision16_set_source(const std::string& source, std::string& error)
+{
+    Board& b = board();
+    error.clear();
+    b.picture.clear();
+    if (source.empty()) {
+        b.source = Vision16Source::test_signal;
+        return true;
+    }
+    b.source = Vision16Source::none;
+    if (source == "none") return true;
+    Vision16Picture picture;
+    if (!vision16_read_targa(source, picture, error)) return false;
+    b.picture = scale_to_frame(picture);
+    b.source = Vision16Source::picture;
+    return true;
+}
+
+const std::array<uint16_t, VISION16_LINES * VISION16_COLUMNS>& vision16_frame()
+{
+    if (board().present) sync();
+    return board().frame;
+}
+
+uint16_t vision16_pixel(int line, int column)
+{
+    return vision16_frame()[size_t(line & (VISION16_LINES - 1)) * VISION16_COLUMNS + size_t(column & (VISION16_COLUMNS - 1))];
+}
+
+void vision16_set_pixel(int line, int column, uint16_t value)
+{
+    board().frame[size_t(line & (VISION16_LINES - 1)) * VISION16_COLUMNS + size_t(column & (VISION16_COLUMNS - 1))] = value;
+}
+
+uint8_t vision16_control0() { return board().control0; }
+uint8_t vision16_control1() { return board().control1; }
+uint16_t vision16_write_mask() { return board().mask; }
+int vision16_selected_line() { return board().selected_line; }
+uint64_t vision16_frame_number() { return frame_at(clock_microseconds()); }
+uint64_t vision16_frames_taken()
+{
+    if (board().present) sync();
+    return board().frames_taken;
+}
+const Vision16SerialLoad& vision16_serial_load() { return board().serial; }
+
+uint16_t vision16_test_signal(int column, int row, uint64_t frame)
+{
+    // White, yellow, cyan, green, magenta, red, blue, black.
+    static const uint16_t BARS[8] = {0x7FFF, 0x7FE0, 0x03FF, 0x03E0, 0x7C1F, 0x7C00, 0x001F, 0x0000};
+    if (row >= VISION16_VIDEO_LINES * 5 / 6) {
+        uint16_t grey = uint16_t(column / 16);
+        return uint16_t(grey << 10 | grey << 5 | grey);
+    }
+    int shift = int((frame * 8) % VISION16_COLUMNS);
+    return BARS[((column - shift + VISION16_COLUMNS) % VISION16_COLUMNS) / 64];
+}

@@ -1,0 +1,16 @@
+#include "screen/board_tool_buttons.h"
+
+#include "core/settings.h"
+#include "platform/winlib.h"
+
+void draw_spot_meter()
+{
+    if (run_state.spot_meter_on) win_print(20, 64, "SPOT METER ON ", BLACK, LIGHTGREY);
+    else win_print(20, 64, "SPOT METER OFF", WHITE, BLACK);
+}
+
+void draw_crop()
+{
+    if (run_state.crop_on) win_print(22, 50, "CROP ON ", BLACK, LIGHTGREY);
+    else win_print(22, 50, "CROP OFF", WHITE, BLACK);
+}

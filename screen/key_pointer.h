@@ -1,0 +1,28 @@
+// The pointer of the control screen: its position on the 640 x 200 pointer
+// grid (8 x 8 pixels to a text cell), and, when there is no mouse, the
+// keyboard pointer drawn in the text cell under it with the cell it covers
+// kept aside.
+#pragma once
+
+#include "platform/winlib.h"
+
+#include <cstdint>
+
+constexpr uint8_t KEY_POINTER_CHARACTER = 24;   // an up arrow
+constexpr int16_t POINTER_MAX_X = 632;
+constexpr int16_t POINTER_MAX_Y = 192;
+
+struct PointerState {
+    int16_t x, y;             // pixels of the pointer grid; start (24, 24)
+    int16_t drawn;            // the keyboard pointer is on the screen
+    int16_t row, column;      // its cell
+    TextCell saved;           // what was in that cell
+};
+
+extern PointerState pointer;
+
+void reset_pointer();
+// Keeps the cell under (x, y) and draws the keyboard pointer there.
+void draw_key_pointer(int16_t x, int16_t y);
+// Puts the kept cell back, then draw_key_pointer at (x, y).
+void move_key_pointer(int16_t x, int16_t y);

@@ -1,0 +1,229 @@
+// PAVO.PRM: the exact line the writer produces, read back through the
+// switches, and the files the reader refuses.
+#include "core_fixture.h"
+
+#include "core/parameter_file.h"
+#include "core/settings.h"
+#include "platform/drives.h"
+#include "platform/winlib.h"
+
+#include <cstring>
+
+namespace {
+
+void expect_same_settings(const Settings& a, const Settings& b)
+{
+    EXPECT_EQ(a.zoom_mode, b.zoom_mode);
+    EXPECT_EQ(a.display_mode, b.display_mode);
+    EXPECT_EQ(a.pattern, b.pattern);
+    EXPECT_EQ(a.bright_adjustment, b.bright_adjustment);
+    EXPECT_EQ(a.bright_column, b.bright_column);
+    EXPECT_EQ(a.diffusion_adjustment, b.diffusion_adjustment);
+    EXPECT_EQ(a.color_option, b.color_option);
+    EXPECT_EQ(a.optimize_palette, b.optimize_palette);
+    EXPECT_EQ(a.expanded_vga, b.expanded_vga);
+    EXPECT_EQ(a.output_type, b.output_type);
+    EXPECT_STREQ(a.target_path, b.target_path);
+    EXPECT_STREQ(a.picture_path, b.picture_path);
+}
+
+struct ParameterFileTest : CoreTest {
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        std::filesystem::create_directory(host("PAVO"));
+        set_start_dir("C:\\PAVO\\");
+    }
+    Outcome read() { return run_captured([] { read_parameter_file(); }); }
+    int16_t read_result()
+    {
+        int16_t result = 0;
+        ::testing::internal::CaptureStdout();
+        result = read_parameter_file();
+        last_printed = ::testing::internal::GetCapturedStdout();
+        return result;
+    }
+    std::string last_printed;
+};
+
+// Settings as a user leaves them, the exact line written, and the same
+// settings back after a fresh start reads the file.
+struct RoundTripCase {
+    void (*set)();
+    const char* line;
+};
+
+void set_fields(int16_t zoom, int16_t mode, int16_t pattern, int16_t quarters, int16_t diffusion, int16_t option,
+                int16_t chip, int16_t type, const char* target, const char* picture)
+{
+    settings.zoom_mode = zoom;
+    settings.display_mode = mode;
+    settings.pattern = pattern;
+    set_bright_adjustment(quarters);
+    settings.diffusion_adjustment = diffusion;
+    set_color_option(option);
+    settings.expanded_vga = chip;
+    settings.output_type = type;
+    std::strcpy(settings.target_path, target);
+    std::strcpy(settings.picture_path, picture);
+}
+
+TEST_F(ParameterFileTest, RoundTripWritesTheExactLineAndRestoresEverySetting)
+{
+    std::filesystem::create_directory(host("OUT"));
+    const RoundTripCase cases[] = {
+        {[] {}, "Default Parameters B0.0 D0 E1 F1 M4 OC:\\PAVO\\ o1 PC:\\PAVO\\ p1 Z1"},
+        {[] { set_fields(2, 9, 1, -10, 10, 5, 2, 1, "C:\\OUT\\", "C:\\"); },
+         "Default Parameters B-2.5 D10 E3 F2 M10 OC:\\OUT\\ o6 PC:\\ p2 Z3"},
+        {[] { set_fields(1, 8, 1, 10, 7, 2, 1, 2, "C:\\OUT\\", "C:\\PAVO\\"); },
+         "Default Parameters B2.5 D7 E2 F3 M9 OC:\\OUT\\ o3 PC:\\PAVO\\ p2 Z2"},
+        {[] { set_fields(0, 0, 0, 20, 1, 1, 0, 0, "C:\\OUT", "C:\\OUT\\"); },
+         "Default Parameters B5.0 D1 E1 F1 M1 OC:\\OUT o2 PC:\\OUT\\ p1 Z1"},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        fresh_machine(machine_config());
+        set_start_dir("C:\\PAVO\\");
+        c.set();
+        const Settings written = settings;
+        ASSERT_EQ(write_parameter_file(), 0);
+        EXPECT_EQ(read_file("PAVO.PRM"), c.line) << "one line, no line end";
+
+        fresh_machine(machine_config());
+        set_start_dir("C:\\PAVO\\");
+        EXPECT_EQ(read_result(), 0);
+        EXPECT_EQ(last_printed, "");
+        expect_same_settings(settings, written);
+    }
+}
+
+TEST_F(ParameterFileTest, MissingFileIsSilent)
+{
+    EXPECT_EQ(read_result(), -1);
+    EXPECT_EQ(last_printed, "");
+    EXPECT_EQ(settings.display_mode, 3);
+}
+
+TEST_F(ParameterFileTest, FilesWithoutTheFinalZWordAreRefused)
+{
+    const std::string full = "Default Parameters B1.0 D3 E1 F1 M6 OC:\\PAVO\\ o1 PC:\\PAVO\\ p1 Z2";
+    const std::string refused[] = {
+        "",
+        "Default Parameters",
+        full.substr(0, full.size() - 3),            // cut before the Z word
+        full.substr(0, full.size() - 10),
+        "Default Parameters M6 z2",                  // the writer's Z is upper case
+        full + " D4",
+        "Default Parameters M6\x1a Z2",             // a DOS text file ends at its Ctrl-Z
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        write_file("PAVO.PRM", text);
+        fresh_machine(machine_config());
+        set_start_dir("C:\\PAVO\\");
+        EXPECT_EQ(read_result(), -1);
+        EXPECT_EQ(last_printed, "Bad parameter file....ignoring");
+        EXPECT_EQ(settings.display_mode, 3);
+        EXPECT_EQ(settings.bright_adjustment, 0);
+    }
+}
+
+TEST_F(ParameterFileTest, ReaderTakesAnyWhiteSpaceAndAnyHeading)
+{
+    const char* accepted[] = {
+        "Hello World M6 Z2",
+        "x y\r\nM6\r\nZ2\r\n",
+        "  Default\tParameters   M6  Z2 \n",
+        "Default Parameters M6 Z2\x1a garbage after the end of text",
+    };
+    for (const char* text : accepted) {
+        SCOPED_TRACE(text);
+        write_file("PAVO.PRM", text);
+        fresh_machine(machine_config());
+        set_start_dir("C:\\PAVO\\");
+        EXPECT_EQ(read_result(), 0);
+        EXPECT_EQ(last_printed, "");
+        EXPECT_EQ(settings.display_mode, 5);
+        EXPECT_EQ(settings.zoom_mode, 1);
+    }
+}
+
+TEST_F(ParameterFileTest, AFileBeyondTheReadersStorageIsRefusedWhole)
+{
+    std::string many = "Default Parameters";
+    for (int i = 0; i < 18; ++i) many += " D" + std::to_string(i % 10);
+    many += " Z2";   // 21 words
+    std::string long_word = "Default Parameters M6 O" + std::string(69, 'A') + " Z2";   // a 70-character word
+    // 69 characters are read, and then refused by the switch itself.
+    std::string fits = "Default Parameters M6 D" + std::string(68, '1') + " Z2";
+    for (const std::string& text : {many, long_word}) {
+        write_file("PAVO.PRM", text);
+        fresh_machine(machine_config());
+        set_start_dir("C:\\PAVO\\");
+        EXPECT_EQ(read_result(), -1);
+        EXPECT_EQ(last_printed, "Bad parameter file....ignoring");
+        EXPECT_EQ(settings.display_mode, 3);
+        EXPECT_EQ(settings.zoom_mode, 0);
+    }
+    write_file("PAVO.PRM", fits);
+    EXPECT_EQ(read_result(), 0);
+    EXPECT_EQ(last_printed, "\nError in diffusion_adjustment...........ignoring");
+    EXPECT_EQ(settings.display_mode, 5);
+
+    std::string twenty = "Default Parameters";
+    for (int i = 0; i < 17; ++i) twenty += " D" + std::to_string(i % 10);
+    write_file("PAVO.PRM", twenty + " Z3");
+    EXPECT_EQ(read_result(), 0);
+    EXPECT_EQ(settings.diffusion_adjustment, 6);
+    EXPECT_EQ(settings.zoom_mode, 2);
+}
+
+TEST_F(ParameterFileTest, ADirectoryWithABlankSplitsIntoTwoWords)
+{
+    std::filesystem::create_directory(host("MY PICS"));
+    std::strcpy(settings.picture_path, "C:\\MY PICS\\");
+    ASSERT_EQ(write_parameter_file(), 0);
+    EXPECT_EQ(read_file("PAVO.PRM"),
+              "Default Parameters B0.0 D0 E1 F1 M4 OC:\\PAVO\\ o1 PC:\\MY PICS\\ p1 Z1");
+
+    // "PC:\MY" is still a usable prefix (C:\MYpavotest.xxx can be made), and
+    // "PICS\" is a switch word of its own: P again, with no such directory.
+    std::strcpy(settings.picture_path, "C:\\PAVO\\");
+    EXPECT_EQ(read_result(), 0);
+    EXPECT_EQ(last_printed, "\nError in Picture Path........Ignoring\n");
+    EXPECT_STREQ(settings.picture_path, "C:\\PAVO\\");
+
+    // A second word that is no switch at all brings the question; words count
+    // from the first one after the heading.
+    write_file("PAVO.PRM", "Default Parameters B0.0 D0 E1 F1 M4 OC:\\MY X\\ o1 PC:\\PAVO\\ p1 Z1");
+    win_key_push('n');
+    EXPECT_EQ(read_result(), 0);
+    EXPECT_EQ(last_printed,
+              "\nDid not recognize argument number 7 after the file name !\n"
+              "Would you like to quit now ? (y/n)\n"
+              "Ignoring argument........continuing\n");
+    EXPECT_STREQ(settings.target_path, "C:\\MY");
+}
+
+TEST_F(ParameterFileTest, BadBrightnessInTheFileEndsTheProgram)
+{
+    write_file("PAVO.PRM", "Default Parameters B9.0 Z1");
+    Outcome out = read();
+    EXPECT_EQ(out.exit_status, 0);
+    EXPECT_EQ(out.printed, "\nError in bright_adjustment...........quitting");
+}
+
+TEST_F(ParameterFileTest, FileThatCannotBeCreatedOrWrittenGivesMinusOne)
+{
+    std::filesystem::create_directory(host("PAVO.PRM"));
+    EXPECT_EQ(write_parameter_file(), -1);
+    std::filesystem::remove(host("PAVO.PRM"));
+
+    dos_set_disk_free(2, 20);
+    EXPECT_EQ(write_parameter_file(), -1);
+    dos_set_disk_free(2, DISK_FREE_UNLIMITED);
+    EXPECT_EQ(read_result(), -1) << "the short file has no Z word";
+    EXPECT_EQ(last_printed, "Bad parameter file....ignoring");
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The real pavo binary, run headless on the virtual clock with its drive C:
+// in a temporary directory: the interactive start of this build, the batch
+// run, its exits, and the build's own --version and --help.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PavoRun {
+    int status = -1;
+    std::string output;   // standard output
+    std::string errors;   // standard error
+};
+
+std::string shell_quoted(const std::string& word)
+{
+    std::string q = "'";
+    for (char c : word) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct CoreRuns : ::testing::Test {
+    std::filesystem::path root;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/pavo-e2e-core-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        std::filesystem::create_directory(root / "C");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::filesystem::path drive_c(const std::string& name) const { return root / "C" / name; }
+
+    void write_file(const std::filesystem::path& path, const std::string& contents) const
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << contents;
+    }
+    std::string read_file(const std::filesystem::path& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Runs pavo with `arguments`, C: at root/C, and the environment settings
+    // given ("NAME=value"). A script text, when given, feeds the run.
+    PavoRun run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                const std::string& script = "")
+    {
+        std::string command = "cd " + shell_quoted(drive_c("").string()) +
+                              " && env PAVO_DISPLAY=none PAVO_CLOCK=virtual PAVO_DRIVES=" +
+                              shell_quoted("C=" + drive_c("").string());
+        if (!script.empty()) {
+            write_file(root / "input.scr", script);
+            command += " PAVO_SCRIPT=" + shell_quoted((root / "input.scr").string());
+        }
+        for (const std::string& e : environment) command += " " + shell_quoted(e);
+        command += " " + shell_quoted(PAVO_BINARY);
+        for (const std::string& a : arguments) command += " " + shell_quoted(a);
+        command += " 2>" + shell_quoted((root / "stderr.txt").string()) + " </dev/null";
+
+        PavoRun result;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+        int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.errors = read_file(root / "stderr.txt");
+        return result;
+    }
+
+    // A 24-bit uncompressed TARGA picture, bottom row first: a colour ramp.
+    void write_targa(const std::filesystem::path& path, int width, int height) const
+    {
+        std::string t(18, '\0');
+        t[2] = 2;
+        t[12] = char(width & 0xFF);
+        t[13] = char(width >> 8);
+        t[14] = char(height & 0xFF);
+        t[15] = char(height >> 8);
+        t[16] = 24;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                t += char(x * 255 / width);            // blue
+                t += char(y * 255 / height);           // green
+                t += char((x + y) * 127 / (width + height)); // red
+            }
+        write_file(path, t);
+    }
+};
+
+constexpr const char* NO_CONTROL_SCREEN = "\nThe control screen is not part of this build...........quitting\n";
+constexpr const char* SAVED_PARAMETERS = "Default Parameters B1.0 D11 E1 F3 M6 OC:\\ o1 PC:\\ p1 Z2";
+
+TEST_F(CoreRuns, VersionAndHelp)
+{
+    PavoRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind(" PAVO Ver 1.83\n", 0), 0u) << version.output;
+    EXPECT_NE(version.output.find("build"), std::string::npos);
+
+    PavoRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"PICTURE", "/F", "/P", "PAVO_DISPLAY", "PAVO_SCRIPT", "PAVO_DRIVES", "PAVO_ADAPTER",
+                             "PAVO_BOARD", "PAVO_VIDEO", "PAVO_MOUSE", "PAVO_CLOCK", "EV680", "TSTAMP"})
+        EXPECT_NE(help.output.find(word), std::string::npos) << word;
+}
+
+TEST_F(CoreRuns, SlashFReadsTheParameterFileAndStopsBeforeTheControlScreen)
+{
+    write_file(drive_c("PAVO.PRM"), SAVED_PARAMETERS);
+    PavoRun r = run({"/f"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    // D11 in the file shows that the file was read.
+    EXPECT_EQ(r.output, std::string("\nError in diffusion_adjustment...........ignoring") + NO_CONTROL_SCREEN);
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), SAVED_PARAMETERS);
+}
+
+TEST_F(CoreRuns, ATruncatedParameterFileIsReportedAndKept)
+{
+    write_file(drive_c("PAVO.PRM"), "Default Parameters B1.0 D3");
+    PavoRun r = run({"/F"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, std::string("Bad parameter file....ignoring") + NO_CONTROL_SCREEN);
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), "Default Parameters B1.0 D3");
+}
+
+TEST_F(CoreRuns, CardThatDoesNotAnswerBringsTheWarningScreen)
+{
+    PavoRun r = run({}, {"PAVO_BOARD=absent"},
+                    "wait 10\ndump text " + (root / "screen.txt").string() + "\nkey Enter\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, NO_CONTROL_SCREEN);
+    std::string screen = read_file(root / "screen.txt");
+    for (const char* line : {"Possible Problem with Digitizing Card Setup", "To Run PAVO without a card use......PAVO/F",
+                             "WARNING: PAVO MAY NOT FUNCTION CORRECTLY", "Any Key To Run PAVO Without Confirming Card"})
+        EXPECT_NE(screen.find(line), std::string::npos) << line;
+}
+
+TEST_F(CoreRuns, BatchRunWithAMissingPictureQuits)
+{
+    write_file(drive_c("PAVO.PRM"), SAVED_PARAMETERS);
+    PavoRun r = run({"NOPE.TGA"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, "Can't locate and open picture.......quitting");
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), SAVED_PARAMETERS);
+}
+
+TEST_F(CoreRuns, BatchRunConvertsWithTheBuiltInDefaultsNotTheParameterFile)
+{
+    write_file(drive_c("PAVO.PRM"), SAVED_PARAMETERS);   // would ask for GIF in mode 6
+    write_targa(drive_c("PIC.TGA"), 64, 48);
+    PavoRun r = run({"PIC.TGA"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    // Mode 3 (EGA 640x200, BIOS mode 0Eh) saved as PIK: four planes of 20000 bytes.
+    ASSERT_TRUE(std::filesystem::exists(drive_c("PIC.pik")));
+    EXPECT_EQ(std::filesystem::file_size(drive_c("PIC.pik")), 787u + 4u * (7u + 20000u));
+    EXPECT_EQ(read_file(drive_c("PIC.pik")).substr(0, 2), std::string("\x0e\x00", 2));
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.gif")));
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), SAVED_PARAMETERS);
+    EXPECT_EQ(read_file(drive_c("PIC.TGA")).size(), 18u + 64u * 48u * 3u);
+}
+
+TEST_F(CoreRuns, BatchRunTakesItsSwitches)
+{
+    write_targa(drive_c("PIC.TGA"), 64, 48);
+    PavoRun r = run({"PIC.TGA", "M6", "F3"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    ASSERT_TRUE(std::filesystem::exists(drive_c("PIC.gif")));
+    EXPECT_EQ(read_file(drive_c("PIC.gif")).substr(0, 6), "GIF87a");
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PAVO.PRM")));
+}
+
+TEST_F(CoreRuns, BatchRunEndsAtOnceOnSaveThenAbort)
+{
+    write_targa(drive_c("PIC.TGA"), 64, 48);
+    // The switch parser flushes the keyboard at the start: the S comes just
+    // after, while the picture is being drawn.
+    PavoRun r = run({"PIC.TGA"}, {}, "wait 1\nkey S\nwait 30\nkey A\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.pik")));
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PAVO.PRM")));
+}
+
+TEST_F(CoreRuns, PictureFollowedBySlashFIsNoBatchRun)
+{
+    write_file(drive_c("PAVO.PRM"), SAVED_PARAMETERS);
+    write_targa(drive_c("PIC.TGA"), 64, 48);
+    PavoRun r = run({"PIC.TGA", "/F"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, NO_CONTROL_SCREEN) << "the parameter file is not read";
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.pik")));
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), SAVED_PARAMETERS);
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// DOS files, names and find first/next on drives mapped to temporary host
+// directories.
+#include "machine_fixture.h"
+
+#include "platform/dos.h"
+#include "platform/drives.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string make_temp_dir()
+{
+    std::string pattern = (fs::temp_directory_path() / "pavo-dos-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+void write_host_file(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_host_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string read_dos_file(const char* path)
+{
+    int h = dos_open(path, DOS_READ);
+    if (h < 0) return "<cannot open>";
+    std::string text;
+    char buffer[64];
+    for (int n; (n = dos_read(h, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    dos_close(h);
+    return text;
+}
+
+std::vector<std::string> find_all(const char* pattern, uint8_t attributes = 0)
+{
+    std::vector<std::string> names;
+    DosFindData found;
+    for (int r = dos_find_first(pattern, attributes, found); r == 0; r = dos_find_next(found)) names.push_back(found.name);
+    return names;
+}
+
+MachineConfig drive_c_at(const std::string& root)
+{
+    MachineConfig config;
+    config.start_directory = root;
+    return config;
+}
+
+// Drive C: on a fresh temporary directory with a few host files in it.
+struct DosDriveTest : ::testing::Test {
+    fs::path root;
+    void SetUp() override
+    {
+        root = make_temp_dir();
+        fresh_machine(drive_c_at(root));
+    }
+    void TearDown() override { fs::remove_all(root); }
+    void host_files(std::initializer_list<const char*> names)
+    {
+        for (const char* n : names) write_host_file(root / n, n);
+    }
+};
+
+}  // namespace
+
+TEST_F(DosDriveTest, HostNamesAreShownAsCapitalEightThreeNamesOrAliases)
+{
+    host_files({"photo.tga", "README", "Mixed.Pcx", "holiday_photo.tga", "holiday photo 2.tga", "a.b.c",
+                "verylongname.gif", "x.tiff", "caf\xc3\xa9.tga", ".hidden"});
+    fs::create_directory(root / "My Pictures");
+    fs::create_directory(root / "Scans");
+    EXPECT_EQ(find_all("*.*"), (std::vector<std::string>{"AB~1.C", "CAF__~1.TGA", "HOLIDA~1.TGA", "HOLIDA~2.TGA",
+                                                          "MIXED.PCX", "PHOTO.TGA", "README", "VERYLO~1.GIF", "X~1.TIF"}))
+        << "plain files only, sorted, no hidden host files";
+    EXPECT_EQ(find_all("*.", DOS_ATTR_DIRECTORY), (std::vector<std::string>{"MYPICT~1", "README", "SCANS"}));
+}
+
+TEST_F(DosDriveTest, AliasesAndAnyCaseOpenTheHostFile)
+{
+    host_files({"photo.tga", "holiday_photo.tga", "holiday photo 2.tga", "verylongname.gif"});
+    fs::create_directory(root / "Pics");
+    write_host_file(root / "Pics" / "Inner.tga", "inner");
+    struct Case {
+        const char* dos_path;
+        const char* content;
+    } cases[] = {
+        {"PHOTO.TGA", "photo.tga"},
+        {"photo.tga", "photo.tga"},
+        {"Photo.Tga", "photo.tga"},
+        {"C:\\PHOTO.TGA", "photo.tga"},
+        {"c:/photo.tga", "photo.tga"},
+        {"\\PHOTO.TGA", "photo.tga"},
+        {"HOLIDA~1.TGA", "holiday photo 2.tga"},
+        {"holida~2.tga", "holiday_photo.tga"},
+        {"VERYLO~1.GIF", "verylongname.gif"},
+        {"verylongname.GIF", "verylongname.gif"},   // the whole host name, in any case
+        {"C:\\PICS\\INNER.TGA", "inner"},
+        {"pics/inner.TGA", "inner"},
+        {"PICS\\.\\..\\PICS\\INNER.TGA", "inner"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_dos_file(c.dos_path), c.content) << c.dos_path;
+    EXPECT_EQ(dos_open("PHOTO2.TGA", DOS_READ), -1);
+    EXPECT_EQ(dos_open("PICS", DOS_READ), -1) << "a directory is not a file";
+    EXPECT_EQ(dos_open("PHOTO.TGA\\X", DOS_READ), -1);
+}
+
+TEST_F(DosDriveTest, AliasesStayWithTheirFilesWhenTheDirectoryChanges)
+{
+    host_files({"holiday_photo.tga"});
+    EXPECT_EQ(find_all("*.TGA"), (std::vector<std::string>{"HOLIDA~1.TGA"}));
+    host_files({"holiday aaa.tga"});   // sorts first, but the old alias is kept
+    EXPECT_EQ(find_all("*.TGA"), (std::vector<std::string>{"HOLIDA~1.TGA", "HOLIDA~2.TGA"}));
+    EXPECT_EQ(read_dos_file("HOLIDA~1.TGA"), "holiday_photo.tga");
+    EXPECT_EQ(read_dos_file("HOLIDA~2.TGA"), "holiday aaa.tga");
+}
+
+TEST_F(DosDriveTest, HostNamesDifferingOnlyInCaseGetDistinctNames)
+{
+    host_files({"photo.tga", "PHOTO.TGA"});
+    EXPECT_EQ(find_all("*.*"), (std::vector<std::string>{"PHOTO.TGA", "PHOTO~1.TGA"}));
+    EXPECT_EQ(read_dos_file("PHOTO.TGA"), "PHOTO.TGA");
+    EXPECT_EQ(read_dos_file("PHOTO~1.TGA"), "photo.tga");
+}
+
+TEST_F(DosDriveTest, WildcardsMatchTheEightThreeFieldsAsDosDoes)
+{
+    host_files({"A.TGA", "B.tga", "PIC1.WIN", "PIC22.WIN", "NOEXT", "PIC.TG", "SHOT.PIX"});
+    fs::create_directory(root / "SUB");
+    fs::create_directory(root / "SUB" / "DEEP.DIR");
+    write_host_file(root / "SUB" / "IN.TGA", "");
+    struct Case {
+        const char* pattern;
+        uint8_t attributes;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"*.TGA", 0, {"A.TGA", "B.TGA"}},
+        {"*.tga", 0, {"A.TGA", "B.TGA"}},
+        {"*.*", 0, {"A.TGA", "B.TGA", "NOEXT", "PIC.TG", "PIC1.WIN", "PIC22.WIN", "SHOT.PIX"}},
+        {"*", 0, {"NOEXT"}},
+        {"PIC?.WIN", 0, {"PIC1.WIN"}},
+        {"PIC??.*", 0, {"PIC.TG", "PIC1.WIN", "PIC22.WIN"}},
+        {"*.TG?", 0, {"A.TGA", "B.TGA", "PIC.TG"}},
+        {"*.PIX", 0, {"SHOT.PIX"}},
+        {"*.VST", 0, {}},
+        {"*.*", DOS_ATTR_DIRECTORY, {"A.TGA", "B.TGA", "NOEXT", "PIC.TG", "PIC1.WIN", "PIC22.WIN", "SHOT.PIX", "SUB"}},
+        {"SUB\\*.*", 0, {"IN.TGA"}},
+        {"c:\\sub\\*.*", DOS_ATTR_DIRECTORY, {".", "..", "DEEP.DIR", "IN.TGA"}},
+        {"SUB/*.DIR", DOS_ATTR_DIRECTORY, {"DEEP.DIR"}},
+        {"SUB\\", DOS_ATTR_DIRECTORY, {}},
+        {"MISSING\\*.*", DOS_ATTR_DIRECTORY, {}},
+        {"*.*", DOS_ATTR_VOLUME, {"A.TGA", "B.TGA", "NOEXT", "PIC.TG", "PIC1.WIN", "PIC22.WIN", "SHOT.PIX"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_all(c.pattern, c.attributes), c.names) << c.pattern;
+}
+
+TEST_F(DosDriveTest, FindReportsAttributesSizeAndDate)
+{
+    write_host_file(root / "SIX.TGA", "123456");
+    fs::create_directory(root / "DIR");
+    DosFindData found;
+    ASSERT_EQ(dos_find_first("*.*", DOS_ATTR_DIRECTORY, found), 0);
+    EXPECT_STREQ(found.name, "DIR");
+    EXPECT_EQ(found.attributes, DOS_ATTR_DIRECTORY);
+    ASSERT_EQ(dos_find_next(found), 0);
+    EXPECT_STREQ(found.name, "SIX.TGA");
+    EXPECT_EQ(found.attributes & DOS_ATTR_DIRECTORY, 0);
+    EXPECT_EQ(found.size, 6u);
+    EXPECT_GE(found.date >> 9, 2020 - 1980) << "years since 1980";
+    EXPECT_EQ(dos_find_next(found), -1);
+    EXPECT_EQ(dos_find_next(found), -1);
+}
+
+TEST_F(DosDriveTest, TwoSearchesRunSideBySide)
+{
+    host_files({"A.TGA", "B.TGA", "C.WIN", "D.WIN"});
+    DosFindData tga, win;
+    ASSERT_EQ(dos_find_first("*.TGA", 0, tga), 0);
+    ASSERT_EQ(dos_find_first("*.WIN", 0, win), 0);
+    ASSERT_EQ(dos_find_next(tga), 0);
+    EXPECT_STREQ(tga.name, "B.TGA");
+    ASSERT_EQ(dos_find_next(win), 0);
+    EXPECT_STREQ(win.name, "D.WIN");
+}
+
+TEST_F(DosDriveTest, ProbeFileIsCreatedWrittenReadAndDeleted)
+{
+    int h = dos_create("C:\\pavotest.xxx");
+    ASSERT_GE(h, 5) << "handles 0..4 are the standard devices";
+    EXPECT_LT(h, 20);
+    EXPECT_EQ(dos_write(h, "probe", 5), 5);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(dos_close(h), -1) << "closing a closed handle is harmless";
+    EXPECT_TRUE(fs::exists(root / "pavotest.xxx")) << "the program's own case is kept";
+    EXPECT_EQ(read_dos_file("PAVOTEST.XXX"), "probe");
+    EXPECT_EQ(dos_delete("PAVOTEST.XXX"), 0);
+    EXPECT_FALSE(fs::exists(root / "pavotest.xxx"));
+    EXPECT_EQ(dos_delete("pavotest.xxx"), -1);
+    EXPECT_EQ(dos_open("pavotest.xxx", DOS_READ), -1);
+
+    int mixed = dos_create("Out.Gif");
+    dos_close(mixed);
+    EXPECT_TRUE(fs::exists(root / "Out.Gif"));
+    int again = dos_create("OUT.GIF");   // truncates the same host file
+    dos_close(again);
+    EXPECT_TRUE(fs::exists(root / "Out.Gif"));
+    EXPECT_FALSE(fs::exists(root / "OUT.GIF"));
+}
+
+TEST_F(DosDriveTest, HandleRulesFollowDos)
+{
+    host_files({"DATA.BIN"});
+    fs::create_directory(root / "DIR");
+    EXPECT_EQ(dos_create_new("DATA.BIN"), -1) << "create-new refuses an existing file";
+    int n = dos_create_new("NEW.BIN");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(dos_write(n, "0123456789", 10), 10);
+    EXPECT_EQ(dos_seek(n, 2, DOS_SEEK_SET), 2);
+    char two[2];
+    EXPECT_EQ(dos_read(n, two, 2), 2);
+    EXPECT_EQ(std::string(two, 2), "23");
+    EXPECT_EQ(dos_seek(n, -1, DOS_SEEK_END), 9);
+    EXPECT_EQ(dos_seek(n, -3, DOS_SEEK_CUR), 6);
+    EXPECT_EQ(dos_seek(n, -20, DOS_SEEK_CUR), -1);
+    EXPECT_EQ(dos_seek(n, 4, DOS_SEEK_SET), 4);
+    EXPECT_EQ(dos_write(n, "", 0), 0) << "a write of no bytes sets the end of the file";
+    EXPECT_EQ(dos_seek(n, 0, DOS_SEEK_END), 4);
+    dos_close(n);
+
+    int r = dos_open("DATA.BIN", DOS_READ);
+    EXPECT_EQ(dos_write(r, "x", 1), -1);
+    dos_close(r);
+    int w = dos_open("DATA.BIN", DOS_WRITE);
+    char c;
+    EXPECT_EQ(dos_read(w, &c, 1), -1);
+    dos_close(w);
+    EXPECT_EQ(dos_read(42, &c, 1), -1);
+    EXPECT_EQ(dos_close(-1), -1);
+
+    for (const char* bad : {"PI*C.TGA", "A?.TGA", "A+B.TGA", "DIR", "NOPE\\X.TGA", "..\\ABOVE.TGA", "Q:\\X.TGA", ""})
+        EXPECT_EQ(dos_create(bad), -1) << bad;
+}
+
+TEST_F(DosDriveTest, HandlesRunOutAtTheTableSizeAndComeBack)
+{
+    host_files({"F"});
+    std::vector<int> open;
+    for (int h; (h = dos_open("F", DOS_READ)) >= 0;) open.push_back(h);
+    EXPECT_EQ(open.size(), 15u) << "20 handles less the five standard ones";
+    dos_close(open[3]);
+    EXPECT_EQ(dos_open("F", DOS_READ), open[3]) << "the lowest free handle is reused";
+    fresh_machine(drive_c_at(root));
+    EXPECT_EQ(dos_open("F", DOS_READ), 5) << "a boot closes every file";
+}
+
+TEST_F(DosDriveTest, RenameStaysOnItsDrive)
+{
+    host_files({"OLD.TGA", "TAKEN.TGA"});
+    fs::create_directory(root / "SUB");
+    EXPECT_EQ(dos_rename("old.tga", "TAKEN.TGA"), -1);
+    EXPECT_EQ(dos_rename("OLD.TGA", "SUB\\New.tga"), 0);
+    EXPECT_EQ(read_dos_file("SUB\\NEW.TGA"), "OLD.TGA");
+    EXPECT_TRUE(fs::exists(root / "SUB" / "New.tga"));
+    EXPECT_EQ(dos_rename("MISSING.TGA", "X.TGA"), -1);
+}
+
+TEST_F(DosDriveTest, DotDotNeverLeavesTheDrive)
+{
+    fs::create_directory(root / "PICS");
+    write_host_file(root / "TOP.TGA", "top");
+    write_host_file(root.parent_path() / "outside.tga", "outside");
+    struct Case {
+        const char* path;
+        bool opens;
+    } cases[] = {
+        {"..\\outside.tga", false},
+        {"C:\\..\\outside.tga", false},
+        {"PICS\\..\\..\\outside.tga", false},
+        {"/../outside.tga", false},
+        {"PICS\\..\\TOP.TGA", true},
+        {"C:\\PICS\\..\\TOP.TGA", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_dos_file(c.path) == "<cannot open>", !c.opens) << c.path;
+    EXPECT_EQ(dos_change_directory("PICS"), 0);
+    EXPECT_EQ(read_dos_file("..\\TOP.TGA"), "top");
+    EXPECT_EQ(read_dos_file("..\\..\\outside.tga"), "<cannot open>");
+    EXPECT_EQ(dos_host_path("..\\..\\x"), "");
+    fs::remove(root.parent_path() / "outside.tga");
+}
+
+TEST_F(DosDriveTest, FullDiskCutsWritesShortAndFreedBytesComeBack)
+{
+    dos_set_disk_free(2, 10);
+    int h = dos_create("BIG.DAT");
+    EXPECT_EQ(dos_write(h, "0123456789abcdef", 16), 10) << "a short write, as DOS gives on a full disk";
+    EXPECT_EQ(dos_write(h, "x", 1), 0);
+    EXPECT_EQ(dos_disk_free(2), 0);
+    EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_SET), 0);
+    EXPECT_EQ(dos_write(h, "ABCDE", 5), 5) << "overwriting takes no room";
+    dos_close(h);
+    EXPECT_EQ(read_host_file(root / "BIG.DAT"), "ABCDE56789");
+    EXPECT_EQ(dos_delete("BIG.DAT"), 0);
+    EXPECT_EQ(dos_disk_free(2), 10);
+    int t = dos_create("T.DAT");
+    EXPECT_EQ(dos_write(t, "123456", 6), 6);
+    dos_close(t);
+    t = dos_create("T.DAT");   // truncating gives its bytes back
+    EXPECT_EQ(dos_disk_free(2), 10);
+    dos_close(t);
+}
+
+TEST(DosDiskFree, BudgetTextIsParsedOrRefused)
+{
+    std::vector<std::pair<int, int64_t>> budgets;
+    std::string error;
+    EXPECT_TRUE(parse_disk_free("C=100000;a=0", budgets, error));
+    EXPECT_EQ(budgets, (std::vector<std::pair<int, int64_t>>{{2, 100000}, {0, 0}}));
+    for (const char* bad : {"C", "C=", "C=lots", "C=-1", "1=5", "C=5;C=6"}) {
+        EXPECT_FALSE(parse_disk_free(bad, budgets, error)) << bad;
+        EXPECT_NE(error.find("PAVO_DISK_FREE"), std::string::npos) << error;
+    }
+}
+
+TEST(DosDiskFree, EnvironmentBudgetAppliesAtBoot)
+{
+    std::string root = make_temp_dir();
+    setenv("PAVO_DISK_FREE", "C=3", 1);
+    fresh_machine(drive_c_at(root));
+    unsetenv("PAVO_DISK_FREE");
+    int h = dos_create("F.DAT");
+    EXPECT_EQ(dos_write(h, "12345", 5), 3);
+    dos_close(h);
+    fresh_machine(drive_c_at(root));
+    EXPECT_EQ(dos_disk_free(2), DISK_FREE_UNLIMITED);
+    fs::remove_all(root);
+}
