@@ -381,4 +381,6 @@ static void reset_colour_reduction()
     for (int i = 0; i < 256; ++i) palette_map[i] = int16_t(i);
     for (int i = 0; i < 16; ++i) saved_palette_map[i] = int16_t(i);
 }
+// The records hold their start-up state before any code runs.
+static const bool colour_reduction_initialised = (reset_colour_reduction(), true);
 PAVO_STATE_RESET(reset_colour_reduction);

@@ -405,11 +405,14 @@ void fixed_vga_palette(int16_t mode)
 {
     const int16_t option = settings.color_option;
     if (mode == 5) {
-        if (option == 2)
+        if (option == 2) {
             set_grey_ramp(64);
-        else if (option == 3)
+        } else if (option == 3) {
+            // The search may answer with any of the 256 entries, all of them
+            // greys of the ramp: every register must show its grey.
             set_grey_ramp(16);
-        else if (option == 4)
+            load_dac(256);
+        } else if (option == 4)
             load_dac_file();
         else
             set_default_palette();
@@ -453,9 +456,14 @@ int16_t vga_palette(int16_t mode)
     if (settings.optimize_palette) {
         const int16_t colours = mode == 6 ? 16 : 256;
         search_colours = colours;
-        return optimise_vga_palette(colours) == -1 ? -1 : 0;
+        if (optimise_vga_palette(colours) == -1) return -1;
+    } else {
+        fixed_vga_palette(mode);
     }
-    fixed_vga_palette(mode);
+    // In the 16-colour mode a pixel value reaches the DAC through the
+    // attribute palette, which the mode set leaves in the EGA order: pixel k
+    // must select DAC register k for the colours just chosen to show.
+    if (mode == 6) set_all_palette_registers(identity_palette.data());
     return 0;
 }
 

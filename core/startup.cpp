@@ -7,10 +7,10 @@
 #include "convert/colour_reduction.h"
 #include "convert/converter.h"
 #include "core/parameter_file.h"
+#include "core/prompt_area.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "core/switches.h"
-#include "display/display_modes.h"
 #include "input/picture_loader.h"
 #include "input/picture_reader.h"
 #include "output/gif_writer.h"
@@ -32,14 +32,6 @@ namespace {
 
 constexpr uint8_t MOUSE_INTERRUPT = 0x33;
 constexpr int16_t DISPLAY_HERCULES = 10;
-constexpr int16_t DISPLAY_800X600 = 9;
-
-// What the "Abort or Save? (A/S)" prompt covers: the whole Hercules page, or
-// the top-left corner of a graphics screen.
-constexpr size_t PROMPT_SAVE_BYTES = 32768;
-constexpr int PROMPT_DOTS_WIDE = 240, PROMPT_DOTS_HIGH = 20;   // 800x600: read back dot by dot
-constexpr int PROMPT_IMAGE_X1 = 240, PROMPT_IMAGE_Y1 = 40;     // other modes: one image
-uint8_t prompt_save_buffer[PROMPT_SAVE_BYTES];
 
 // This build has no control screen: an interactive run stops where it would
 // be drawn, and nothing the user could have changed is written back.
@@ -153,50 +145,6 @@ void setup_mouse()
     hide_mouse();
 }
 
-// Which of the three ways the prompt area is kept; chosen when it is saved.
-enum class PromptSave { hercules_page, dots, image, none };
-
-PromptSave save_prompt_area()
-{
-    if (settings.display_mode == DISPLAY_HERCULES) {
-        mem_read_block(0xB000, 0, prompt_save_buffer, PROMPT_SAVE_BYTES);
-        return PromptSave::hercules_page;
-    }
-    if (settings.display_mode == DISPLAY_800X600) {
-        for (int y = 0; y < PROMPT_DOTS_HIGH; ++y)
-            for (int x = 0; x < PROMPT_DOTS_WIDE; ++x)
-                prompt_save_buffer[y * PROMPT_DOTS_WIDE + x] = uint8_t(read_dot(int16_t(x), int16_t(y)));
-        return PromptSave::dots;
-    }
-    // On the Super VGA chips a pixel write selects the bank that holds the
-    // top-left corner, which the image copy then reads.
-    put_pixel(0, 0, 0);
-    if (!gfx_get_image(0, 0, PROMPT_IMAGE_X1, PROMPT_IMAGE_Y1, prompt_save_buffer, PROMPT_SAVE_BYTES))
-        return PromptSave::none;
-    return PromptSave::image;
-}
-
-void restore_prompt_area(PromptSave saved)
-{
-    switch (saved) {
-    case PromptSave::hercules_page:
-        set_display_mode();   // display_mode is Hercules
-        mem_write_block(0xB000, 0, prompt_save_buffer, PROMPT_SAVE_BYTES);
-        break;
-    case PromptSave::dots:
-        for (int y = 0; y < PROMPT_DOTS_HIGH; ++y)
-            for (int x = 0; x < PROMPT_DOTS_WIDE; ++x)
-                put_pixel(int16_t(x), int16_t(y), prompt_save_buffer[y * PROMPT_DOTS_WIDE + x]);
-        break;
-    case PromptSave::image:
-        put_pixel(0, 0, 0);
-        gfx_put_image(0, 0, prompt_save_buffer);
-        break;
-    case PromptSave::none:
-        break;
-    }
-}
-
 constexpr int KEY_INS = 0x52;   // also what "R" reads as
 
 }  // namespace
@@ -269,8 +217,13 @@ void run_batch(int argc, char** argv)
     card_check();
 
     // A name too long for picture_name would name another file once cut.
-    if (std::strlen(argv[1]) >= size_t(NAMELENGTH) ||
-        (std::strcpy(run_state.picture_name, argv[1]), load_picture(run_state.picture_name) != 0)) {
+    bool loaded = false;
+    if (std::strlen(argv[1]) < size_t(NAMELENGTH)) {
+        std::strcpy(run_state.picture_name, argv[1]);
+        // The loader copies the name it is given into picture_name again.
+        loaded = load_picture(argv[1]) == 0;
+    }
+    if (!loaded) {
         dos_printf("Can't locate and open picture.......quitting");
         win_wait_ticks(50);
         exit_program();
@@ -318,8 +271,12 @@ int pavo_main(int argc, char** argv)
 
     if (card_check() == -1) card_warning_screen();
     if (argc <= 2) read_parameter_file();
+    // The control screen (drawing it, the picture path check, the picture
+    // list and its input loop) belongs here; this build has none, so the run
+    // ends where it would be drawn and leaves PAVO.PRM as it found it.
     setup_mouse();
     dos_printf("\nThe control screen is not part of this build...........quitting\n");
+    win_wait_ticks(50);
     keep_parameter_file = true;
     exit_program();
 }

@@ -35,37 +35,41 @@ long switch_integer(const char* text)
 double switch_decimal(const char* text)
 {
     while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    // Leading zeros are passed over and digits that do not fit are dropped:
+    // a whole part that long is far out of range, a fraction that long far
+    // below a quarter.
     char number[64];
     size_t n = 0;
-    auto take = [&](auto accept) {
-        while (accept(static_cast<unsigned char>(*text)) && n + 1 < sizeof number) number[n++] = *text++;
+    auto keep = [&](char c) {
+        if (n + 1 < sizeof number) number[n++] = c;
     };
-    auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
-    if (*text == '+' || *text == '-') number[n++] = *text++;
-    size_t digits_before = n;
-    take(digit);
-    bool any_digit = n > digits_before;
+    auto digits = [&] {
+        size_t count = 0;
+        for (; std::isdigit(static_cast<unsigned char>(*text)); ++text, ++count) keep(*text);
+        return count;
+    };
+    if (*text == '+' || *text == '-') keep(*text++);
+    size_t zeros = 0;
+    for (; *text == '0'; ++text) ++zeros;
+    size_t whole = zeros + digits();
+    size_t fraction = 0;
     if (*text == '.') {
-        number[n++] = *text++;
-        size_t before = n;
-        take(digit);
-        any_digit = any_digit || n > before;
+        keep(*text++);
+        fraction = digits();
     }
-    if (!any_digit) return 0.0;
-    if ((*text == 'e' || *text == 'E')) {
+    if (whole + fraction == 0) return 0.0;
+    if (*text == 'e' || *text == 'E') {
         const char* exponent = text + 1;
         if (*exponent == '+' || *exponent == '-') ++exponent;
         if (std::isdigit(static_cast<unsigned char>(*exponent))) {
-            number[n++] = *text++;
-            if (*text == '+' || *text == '-') number[n++] = *text++;
-            take(digit);
+            keep(*text++);
+            if (*text == '+' || *text == '-') keep(*text++);
+            digits();
         }
     }
     number[n] = '\0';
     return std::strtod(number, nullptr);
 }
-
-void pause_ticks(unsigned ticks) { win_wait_ticks(ticks); }
 
 // A floppy drive named at the start of a path must answer a read-verify of
 // its first sector; fixed drives always pass.
@@ -113,7 +117,7 @@ void set_directory(char* path, const char* text, const PathSwitch& messages)
         std::strcpy(path, run_state.start_dir);
         dos_printf("%s", messages.path_message);
         beep();
-        pause_ticks(50);
+        win_wait_ticks(50);
         return;
     }
     std::strcpy(path, text);
@@ -121,14 +125,14 @@ void set_directory(char* path, const char* text, const PathSwitch& messages)
         std::strcpy(path, run_state.start_dir);
         beep();
         dos_printf("%s", messages.drive_message);
-        pause_ticks(50);
+        win_wait_ticks(50);
         return;
     }
     if (!directory_usable(path)) {
         std::strcpy(path, run_state.start_dir);
         dos_printf("%s", messages.path_message);
         beep();
-        pause_ticks(50);
+        win_wait_ticks(50);
     }
 }
 
@@ -136,7 +140,7 @@ void set_directory(char* path, const char* text, const PathSwitch& messages)
 {
     dos_printf("%s", message);
     beep();
-    pause_ticks(50);
+    win_wait_ticks(50);
     exit_program();
 }
 
@@ -144,7 +148,7 @@ void ignore_with(const char* message)
 {
     dos_printf("%s", message);
     beep();
-    pause_ticks(50);
+    win_wait_ticks(50);
 }
 
 // The question after an unknown word. Nobody may be at the keyboard (a
@@ -155,14 +159,14 @@ void unrecognised(int number)
     beep();
     dos_printf("\nDid not recognize argument number %d after the file name !\n", number);
     dos_printf("Would you like to quit now ? (y/n)\n");
-    pause_ticks(50);
+    win_wait_ticks(50);
     for (long polls = 0; !win_key_waiting();)
         if (++polls == 50000) win_key_push('n');
     int key = win_key_read();
     if (key == 'y' || key == 'Y') exit_program();
     beep();
     dos_printf("Ignoring argument........continuing\n");
-    pause_ticks(50);
+    win_wait_ticks(50);
 }
 
 constexpr int16_t DISPLAY_640X400 = 7;   // the 640x400 Super VGA mode, which Tseng chips lack
@@ -192,7 +196,7 @@ void apply_switch(const char* word, int number)
         } else {
             beep();
             dos_printf("\nError in diffusion_adjustment...........ignoring");
-            pause_ticks(40);
+            win_wait_ticks(40);
         }
         break;
     }
@@ -207,7 +211,7 @@ void apply_switch(const char* word, int number)
             dos_printf("\nError in display selection...........ignoring");
         }
         beep();
-        pause_ticks(50);
+        win_wait_ticks(50);
         break;
     case 'F':
     case 'f':
@@ -225,7 +229,7 @@ void apply_switch(const char* word, int number)
             break;
         }
         beep();
-        pause_ticks(50);
+        win_wait_ticks(50);
         break;
     }
     case 'O':

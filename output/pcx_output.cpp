@@ -4,6 +4,7 @@
 #include "output/pcx_output.h"
 
 #include "core/settings.h"
+#include "core/state_reset.h"
 #include "display/display_modes.h"
 #include "output/gif_writer.h"
 #include "platform/dos.h"
@@ -13,6 +14,9 @@
 #include <cstring>
 
 uint8_t pcx_palette_buffer[PCX_PALETTE_BUFFER_SIZE];
+
+static void reset_pcx_palette_buffer() { std::memset(pcx_palette_buffer, 0, sizeof pcx_palette_buffer); }
+PAVO_STATE_RESET(reset_pcx_palette_buffer);
 
 constexpr int EGA_640X350_TYPE = 5;
 

@@ -118,3 +118,9 @@ bool cp437_fonts_available(std::string& error)
     error = !font16.loaded ? font16.error : !font8.loaded ? font8.error : std::string();
     return error.empty();
 }
+
+void cp437_fonts_forget()
+{
+    font8 = Font{};
+    font16 = Font{};
+}

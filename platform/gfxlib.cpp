@@ -53,7 +53,8 @@ uint8_t point(int x, int y)
     if (hercules_graphics_screen()) {
         if (x < 0 || y < 0 || x >= 720 || y >= 348) return 0;
         int bit;
-        return (*hercules_byte(x, y, bit) >> bit) & 1;
+        const uint8_t byte = *hercules_byte(x, y, bit);
+        return (byte >> bit) & 1;
     }
     return bios_point(x, y);
 }

@@ -21,10 +21,9 @@
 // text modes only; in graphics modes the front end shows where it is.
 #pragma once
 
-#include <cstdint>
-
-
 #include "platform/machine.h"
+
+#include <cstdint>
 
 constexpr int MOUSE_LEFT = 0;
 constexpr int MOUSE_RIGHT = 1;

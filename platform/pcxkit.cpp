@@ -42,7 +42,6 @@ constexpr uint8_t RLE_ENCODING = 1;
 constexpr uint8_t PALETTE_MARKER = 0x0C;
 constexpr int PALETTE_BLOCK = 768;
 constexpr int MAX_RUN = 63;
-constexpr int SAVE_AREA_SIZE = 17;   // 16 palette registers and the overscan register
 
 enum class Access { bios_dot, hercules, vga256 };
 
@@ -350,9 +349,7 @@ PAVO_DEVICE(60, "pcx toolkit", reset_toolkit);
 
 int pcx_init(uint8_t* work_buffer)
 {
-    // The area starts as the adapter's registers are now; the BIOS keeps it up to date.
-    if (work_buffer)
-        for (int k = 0; k < SAVE_AREA_SIZE; ++k) work_buffer[k] = vga_attribute_register(k == 16 ? 0x11 : k);
+    // The BIOS fills the area with the registers as they are and keeps it up to date.
     kit().save_area = work_buffer;
     video_set_palette_save_area(work_buffer);
     return PCX_OK;

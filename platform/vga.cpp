@@ -239,6 +239,45 @@ void vga_port_out(void*, uint16_t port, uint8_t value)
 
 const PortHandler VGA_PORTS{vga_port_in, vga_port_out, nullptr};
 
+// The ports a Super VGA pixel routine touches for every pixel get handlers of
+// their own, so that an access is one call and no second dispatch.
+uint8_t sequencer_index_in(void*, uint16_t) { return vga().sequencer_index; }
+void sequencer_index_out(void*, uint16_t, uint8_t value) { vga().sequencer_index = value; }
+uint8_t sequencer_data_in(void*, uint16_t)
+{
+    VgaState& v = vga();
+    return sequencer_read(v, v.sequencer_index);
+}
+void sequencer_data_out(void*, uint16_t, uint8_t value)
+{
+    VgaState& v = vga();
+    sequencer_write(v, v.sequencer_index, value);
+}
+uint8_t graphics_index_in(void*, uint16_t) { return vga().graphics_index; }
+void graphics_index_out(void*, uint16_t, uint8_t value) { vga().graphics_index = value; }
+uint8_t graphics_data_in(void*, uint16_t)
+{
+    VgaState& v = vga();
+    return graphics_read(v, v.graphics_index);
+}
+void graphics_data_out(void*, uint16_t, uint8_t value)
+{
+    VgaState& v = vga();
+    graphics_write(v, v.graphics_index, value);
+}
+uint8_t tseng_in(void*, uint16_t) { return vga().tseng_segment; }
+void tseng_out(void*, uint16_t, uint8_t value)
+{
+    vga().tseng_segment = value;
+    vga_update_banks();
+}
+
+const PortHandler SEQUENCER_INDEX_PORT{sequencer_index_in, sequencer_index_out, nullptr};
+const PortHandler SEQUENCER_DATA_PORT{sequencer_data_in, sequencer_data_out, nullptr};
+const PortHandler GRAPHICS_INDEX_PORT{graphics_index_in, graphics_index_out, nullptr};
+const PortHandler GRAPHICS_DATA_PORT{graphics_data_in, graphics_data_out, nullptr};
+const PortHandler TSENG_PORT{tseng_in, tseng_out, nullptr};
+
 }  // namespace
 
 void vga_update_banks()
@@ -296,6 +335,11 @@ void vga_update_memory_map()
 void vga_install_ports()
 {
     claim_ports(0x3C0, 16, &VGA_PORTS);
+    claim_ports(0x3C4, 1, &SEQUENCER_INDEX_PORT);
+    claim_ports(0x3C5, 1, &SEQUENCER_DATA_PORT);
+    claim_ports(0x3CD, 1, &TSENG_PORT);
+    claim_ports(0x3CE, 1, &GRAPHICS_INDEX_PORT);
+    claim_ports(0x3CF, 1, &GRAPHICS_DATA_PORT);
     claim_ports(0x3D4, 2, &VGA_PORTS);
     claim_ports(0x3D8, 3, &VGA_PORTS);
 }

@@ -38,10 +38,16 @@ bool mono_machine() { return !vga_present(); }
 // The mode the BIOS believes in, or nullptr when its mode byte names none it knows.
 const VideoModeInfo* bios_mode()
 {
-    uint8_t mode = data_area[0x49];
-    if (mode == 0x07) return &MONO_TEXT;
-    if (mono_machine()) return nullptr;
-    return vga_mode_info(mode);
+    // Looked up again only when the mode byte changes: the dot services ask for every dot.
+    static uint8_t cached_mode = 0xFF;
+    static bool cached_mono = false;
+    static const VideoModeInfo* cached = nullptr;
+    const uint8_t mode = data_area[0x49];
+    if (mode == cached_mode && cached_mono == mono_machine()) return cached;
+    cached_mode = mode;
+    cached_mono = mono_machine();
+    cached = mode == 0x07 ? &MONO_TEXT : cached_mono ? nullptr : vga_mode_info(mode);
+    return cached;
 }
 
 bool in_text_mode()

@@ -79,5 +79,7 @@ void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour);
 // 200-line modes take the CGA monitor's colours, 350/480-line modes the EGA's 64.
 void vga_load_dac_for(const VideoModeInfo& info);
 
+// Forgets the loaded fonts, so that the next use reads them again (tests).
+void cp437_fonts_forget();
 // gzip member -> its data; false for anything it cannot decode.
 bool gunzip(const std::vector<uint8_t>& file, std::vector<uint8_t>& out);

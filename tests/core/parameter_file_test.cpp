@@ -43,6 +43,14 @@ struct ParameterFileTest : CoreTest {
         last_printed = ::testing::internal::GetCapturedStdout();
         return result;
     }
+    // Reads `text` as the file at a fresh start.
+    int16_t read_fresh(const std::string& text)
+    {
+        write_file("PAVO.PRM", text);
+        fresh_machine(machine_config());
+        set_start_dir("C:\\PAVO\\");
+        return read_result();
+    }
     std::string last_printed;
 };
 
@@ -107,6 +115,8 @@ TEST_F(ParameterFileTest, MissingFileIsSilent)
 TEST_F(ParameterFileTest, FilesWithoutTheFinalZWordAreRefused)
 {
     const std::string full = "Default Parameters B1.0 D3 E1 F1 M6 OC:\\PAVO\\ o1 PC:\\PAVO\\ p1 Z2";
+    std::string too_many = "Default Parameters";
+    for (int i = 0; i < 18; ++i) too_many += " D" + std::to_string(i % 10);
     const std::string refused[] = {
         "",
         "Default Parameters",
@@ -115,13 +125,13 @@ TEST_F(ParameterFileTest, FilesWithoutTheFinalZWordAreRefused)
         "Default Parameters M6 z2",                  // the writer's Z is upper case
         full + " D4",
         "Default Parameters M6\x1a Z2",             // a DOS text file ends at its Ctrl-Z
+        // More than the reader's storage holds is refused whole, never cut short.
+        too_many + " Z2",                                              // 21 words
+        "Default Parameters M6 O" + std::string(69, 'A') + " Z2",     // a 70-character word
     };
     for (const std::string& text : refused) {
         SCOPED_TRACE(text);
-        write_file("PAVO.PRM", text);
-        fresh_machine(machine_config());
-        set_start_dir("C:\\PAVO\\");
-        EXPECT_EQ(read_result(), -1);
+        EXPECT_EQ(read_fresh(text), -1);
         EXPECT_EQ(last_printed, "Bad parameter file....ignoring");
         EXPECT_EQ(settings.display_mode, 3);
         EXPECT_EQ(settings.bright_adjustment, 0);
@@ -138,42 +148,23 @@ TEST_F(ParameterFileTest, ReaderTakesAnyWhiteSpaceAndAnyHeading)
     };
     for (const char* text : accepted) {
         SCOPED_TRACE(text);
-        write_file("PAVO.PRM", text);
-        fresh_machine(machine_config());
-        set_start_dir("C:\\PAVO\\");
-        EXPECT_EQ(read_result(), 0);
+        EXPECT_EQ(read_fresh(text), 0);
         EXPECT_EQ(last_printed, "");
         EXPECT_EQ(settings.display_mode, 5);
         EXPECT_EQ(settings.zoom_mode, 1);
     }
 }
 
-TEST_F(ParameterFileTest, AFileBeyondTheReadersStorageIsRefusedWhole)
+TEST_F(ParameterFileTest, TwentyWordsOfSixtyNineCharactersAreRead)
 {
-    std::string many = "Default Parameters";
-    for (int i = 0; i < 18; ++i) many += " D" + std::to_string(i % 10);
-    many += " Z2";   // 21 words
-    std::string long_word = "Default Parameters M6 O" + std::string(69, 'A') + " Z2";   // a 70-character word
-    // 69 characters are read, and then refused by the switch itself.
-    std::string fits = "Default Parameters M6 D" + std::string(68, '1') + " Z2";
-    for (const std::string& text : {many, long_word}) {
-        write_file("PAVO.PRM", text);
-        fresh_machine(machine_config());
-        set_start_dir("C:\\PAVO\\");
-        EXPECT_EQ(read_result(), -1);
-        EXPECT_EQ(last_printed, "Bad parameter file....ignoring");
-        EXPECT_EQ(settings.display_mode, 3);
-        EXPECT_EQ(settings.zoom_mode, 0);
-    }
-    write_file("PAVO.PRM", fits);
-    EXPECT_EQ(read_result(), 0);
+    // The longest word is read whole and then judged by its switch.
+    EXPECT_EQ(read_fresh("Default Parameters M6 D" + std::string(68, '1') + " Z2"), 0);
     EXPECT_EQ(last_printed, "\nError in diffusion_adjustment...........ignoring");
     EXPECT_EQ(settings.display_mode, 5);
 
     std::string twenty = "Default Parameters";
     for (int i = 0; i < 17; ++i) twenty += " D" + std::to_string(i % 10);
-    write_file("PAVO.PRM", twenty + " Z3");
-    EXPECT_EQ(read_result(), 0);
+    EXPECT_EQ(read_fresh(twenty + " Z3"), 0);
     EXPECT_EQ(settings.diffusion_adjustment, 6);
     EXPECT_EQ(settings.zoom_mode, 2);
 }

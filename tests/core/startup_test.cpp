@@ -236,7 +236,7 @@ TEST_F(StartupTest, LogoIsShownWhenItsPictureIsThere)
     EXPECT_EQ(out.exit_status, 0);
     EXPECT_EQ(logo::seen_mode, 0x13);
     EXPECT_TRUE(logo::seen.rgb == logo_image.rgb) << "the logo is on the screen during its pause";
-    EXPECT_GE(bios_ticks(), 20u);
+    EXPECT_GE(bios_ticks(), 20u + 50u) << "the logo's pause, then the closing message's";
 }
 
 TEST_F(StartupTest, MissingLogoIsSkippedSilently)
@@ -244,7 +244,7 @@ TEST_F(StartupTest, MissingLogoIsSkippedSilently)
     Outcome out = run_pavo({"/f"});
     EXPECT_EQ(out.exit_status, 0);
     EXPECT_EQ(out.printed, NO_CONTROL_SCREEN);
-    EXPECT_LT(bios_ticks(), 20u) << "no logo pause";
+    EXPECT_LT(bios_ticks(), 20u + 50u) << "only the closing message's pause";
     EXPECT_EQ(bios_get_video_mode(), 2);
 }
 

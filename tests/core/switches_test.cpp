@@ -33,6 +33,9 @@ TEST_F(SwitchTest, BrightnessIsTruncatedQuartersWithItsMarkerColumn)
     const BrightCase cases[] = {
         {"B5", 20, 23},   {"B-5", -20, 3},  {"B-0.3", -1, 13}, {"B0.9", 3, 14}, {"B-1.0", -4, 11},
         {"B+2.5", 10, 18}, {"b1.25", 5, 15}, {"B", 0, 13},      {"Bx", 0, 13},  {"B2.5junk", 10, 18},
+        {"B0x5", 0, 13},  {"Binf", 0, 13}, {"B.5", 2, 14},    {"B1e0", 4, 15},
+        {"B0000000000000000000000000000000000000000000000000000000000000000000002", 8, 17},
+        {"B1.00000000000000000000000000000000000000000000000000000000000000000009", 4, 15},
     };
     for (const BrightCase& c : cases) {
         SCOPED_TRACE(c.word);
@@ -48,7 +51,8 @@ TEST_F(SwitchTest, BrightnessIsTruncatedQuartersWithItsMarkerColumn)
 
 TEST_F(SwitchTest, BrightnessOutOfRangeQuitsWithExitCodeZero)
 {
-    for (const char* word : {"B5.1", "B-5.01", "B1e3", "B99999999999999999999"}) {
+    for (const char* word : {"B5.1", "B-5.01", "B1e3", "B99999999999999999999",
+                             "B9999999999999999999999999999999999999999999999999999999999999999999999999"}) {
         SCOPED_TRACE(word);
         set_bright_adjustment(6);
         Outcome out = parse_words({word, "M6"});

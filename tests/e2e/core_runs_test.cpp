@@ -180,14 +180,32 @@ TEST_F(CoreRuns, BatchRunConvertsWithTheBuiltInDefaultsNotTheParameterFile)
     EXPECT_EQ(read_file(drive_c("PIC.TGA")).size(), 18u + 64u * 48u * 3u);
 }
 
+struct BatchCase {
+    std::vector<std::string> switches;
+    const char* file;
+    std::string magic;   // the file's first bytes
+};
+
 TEST_F(CoreRuns, BatchRunTakesItsSwitches)
 {
-    write_targa(drive_c("PIC.TGA"), 64, 48);
-    PavoRun r = run({"PIC.TGA", "M6", "F3"});
-    EXPECT_EQ(r.status, 0) << r.errors;
-    ASSERT_TRUE(std::filesystem::exists(drive_c("PIC.gif")));
-    EXPECT_EQ(read_file(drive_c("PIC.gif")).substr(0, 6), "GIF87a");
-    EXPECT_FALSE(std::filesystem::exists(drive_c("PAVO.PRM")));
+    const BatchCase cases[] = {
+        {{"M6", "F3"}, "PIC.gif", "GIF87a"},
+        {{"F2"}, "PIC.pcx", std::string("\x0a\x05\x01", 3)},
+        {{"M6", "F1"}, "PIC.pik", std::string("\x13\x00", 2)},   // VGA 320x200x256
+        {{"M11"}, "PIC.pik", std::string("H\x00\xfd\x00\xb0", 5)},   // Hercules page
+    };
+    for (const BatchCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        write_targa(drive_c("PIC.TGA"), 64, 48);
+        std::vector<std::string> arguments = {"PIC.TGA"};
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        PavoRun r = run(arguments);
+        EXPECT_EQ(r.status, 0) << r.errors;
+        ASSERT_TRUE(std::filesystem::exists(drive_c(c.file)));
+        EXPECT_EQ(read_file(drive_c(c.file)).substr(0, c.magic.size()), c.magic);
+        EXPECT_FALSE(std::filesystem::exists(drive_c("PAVO.PRM")));
+        std::filesystem::remove(drive_c(c.file));
+    }
 }
 
 TEST_F(CoreRuns, BatchRunEndsAtOnceOnSaveThenAbort)

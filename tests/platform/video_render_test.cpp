@@ -133,6 +133,8 @@ TEST_F(MachineTest, TwoFiftySixColourPixelsShowTheirDacEntryThroughTheMask)
 TEST_F(MachineTest, TextCellsAreDrawnInTheConsoleFontWithTheirColours)
 {
     mem_write8(0xB800, 0, 0xDB);          // full block: every dot foreground
+    mem_write8(0xB800, 160, 0xB2);        // dense shade, outside C0h-DFh: the ninth dot is background
+    mem_write8(0xB800, 161, 0x1E);
     mem_write8(0xB800, 1, 0x1E);          // yellow on blue
     mem_write8(0xB800, 2, ' ');
     mem_write8(0xB800, 3, 0x4F);          // white on red
@@ -148,7 +150,8 @@ TEST_F(MachineTest, TextCellsAreDrawnInTheConsoleFontWithTheirColours)
     EXPECT_EQ(blue, (Rgb{0, 0, 170}));
     EXPECT_EQ(at(image, 0, 0), yellow);
     EXPECT_EQ(at(image, 7, 15), yellow);
-    EXPECT_EQ(at(image, 8, 0), blue);             // the ninth dot of a block character is background
+    EXPECT_EQ(at(image, 8, 0), yellow);           // DBh is a line-drawing code: its ninth dot joins the next cell
+    EXPECT_EQ(at(image, 8, 16 + 3), blue);
     EXPECT_EQ(at(image, 9 + 4, 8), (Rgb{170, 0, 0}));
     const uint8_t* glyph = cp437_glyphs(16) + 0xC4 * 16;
     int line = 0;

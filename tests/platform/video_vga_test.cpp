@@ -346,3 +346,37 @@ TEST_F(MachineTest, GetModeTrustsTheDataAreaAsTheHerculesSetUpWritesIt)
     EXPECT_EQ(bios_get_video_mode(), 0x07);
     EXPECT_EQ(video_visible_display(), VisibleDisplay::hercules);
 }
+
+TEST_F(MachineTest, AnyRegistersTheVideoBiosIsGivenStayInsideItsMemory)
+{
+    // Every service with arbitrary registers, in text, graphics, chip and
+    // Hercules modes; the buffer is large enough for any count a service
+    // reads or writes (AH=13h with attributes: 2 x 65535 bytes).
+    std::vector<uint8_t> buffer(2 * 65536 + 16, 0x41);
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245 + 12345;
+        return uint16_t(seed >> 8);
+    };
+    const uint8_t modes[] = {0x03, 0x07, 0x04, 0x06, 0x0D, 0x12, 0x13, 0x2E, 0x5F};
+    for (uint8_t mode : modes) {
+        SCOPED_TRACE(int(mode));
+        bios_set_video_mode(mode);
+        for (int i = 0; i < 800; ++i) {
+            Regs r;
+            r.ax = next();
+            r.bx = next();
+            r.cx = next();
+            r.dx = next();
+            if (r.ah == 0x00 || r.ah == 0x6F) continue;           // mode changes have their own tests
+            if (r.ah == 0x13 || r.ah == 0x06 || r.ah == 0x07 || r.ah == 0x09 || r.ah == 0x0A)
+                r.cx &= 0x00FF;                                    // keep the run short
+            r.buffer = buffer.data();
+            int86(0x10, r);
+        }
+        EXPECT_EQ(buffer.size(), 2 * 65536 + 16u);
+    }
+    // The machine still answers.
+    bios_set_video_mode(0x03);
+    EXPECT_EQ(bios_get_video_mode(), 0x03);
+}

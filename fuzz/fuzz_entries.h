@@ -1,0 +1,761 @@
+// The entry points of the fuzzers, shared with the corpus replay test
+// (tests/e2e/reliability_corpus_test.cpp): every input goes through the
+// same code whether libFuzzer made it or the corpus keeps it.
+//
+// Each entry boots a fresh machine whose drive C: is a private temporary
+// directory, feeds the input to one reader or writer through the program's
+// own calls, and checks what must hold for any input. It returns "" when all
+// is well and a description of the fault otherwise; memory errors and
+// undefined behaviour are the sanitizers' to catch.
+#pragma once
+
+#include "board/board_library.h"
+#include "board/board_loader.h"
+#include "board/card_check.h"
+#include "convert/converter.h"
+#include "core/parameter_file.h"
+#include "core/settings.h"
+#include "core/state_reset.h"
+#include "core/switches.h"
+#include "display/display_modes.h"
+#include "input/packets.h"
+#include "input/picture_loader.h"
+#include "input/picture_reader.h"
+#include "output/gif_writer.h"
+#include "output/pcx_output.h"
+#include "platform/dos.h"
+#include "platform/drives.h"
+#include "platform/machine.h"
+#include "platform/pcxkit.h"
+#include "platform/script.h"
+#include "platform/winlib.h"
+#include "screen/picture_list.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#ifdef PAVO_FUZZ_GIFLIB
+#include <gif_lib.h>
+#endif
+
+namespace fuzz {
+
+using Bytes = std::vector<uint8_t>;
+
+// What one input may cost, so that a single input cannot take minutes: the
+// room on drive C: (a run-length picture that would expand beyond it stops
+// with the disk-full path), the words handed to the switch parser, and the
+// pixels a walk over a picture reads.
+constexpr int64_t DISK_ROOM = 4 << 20;
+constexpr size_t MAX_SWITCH_WORDS = 48;
+constexpr size_t FULL_WALK_PIXELS = 4096;
+
+// ---------------------------------------------------------------------------
+// The machine and its drive C:
+// ---------------------------------------------------------------------------
+
+struct WorkDirectory {
+    std::filesystem::path path;
+    WorkDirectory()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pavo-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("pavo fuzz: mkdtemp");
+            std::abort();
+        }
+        path = pattern;
+    }
+    ~WorkDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+inline const std::filesystem::path& work_directory()
+{
+    static WorkDirectory directory;
+    return directory.path;
+}
+
+// Everything the program printed since the last boot.
+inline std::string& printed()
+{
+    static std::string text;
+    return text;
+}
+
+inline void capture_stdout(const char* text, size_t length) { printed().append(text, length); }
+
+// A fresh machine on an empty drive C: (the work directory), headless, on
+// the virtual clock, with the program's records at their start-up state.
+inline void boot(bool board_present = true)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(work_directory(), ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+    MachineConfig config;
+    config.start_directory = work_directory().string();
+    config.display = "none";
+    config.board_present = board_present;
+    machine_boot(config);
+    reset_program_state();
+    dos_set_disk_free(2, DISK_ROOM);
+    printed().clear();
+    dos_set_stdout_hook(capture_stdout);
+}
+
+inline void put_file(const char* name, const uint8_t* data, size_t size)
+{
+    std::ofstream out(work_directory() / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+inline Bytes get_file(const std::string& name)
+{
+    std::ifstream in(work_directory() / name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool file_exists(const char* name) { return std::filesystem::exists(work_directory() / name); }
+
+// Runs `step`; a path of the program that ends the run (exit_program, a
+// "quitting" message) is a normal outcome. True when the step returned.
+template <typename Step>
+bool survives_exit(Step step)
+{
+    try {
+        step();
+        return true;
+    } catch (const DosExit&) {
+        return false;
+    }
+}
+
+inline std::string describe(const char* format, long a = 0, long b = 0, long c = 0, long d = 0)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// TARGA pictures through picture_open / picture_pixel, and through the loader
+// ---------------------------------------------------------------------------
+
+// The tags a pixel of each depth may carry: black outside the picture, a
+// looked-up colour for mapped 8-bit pixels.
+inline bool tag_fits_depth(SourcePixel p, int depth)
+{
+    uint32_t tag = source_pixel_tag(p);
+    if (p == (SOURCE_WORD << 24)) return true;
+    switch (depth) {
+    case 8: return tag == SOURCE_GREY || tag == SOURCE_WORD || tag == SOURCE_RGB;
+    case 16: return tag == SOURCE_WORD && (p & 0x00FF0000u) == 0;
+    case 24:
+    case 32: return tag == SOURCE_RGB;
+    default: return p == 0;
+    }
+}
+
+// The positions a walk visits: every pixel of a small picture; of a large
+// one the corners, edges and middle rows, forward, then backward, then
+// forward again, and the first rows again at the end.
+inline std::vector<std::pair<int32_t, int32_t>> walk_positions(int32_t width, int32_t height)
+{
+    std::vector<std::pair<int32_t, int32_t>> at;
+    if (int64_t(width) * height <= int64_t(FULL_WALK_PIXELS)) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) at.push_back({x, y});
+        for (int32_t y = height - 1; y >= 0; --y) at.push_back({width - 1, y});
+    } else {
+        const int32_t rows[] = {0, 1, 2, 3, height / 2, height / 2 + 1, height - 2, height - 1,
+                                height / 3, 5, 4, 1, 0, height - 1, 0, height / 2};
+        const int32_t columns[] = {0, 1, width / 2, width - 2, width - 1};
+        for (int32_t y : rows)
+            for (int32_t x : columns)
+                if (x >= 0 && y >= 0 && x < width && y < height) at.push_back({x, y});
+    }
+    at.push_back({0, height});
+    at.push_back({width, 0});
+    at.push_back({width + 7, height + 9});
+    at.push_back({0, 0});
+    return at;
+}
+
+// Whether every stored row is in the file: only then must a pixel read twice
+// read the same (a short file leaves older bytes in the row buffer).
+inline bool rows_complete(const TargaHeader& h, size_t file_size)
+{
+    if (h.image_type > 8) return true;   // the work file always holds every row
+    const int64_t map = h.colour_map_type ? int64_t(h.colour_map_length) * ((h.colour_map_entry_size + 7) / 8) : 0;
+    const int64_t rows = int64_t(h.width) * ((h.pixel_depth + 7) / 8) * h.height;
+    return int64_t(file_size) >= 18 + h.id_length + map + rows;
+}
+
+inline std::string walk_open_picture(size_t file_size)
+{
+    const PictureReader& r = picture_reader;
+    const TargaHeader h = r.header;
+    const int depth = h.pixel_depth;
+    const bool check_repeat = rows_complete(h, file_size);
+    std::map<std::pair<int32_t, int32_t>, SourcePixel> seen;
+    for (auto [x, y] : walk_positions(h.width, h.height)) {
+        SourcePixel p = picture_pixel(x, y);
+        if (x >= int32_t(h.width) || y >= int32_t(h.height)) {
+            if (p != (SOURCE_WORD << 24)) return describe("pixel (%ld, %ld) outside the picture is %lx, not black", x, y, long(p));
+            continue;
+        }
+        if (!tag_fits_depth(p, depth)) return describe("pixel (%ld, %ld) of a %ld-bit picture is %lx", x, y, depth, long(p));
+        auto [known, fresh] = seen.emplace(std::make_pair(x, y), p);
+        if (!fresh && check_repeat && known->second != p)
+            return describe("pixel (%ld, %ld) read %lx first and %lx later", x, y, long(known->second), long(p));
+    }
+    return "";
+}
+
+// The input is the picture file. Its last byte also says how it is opened:
+// bit 0 through load_picture (header inspection first) rather than
+// picture_open, bit 1 with a card present, bit 2 answering Y to the preview
+// question, bit 3 with little far memory left for the packet buffer.
+inline std::string targa(const uint8_t* data, size_t size)
+{
+    boot();
+    const uint8_t how = size > 18 ? data[size - 1] : 0;
+    put_file("FUZZ.TGA", data, size);
+    std::strcpy(run_state.picture_name, "FUZZ.TGA");
+    picture_list.dir_selected = 0;
+    if (how & 8) far_heap_set_free(300);
+    std::string problem;
+    bool returned = survives_exit([&] {
+        int16_t status;
+        if (how & 1) {
+            run_state.card_present = (how & 2) ? TRUE_FLAG : 0;
+            run_state.batch_mode = (how & 2) ? 0 : TRUE_FLAG;
+            if (how & 4) win_key_push('y');
+            status = load_picture("FUZZ.TGA");
+        } else {
+            status = picture_open(colour_map_buffer);
+        }
+        if (status != 0 && status != -1 && status != -2 && status != -3)
+            problem = describe("opening returned %ld", status);
+        if (status == 0 && !run_state.board_active && problem.empty()) problem = walk_open_picture(size);
+        picture_close();
+    });
+    if (!returned) return "opening a picture ended the program";
+    if (problem.empty() && file_exists(WORK_FILE)) problem = "pavo.bak is left after the picture was closed";
+    return problem;
+}
+
+// ---------------------------------------------------------------------------
+// Board pictures straight into the frame buffer
+// ---------------------------------------------------------------------------
+
+// The input is the .PIX file; its last byte's bit 0 loads it through
+// load_picture with a card present (which takes the board path when the
+// picture fits the frame) instead of board_load_picture.
+inline std::string board_picture(const uint8_t* data, size_t size)
+{
+    boot();
+    const uint8_t how = size > 18 ? data[size - 1] : 0;
+    put_file("FUZZ.PIX", data, size);
+    std::string problem;
+    bool returned = survives_exit([&] {
+        int16_t status;
+        if (how & 1) {
+            run_state.card_present = TRUE_FLAG;
+            run_state.batch_mode = TRUE_FLAG;
+            picture_list.dir_selected = 0;
+            status = load_picture("FUZZ.PIX");
+            if (!run_state.board_active) picture_close();
+        } else {
+            status = board_load_picture("FUZZ");
+        }
+        if (status > 0 || status < -3) problem = describe("loading returned %ld", status);
+    });
+    if (!returned) return "loading a board picture ended the program";
+    return problem;
+}
+
+// ---------------------------------------------------------------------------
+// Switch words and the parameter file
+// ---------------------------------------------------------------------------
+
+inline std::string settings_in_range()
+{
+    const Settings& s = settings;
+    auto in = [](int v, int low, int high) { return v >= low && v <= high; };
+    if (!in(s.display_mode, 0, 10)) return describe("display_mode %ld", s.display_mode);
+    if (!in(s.zoom_mode, 0, 2)) return describe("zoom_mode %ld", s.zoom_mode);
+    if (!in(s.pattern, 0, 1)) return describe("pattern %ld", s.pattern);
+    if (!in(s.bright_adjustment, -20, 20)) return describe("bright_adjustment %ld", s.bright_adjustment);
+    if (s.bright_column != s.bright_adjustment / 2 + 13) return describe("bright_column %ld", s.bright_column);
+    if (!in(s.diffusion_adjustment, 0, 10)) return describe("diffusion_adjustment %ld", s.diffusion_adjustment);
+    if (!in(s.color_option, 0, 5)) return describe("color_option %ld", s.color_option);
+    if (!in(s.expanded_vga, 0, 2)) return describe("expanded_vga %ld", s.expanded_vga);
+    if (!in(s.output_type, 0, 2)) return describe("output_type %ld", s.output_type);
+    if (!memchr(s.target_path, 0, sizeof s.target_path)) return "target_path is not terminated";
+    if (!memchr(s.picture_path, 0, sizeof s.picture_path)) return "picture_path is not terminated";
+    return "";
+}
+
+// Splits the input into words at NUL and line feed bytes (a command line
+// cannot hold a NUL; the shell splits at blanks, which stay in the words).
+inline std::vector<std::string> words_of(const uint8_t* data, size_t size, size_t limit)
+{
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0 || data[i] == '\n') {
+            if (words.size() == limit) break;
+            words.emplace_back();
+        } else {
+            words.back() += char(data[i]);
+        }
+    }
+    return words;
+}
+
+// The program prepares the paths before any switch is read.
+inline void start_directories()
+{
+    std::strcpy(run_state.start_dir, "C:\\");
+    std::strcpy(settings.picture_path, "C:\\");
+    std::strcpy(settings.target_path, "C:\\");
+}
+
+inline std::string switches(const uint8_t* data, size_t size)
+{
+    boot();
+    start_directories();
+    std::vector<std::string> words = words_of(data, size, MAX_SWITCH_WORDS);
+    std::vector<const char*> argv = {"PAVO", "FUZZ.TGA"};
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    bool returned = survives_exit([&] { parse_switches(int(argv.size()), argv.data()); });
+    std::string problem = settings_in_range();
+    if (!returned && problem.empty() && printed().find("quitting") == std::string::npos && printed().find("quit now") == std::string::npos)
+        problem = "the switches ended the program without a message";
+    return problem;
+}
+
+struct SettingsSnapshot {
+    Settings settings;
+    bool operator==(const SettingsSnapshot& o) const
+    {
+        const Settings& a = settings;
+        const Settings& b = o.settings;
+        return a.zoom_mode == b.zoom_mode && a.display_mode == b.display_mode && a.pattern == b.pattern
+            && a.bright_adjustment == b.bright_adjustment && a.diffusion_adjustment == b.diffusion_adjustment
+            && a.color_option == b.color_option && a.expanded_vga == b.expanded_vga && a.output_type == b.output_type
+            && std::strcmp(a.target_path, b.target_path) == 0 && std::strcmp(a.picture_path, b.picture_path) == 0;
+    }
+};
+
+// The input is PAVO.PRM. A file the reader accepts must come back the same
+// once the program has written it out again (the writer's one decimal may
+// round a brightness once; after that the settings are fixed).
+inline std::string parameter_file(const uint8_t* data, size_t size)
+{
+    boot();
+    start_directories();
+    put_file(PARAMETER_FILE_NAME, data, size);
+    int16_t status = 0;
+    if (!survives_exit([&] { status = read_parameter_file(); })) return settings_in_range();
+    std::string problem = settings_in_range();
+    if (!problem.empty() || status != 0) return problem;
+    SettingsSnapshot round[2];
+    for (SettingsSnapshot& snapshot : round) {
+        if (write_parameter_file() != 0) return "the settings read could not be written back";
+        if (!survives_exit([&] { status = read_parameter_file(); }) || status != 0)
+            return "the parameter file written from accepted settings is refused: " + printed();
+        snapshot.settings = settings;
+    }
+    if (!(round[0] == round[1])) return "writing and reading the parameter file changes the settings";
+    return settings_in_range();
+}
+
+// ---------------------------------------------------------------------------
+// EV680 and TSTAMP
+// ---------------------------------------------------------------------------
+
+// The input is the EV680 value, then after a NUL byte the TSTAMP value.
+// The options are parsed on their own, then the card check reads both from
+// the environment and probes the board.
+inline std::string ev680(const uint8_t* data, size_t size)
+{
+    const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+    std::string ev(reinterpret_cast<const char*>(data), split ? size_t(split - data) : size);
+    std::string stamp = split ? std::string(reinterpret_cast<const char*>(split + 1), size - size_t(split - data) - 1) : "";
+    stamp = stamp.substr(0, std::min(stamp.find('\0'), stamp.size()));
+
+    boot();
+    std::string text = ev;
+    int16_t parsed = board_parse_options(text.data());
+    const BoardConfig& c = board_config;
+    for (int16_t v : {c.param_h, c.param_s, c.param_c, c.param_o, c.param_g})
+        if (v < 0 || v > 63) return describe("a video parameter is %ld after EV680 (parse %ld)", v, parsed);
+
+    setenv("EV680", ev.c_str(), 1);
+    if (split) setenv("TSTAMP", stamp.c_str(), 1);
+    std::string problem;
+    bool returned = survives_exit([&] {
+        boot();
+        run_state.card_present = TRUE_FLAG;
+        run_state.board_active = TRUE_FLAG;
+        int16_t status = card_check();
+        if (status != 1 && status != -1) problem = describe("card_check returned %ld", status);
+        if (!(postage_stamp_scale > 0.0 && postage_stamp_scale <= 1.0)) problem = "postage_stamp_scale out of (0, 1]";
+        if (status == 1) board_release();
+    });
+    unsetenv("EV680");
+    unsetenv("TSTAMP");
+    if (!returned) return "the card check ended the program";
+    return problem;
+}
+
+// ---------------------------------------------------------------------------
+// Scripts
+// ---------------------------------------------------------------------------
+
+inline std::string script(const uint8_t* data, size_t size)
+{
+    std::vector<ScriptEvent> events;
+    std::string error;
+    bool ok = script_parse(std::string(reinterpret_cast<const char*>(data), size), events, error);
+    if (!ok) return error.rfind("line ", 0) == 0 ? "" : "a refused script says no line: " + error;
+    if (events.empty() || events.back().action != ScriptAction::end) return "a parsed script does not end with its end event";
+    for (size_t i = 1; i < events.size(); ++i)
+        if (events[i].time_us < events[i - 1].time_us) return describe("event %ld happens before the one before it", long(i));
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// The writers: a random small screen encoded, decoded, compared pixel by pixel
+// ---------------------------------------------------------------------------
+
+// A picture as a decoder reads it: colour indices, rows top to bottom.
+struct Decoded {
+    int width = 0, height = 0;
+    Bytes pixels;
+};
+
+// GIF87a as the format defines it: header, logical screen descriptor,
+// global colour table, one image (no interlace), LZW data in sub-blocks.
+inline std::optional<Decoded> decode_gif(const Bytes& f, std::string& why)
+{
+    auto word = [&](size_t at) { return int(f[at] | f[at + 1] << 8); };
+    if (f.size() < 13 || std::memcmp(f.data(), "GIF87a", 6) != 0) return why = "no GIF87a signature", std::nullopt;
+    size_t at = 13;
+    if (f[10] & 0x80) at += size_t(3) << ((f[10] & 7) + 1);
+    if (at + 11 > f.size() || f[at] != ',') return why = "no image descriptor", std::nullopt;
+    Decoded d;
+    d.width = word(at + 5);
+    d.height = word(at + 7);
+    const uint8_t flags = f[at + 9];
+    if (flags & 0xC0) return why = "local table or interlace", std::nullopt;
+    const int min_size = f[at + 10];
+    if (min_size < 2 || min_size > 8) return why = "LZW minimum code size out of range", std::nullopt;
+    at += 11;
+    Bytes data;
+    for (;;) {
+        if (at >= f.size()) return why = "sub-blocks run past the end", std::nullopt;
+        size_t n = f[at++];
+        if (n == 0) break;
+        if (at + n > f.size()) return why = "sub-block runs past the end", std::nullopt;
+        data.insert(data.end(), f.begin() + long(at), f.begin() + long(at + n));
+        at += n;
+    }
+    if (at >= f.size() || f[at] != ';') return why = "no trailer", std::nullopt;
+
+    const int clear = 1 << min_size, end = clear + 1;
+    std::vector<std::pair<int, uint8_t>> table;   // prefix, suffix
+    auto reset = [&] {
+        table.assign(size_t(clear + 2), {-1, 0});
+        for (int i = 0; i < clear; ++i) table[size_t(i)] = {-1, uint8_t(i)};
+    };
+    reset();
+    int bits = min_size + 1;
+    int previous = -1;
+    size_t bit = 0;
+    const size_t wanted = size_t(d.width) * size_t(d.height);
+    Bytes string;
+    auto expand = [&](int code) {
+        string.clear();
+        for (int c = code; c >= 0; c = table[size_t(c)].first) string.push_back(table[size_t(c)].second);
+        std::reverse(string.begin(), string.end());
+    };
+    bool ended = false;
+    while (!ended) {
+        if (bit + size_t(bits) > data.size() * 8) return why = "data ends without an end code", std::nullopt;
+        int code = 0;
+        for (int i = 0; i < bits; ++i, ++bit) code |= ((data[bit / 8] >> (bit % 8)) & 1) << i;
+        if (code == clear) {
+            reset();
+            bits = min_size + 1;
+            previous = -1;
+            continue;
+        }
+        if (code == end) {
+            ended = true;
+            continue;
+        }
+        if (code < int(table.size()) && (code < clear || code > end)) {
+            expand(code);
+            if (previous >= 0 && table.size() < 4096) table.push_back({previous, string.front()});
+        } else if (code == int(table.size()) && previous >= 0) {
+            expand(previous);
+            string.push_back(string.front());
+            if (table.size() < 4096) table.push_back({previous, string.front()});
+        } else {
+            return why = describe("code %ld is not in the table (size %ld)", code, long(table.size())), std::nullopt;
+        }
+        d.pixels.insert(d.pixels.end(), string.begin(), string.end());
+        if (d.pixels.size() > wanted) return why = "more pixels than the image holds", std::nullopt;
+        previous = code;
+        if (int(table.size()) == (1 << bits) && bits < 12) ++bits;
+    }
+    if (d.pixels.size() != wanted) return why = describe("%ld pixels for an image of %ld", long(d.pixels.size()), long(wanted)), std::nullopt;
+    return d;
+}
+
+#ifdef PAVO_FUZZ_GIFLIB
+// giflib's reading of the same file, as a second opinion.
+inline std::optional<Decoded> decode_gif_giflib(const Bytes& f, std::string& why)
+{
+    struct Reader {
+        const Bytes* bytes;
+        size_t at;
+    } reader{&f, 0};
+    auto input = [](GifFileType* gif, GifByteType* out, int n) -> int {
+        auto* r = static_cast<Reader*>(gif->UserData);
+        int k = int(std::min(size_t(n), r->bytes->size() - r->at));
+        std::memcpy(out, r->bytes->data() + r->at, size_t(k));
+        r->at += size_t(k);
+        return k;
+    };
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, input, &error);
+    if (!gif) return why = "giflib cannot open it", std::nullopt;
+    std::optional<Decoded> result;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 1) {
+        const SavedImage& image = gif->SavedImages[0];
+        Decoded d;
+        d.width = image.ImageDesc.Width;
+        d.height = image.ImageDesc.Height;
+        d.pixels.assign(image.RasterBits, image.RasterBits + size_t(d.width) * size_t(d.height));
+        result = d;
+    } else {
+        why = std::string("giflib: ") + GifErrorString(gif->Error);
+    }
+    DGifCloseFile(gif, &error);
+    return result;
+}
+#endif
+
+// ZSoft PCX version 5: 128-byte header, run-length lines of every plane one
+// after another, a 256-colour palette after a 0Ch marker at the end.
+inline std::optional<Decoded> decode_pcx(const Bytes& f, std::string& why)
+{
+    auto word = [&](size_t at) { return int(f[at] | f[at + 1] << 8); };
+    if (f.size() < 128 || f[0] != 0x0A || f[2] != 1) return why = "no PCX header", std::nullopt;
+    const int bits = f[3], planes = f[65], line_bytes = word(66);
+    Decoded d;
+    d.width = word(8) - word(4) + 1;
+    d.height = word(10) - word(6) + 1;
+    if (d.width <= 0 || d.height <= 0 || planes < 1 || planes > 4 || !(bits == 1 || bits == 2 || bits == 8))
+        return why = "header fields out of range", std::nullopt;
+    if (line_bytes * 8 < d.width * bits) return why = "bytes per line too few for the width", std::nullopt;
+    const size_t scan_bytes = size_t(line_bytes) * size_t(planes);
+    Bytes scan(scan_bytes);
+    size_t at = 128;
+    d.pixels.assign(size_t(d.width) * size_t(d.height), 0);
+    for (int y = 0; y < d.height; ++y) {
+        // A run may not cross a scan line.
+        for (size_t i = 0; i < scan_bytes;) {
+            if (at >= f.size()) return why = "data ends early", std::nullopt;
+            uint8_t b = f[at++];
+            size_t count = 1;
+            if ((b & 0xC0) == 0xC0) {
+                count = b & 0x3F;
+                if (at >= f.size()) return why = "run ends early", std::nullopt;
+                b = f[at++];
+            }
+            if (i + count > scan_bytes) return why = describe("a run crosses the end of line %ld", y), std::nullopt;
+            std::fill_n(scan.begin() + long(i), count, b);
+            i += count;
+        }
+        for (int x = 0; x < d.width; ++x) {
+            int value = 0;
+            for (int p = 0; p < planes; ++p) {
+                const uint8_t* line = &scan[size_t(p) * size_t(line_bytes)];
+                int bit_at = x * bits;
+                int v = (line[bit_at / 8] >> (8 - bits - bit_at % 8)) & ((1 << bits) - 1);
+                value |= v << (p * bits);
+            }
+            d.pixels[size_t(y) * size_t(d.width) + size_t(x)] = uint8_t(value);
+        }
+    }
+    return d;
+}
+
+// The screen to save, from the input: byte 0 the display mode and chip,
+// bytes 1 and 2 the saved rectangle's width and height, the rest the pixel
+// values, repeated over the rectangle.
+struct Screen {
+    int16_t mode = 0, chip = 0, width = 0, top = 0;
+    int16_t colours = 2;
+};
+
+inline std::optional<Screen> paint_screen(const uint8_t* data, size_t size, bool pcx)
+{
+    if (size < 4) return std::nullopt;
+    Screen s;
+    s.mode = int16_t(data[0] % DISPLAY_MODES);
+    s.chip = int16_t((data[0] / DISPLAY_MODES) % 3);
+    // The toolkit has no display type of its own for 640 x 400 on Tseng and
+    // 800 x 600 on Paradise: it keeps the previous picture's type.
+    if (pcx && pcx_type_for_mode(s.mode, s.chip) < 0) s.chip = 0;
+    settings.display_mode = s.mode;
+    settings.expanded_vga = s.chip;
+    if (set_display_mode() != 1) return std::nullopt;
+    set_pcx_display_type();
+    s.colours = DISPLAY_MODE_TABLE[s.mode].colours;
+    const int width = screen_max_x + 1;
+    s.width = int16_t(1 + data[1] * (width - 1) / 255);
+    const int height = 1 + data[2] % 48;
+    s.top = int16_t(screen_max_y + 1 - height);
+    draw_column = s.width;
+    draw_row = s.top;
+    const uint8_t* values = data + 3;
+    const size_t count = size - 3;
+    size_t i = 0;
+    for (int y = s.top; y <= screen_max_y; ++y)
+        for (int x = 0; x < s.width; ++x, ++i) put_pixel(int16_t(x), int16_t(y), int16_t(values[i % count] % s.colours));
+    return s;
+}
+
+inline std::string compare_screen(const Decoded& d, const Screen& s, const char* who)
+{
+    const int height = screen_max_y - s.top + 1;
+    if (d.width != s.width || d.height != height)
+        return std::string(who) + describe(": %ld x %ld decoded, %ld x %ld saved", d.width, d.height, s.width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            int on_screen = get_pixel(int16_t(x), int16_t(s.top + y));
+            int in_file = d.pixels[size_t(y) * size_t(d.width) + size_t(x)];
+            if (on_screen != in_file)
+                return std::string(who) + describe(": pixel (%ld, %ld) is %ld on the screen, %ld in the file", x, s.top + y, on_screen, in_file)
+                    + describe(" (mode %ld)", s.mode);
+        }
+    return "";
+}
+
+inline std::string gif_roundtrip(const uint8_t* data, size_t size)
+{
+    boot();
+    std::optional<Screen> s = paint_screen(data, size, false);
+    if (!s) return "";
+    if (write_gif("OUT") != 0) return "write_gif failed: " + printed();
+    Bytes file = get_file("OUT.gif");
+    std::string why;
+    std::optional<Decoded> d = decode_gif(file, why);
+    if (!d) return "the GIF written does not decode: " + why + describe(" (mode %ld)", s->mode);
+    std::string problem = compare_screen(*d, *s, "GIF");
+#ifdef PAVO_FUZZ_GIFLIB
+    if (problem.empty()) {
+        std::optional<Decoded> g = decode_gif_giflib(file, why);
+        if (!g) return "giflib cannot read the GIF written: " + why;
+        problem = compare_screen(*g, *s, "GIF (giflib)");
+    }
+#endif
+    return problem;
+}
+
+inline std::string pcx_roundtrip(const uint8_t* data, size_t size)
+{
+    boot();
+    pcx_init(pcx_palette_buffer);
+    std::optional<Screen> s = paint_screen(data, size, true);
+    if (!s) return "";
+    if (write_pcx("OUT") != 0) return "write_pcx failed: " + printed();
+    std::string why;
+    std::optional<Decoded> d = decode_pcx(get_file("OUT.pcx"), why);
+    if (!d) return "the PCX written does not decode: " + why + describe(" (mode %ld)", s->mode);
+    return compare_screen(*d, *s, "PCX");
+}
+
+// ---------------------------------------------------------------------------
+
+using Entry = std::string (*)(const uint8_t*, size_t);
+
+struct Target {
+    const char* name;   // also the corpus folder under tests/corpus
+    Entry entry;
+};
+
+inline constexpr Target TARGETS[] = {
+    {"targa", targa},       {"board_picture", board_picture},   {"switches", switches},
+    {"parameter_file", parameter_file}, {"ev680", ev680},        {"script", script},
+    {"gif_roundtrip", gif_roundtrip},   {"pcx_roundtrip", pcx_roundtrip},
+};
+
+// Where a fault is described: the standard error as it was before libFuzzer
+// closed it (-close_fd_mask=2 silences the program's own notes).
+inline FILE*& fault_stream()
+{
+    static FILE* stream = stderr;
+    return stream;
+}
+
+inline void keep_fault_stream()
+{
+    int fd = dup(2);
+    if (fd >= 0)
+        if (FILE* f = fdopen(fd, "w")) fault_stream() = f;
+}
+
+// libFuzzer's side: a fault is a crash, with its description.
+inline int run_fuzz_input(Entry entry, const uint8_t* data, size_t size)
+{
+    std::string problem;
+    try {
+        problem = entry(data, size);
+    } catch (const MachineFault& fault) {
+        problem = std::string("the machine stopped: ") + fault.what();
+    }
+    if (!problem.empty()) {
+        std::fprintf(fault_stream(), "pavo fuzz: %s\n", problem.c_str());
+        std::fflush(fault_stream());
+        // PAVO_FUZZ_KEEP=DIR keeps the files of the failing input for a look.
+        if (const char* keep = std::getenv("PAVO_FUZZ_KEEP")) {
+            std::error_code ignored;
+            std::filesystem::copy(work_directory(), keep, std::filesystem::copy_options::recursive
+                                  | std::filesystem::copy_options::overwrite_existing, ignored);
+        }
+        std::abort();
+    }
+    return 0;
+}
+
+}  // namespace fuzz
+
+#define PAVO_FUZZ_TARGET(entry)                                                    \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                             \
+    {                                                                              \
+        fuzz::keep_fault_stream();                                                 \
+        return 0;                                                                  \
+    }                                                                              \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)        \
+    {                                                                              \
+        return fuzz::run_fuzz_input(fuzz::entry, data, size);                      \
+    }

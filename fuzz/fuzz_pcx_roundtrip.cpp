@@ -1,0 +1,4 @@
+// PCX writer round trip: a random small screen saved, decoded, compared.
+#include "fuzz/fuzz_entries.h"
+
+PAVO_FUZZ_TARGET(pcx_roundtrip)

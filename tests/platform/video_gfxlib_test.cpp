@@ -1,0 +1,188 @@
+// The graphics library (mode set, text in graphics modes, get/put image) and
+// the code page 437 fonts it and the renderer draw with.
+#include "machine_fixture.h"
+
+#include "platform/bios.h"
+#include "platform/dos_exit.h"
+#include "platform/gfxlib.h"
+#include "platform/machine.h"
+#include "platform/render.h"
+#include "platform/video.h"
+#include "platform/video_internal.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+// Dots of one colour that a glyph should have set in an 8 x 8 cell at (x0, y0).
+int glyph_dots_differing(int x0, int y0, uint8_t character, uint8_t colour)
+{
+    const uint8_t* glyph = cp437_glyphs(8) + character * 8;
+    int wrong = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t want = ((glyph[y] >> (7 - x)) & 1) ? colour : 0;
+            wrong += bios_read_dot(uint16_t(x0 + x), uint16_t(y0 + y)) != want;
+        }
+    return wrong;
+}
+
+struct ScopedEnv {
+    const char* name;
+    std::string old;
+    bool had;
+    ScopedEnv(const char* n, const char* value) : name(n)
+    {
+        const char* o = std::getenv(n);
+        had = o != nullptr;
+        if (had) old = o;
+        setenv(n, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (had) setenv(name, old.c_str(), 1);
+        else unsetenv(name);
+    }
+};
+
+}  // namespace
+
+TEST_F(MachineTest, GfxSetModeEntersTheModeOrSaysItCannot)
+{
+    for (int mode : {4, 6, 13, 14, 16, 18, 19}) {
+        EXPECT_TRUE(gfx_set_mode(mode)) << mode;
+        EXPECT_EQ(bios_get_video_mode(), mode);
+    }
+    EXPECT_FALSE(gfx_set_mode(0x55));
+    MachineConfig mono;
+    mono.adapter = Adapter::mono;
+    fresh_machine(mono);
+    EXPECT_FALSE(gfx_set_mode(19));
+    EXPECT_FALSE(gfx_set_mode(14));
+    EXPECT_EQ(bios_get_video_mode(), 7);
+}
+
+TEST_F(MachineTest, GfxTextIsDrawnAtTheTextPositionWithTheEightByEightFont)
+{
+    struct Case {
+        int mode;
+        uint8_t colour;
+    };
+    for (Case c : {Case{4, 3}, Case{6, 1}, Case{14, 15}, Case{18, 15}, Case{19, 15}, Case{0x30, 15}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(gfx_set_mode(c.mode));
+        gfx_set_text_position(2, 3);
+        gfx_out_text("A\xDB");
+        EXPECT_EQ(glyph_dots_differing(16, 8, 'A', c.colour), 0);
+        EXPECT_EQ(glyph_dots_differing(24, 8, 0xDB, c.colour), 0);
+        EXPECT_EQ(bios_read_dot(15, 8), 0);
+    }
+}
+
+TEST_F(MachineTest, GfxImagesRoundTripInEveryGraphicsMode)
+{
+    for (int mode : {4, 6, 13, 14, 16, 18, 19, 0x2E, 0x30, 0x5E, 0x5F}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(gfx_set_mode(mode));
+        const int top = mode == 4 ? 3 : mode == 6 ? 1 : mode >= 19 ? 255 : 15;
+        for (int y = 0; y <= 20; ++y)
+            for (int x = 0; x <= 30; ++x) bios_write_dot(uint16_t(x), uint16_t(y), uint8_t((x * 7 + y * 3) % (top + 1)));
+        std::vector<uint8_t> image(gfx_image_size(0, 0, 30, 20));
+        ASSERT_EQ(image.size(), 4u + 31 * 21);
+        ASSERT_TRUE(gfx_get_image(0, 0, 30, 20, image.data(), image.size()));
+        EXPECT_FALSE(gfx_get_image(0, 0, 30, 20, image.data(), image.size() - 1));
+        for (int y = 0; y <= 20; ++y)
+            for (int x = 0; x <= 30; ++x) bios_write_dot(uint16_t(x), uint16_t(y), 0);
+        gfx_put_image(0, 0, image.data());
+        for (int y = 0; y <= 20; ++y)
+            for (int x = 0; x <= 30; ++x)
+                ASSERT_EQ(bios_read_dot(uint16_t(x), uint16_t(y)), (x * 7 + y * 3) % (top + 1)) << x << "," << y;
+        // Put past the right and bottom edges: the part off the screen is dropped.
+        const VideoModeInfo& m = vga_current_mode();
+        gfx_put_image(m.width - 5, m.height - 5, image.data());
+        EXPECT_EQ(bios_read_dot(uint16_t(m.width - 1), uint16_t(m.height - 1)), (4 * 7 + 4 * 3) % (top + 1));
+    }
+}
+
+TEST_F(MachineTest, GfxImagesWorkOnTheHerculesScreen)
+{
+    mem_write8(0x0040, 0x0049, 0x07);
+    port_out8(0x3BF, 0x01);
+    port_out8(0x3B8, 0x0A);
+    mem_write8(0xB000, 0x0000, 0xA5);
+    std::vector<uint8_t> image(gfx_image_size(0, 0, 7, 0));
+    ASSERT_TRUE(gfx_get_image(0, 0, 7, 0, image.data(), image.size()));
+    EXPECT_EQ(std::vector<uint8_t>(image.begin() + 4, image.end()), (std::vector<uint8_t>{1, 0, 1, 0, 0, 1, 0, 1}));
+    gfx_put_image(8, 1, image.data());
+    EXPECT_EQ(mem_read8(0xB000, 0x2001), 0xA5);
+}
+
+TEST_F(MachineTest, GfxRefusesImagesOfTextModes)
+{
+    std::vector<uint8_t> image(64);
+    EXPECT_FALSE(gfx_get_image(0, 0, 3, 3, image.data(), image.size()));
+}
+
+TEST(VideoFonts, CodePage437GlyphsComeFromTheConsoleFonts)
+{
+    std::string error;
+    ASSERT_TRUE(cp437_fonts_available(error)) << error;
+    const uint8_t* f16 = cp437_glyphs(16);
+    const uint8_t* f8 = cp437_glyphs(8);
+    for (int y = 0; y < 16; ++y) EXPECT_EQ(f16[0xDB * 16 + y], 0xFF);   // full block
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(f8[0xDB * 8 + y], 0xFF);
+    for (int y = 0; y < 16; ++y) EXPECT_EQ(f16[' ' * 16 + y], 0x00);
+    // Half blocks: DDh left half, DEh right half, DCh lower half.
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(f8[0xDD * 8 + y], 0xF0);
+        EXPECT_EQ(f8[0xDE * 8 + y], 0x0F);
+        EXPECT_EQ(f8[0xDC * 8 + y], y >= 4 ? 0xFF : 0x00);
+    }
+    // The three code points where code page 865 differs: cent, yen, right guillemet.
+    const uint8_t cent[8] = {0x18, 0x18, 0x7E, 0xC0, 0xC0, 0x7E, 0x18, 0x18};
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(f8[0x9B * 8 + y], cent[y]) << y;
+    EXPECT_NE(std::vector<uint8_t>(f8 + 0x9D * 8, f8 + 0x9E * 8), std::vector<uint8_t>(f8 + 0x9B * 8, f8 + 0x9C * 8));
+    EXPECT_EQ(f8[0xAF * 8 + 1], 0xCC);      // ">>" rows
+    // Glyphs differ from one another: a real font, not one pattern.
+    EXPECT_NE(std::vector<uint8_t>(f16 + 'A' * 16, f16 + 'B' * 16), std::vector<uint8_t>(f16 + 'B' * 16, f16 + 'C' * 16));
+}
+
+TEST(VideoFonts, DamagedOrMissingFontFileIsAClearError)
+{
+    std::ifstream in("/usr/share/consolefonts/default8x16.psf.gz", std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 100u);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(gunzip(file, data));
+    EXPECT_EQ(data[0], 0x36);
+    EXPECT_EQ(data[1], 0x04);
+    EXPECT_GE(data.size(), 4u + 256 * 16);
+    for (size_t cut : {file.size() / 2, size_t(20), size_t(3)}) {
+        std::vector<uint8_t> truncated(file.begin(), file.begin() + long(cut));
+        EXPECT_FALSE(gunzip(truncated, data)) << cut;
+    }
+}
+
+TEST(VideoFonts, WithoutTheFontPackageTheRunEndsSayingWhatToInstall)
+{
+    {
+        ScopedEnv dir("PAVO_FONT_DIR", "/nonexistent/fonts");
+        cp437_fonts_forget();
+        std::string error;
+        EXPECT_FALSE(cp437_fonts_available(error));
+        EXPECT_NE(error.find("/nonexistent/fonts/default8x16.psf.gz"), std::string::npos) << error;
+        EXPECT_NE(error.find("console-data"), std::string::npos) << error;
+        try {
+            cp437_glyphs(8);
+            ADD_FAILURE() << "no fault";
+        } catch (const MachineFault& fault) {
+            EXPECT_NE(std::string(fault.what()).find("code page 437"), std::string::npos) << fault.what();
+        }
+    }
+    cp437_fonts_forget();
+    std::string error;
+    EXPECT_TRUE(cp437_fonts_available(error)) << error;
+}
