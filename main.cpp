@@ -38,7 +38,7 @@ constexpr const char* HELP_TEXT =
     "An interactive run keeps its settings in PAVO.PRM in the start directory.\n"
     "\n"
     "Environment:\n"
-    "  PAVO_DISPLAY  none | terminal | window  (none when output is not a terminal)\n"
+    "  PAVO_DISPLAY  none  (the headless front end: text goes to standard output)\n"
     "  PAVO_SCRIPT   file of timed keys, clicks and screen dumps to feed the run\n"
     "  PAVO_DRIVES   drive mapping, e.g. C=/home/me/pictures;A=/tmp/floppy\n"
     "                (default: C: is the directory PAVO starts in)\n"
@@ -48,6 +48,7 @@ constexpr const char* HELP_TEXT =
     "  PAVO_MOUSE    present | none\n"
     "  PAVO_CLOCK    real | virtual\n"
     "  EV680         board port, memory window and video parameters\n"
+    "  PAVO_DISK_FREE  bytes free per drive, e.g. C=100000 (a small disk for trials)\n"
     "  TSTAMP        postage stamp size, a fraction above 0 up to 1 (default 0.2)\n";
 
 }  // namespace

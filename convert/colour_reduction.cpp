@@ -1,5 +1,6 @@
 #include "convert/colour_reduction.h"
 
+#include "convert/ordered_sort.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "display/display_modes.h"
@@ -76,7 +77,7 @@ void colour_hsv(uint8_t r, uint8_t g, uint8_t b, int16_t& hue, int16_t& saturati
 
 static void sort_list(std::array<ColourListEntry, 256>& list)
 {
-    std::stable_sort(list.begin(), list.end(),
+    ordered_sort(list.begin(), list.end(),
                      [](const ColourListEntry& a, const ColourListEntry& b) { return a.value < b.value; });
 }
 

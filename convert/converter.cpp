@@ -7,6 +7,7 @@
 #include "convert/view_math.h"
 #include "convert/views.h"
 #include "core/settings.h"
+#include "core/state_reset.h"
 #include "core/startup.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
@@ -693,6 +694,14 @@ int16_t source_y(int16_t gy)
 {
     return int16_t(scaled(gy) + draw_window.first_row);
 }
+
+static void reset_drawing_position()
+{
+    draw_row = 0;
+    draw_column = 0;
+    search_colours = 256;
+}
+PAVO_STATE_RESET(reset_drawing_position);
 
 int16_t convert_picture()
 {

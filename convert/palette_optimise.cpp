@@ -1,6 +1,7 @@
 #include "convert/palette_optimise.h"
 
 #include "convert/colour_reduction.h"
+#include "convert/ordered_sort.h"
 #include "convert/source_pixels.h"
 #include "convert/views.h"
 #include "core/settings.h"
@@ -51,13 +52,13 @@ int16_t build_ega_palette()
             if (poll_abort_or_save() != 0) return -1;
         }
         palette_table[0].count = EGA_BLACK_COUNT;   // black is always chosen
-        std::stable_sort(first, first + 64,
+        ordered_sort(first, first + 64,
                          [](const PaletteEntry& a, const PaletteEntry& b) { return a.count > b.count; });
-        std::stable_sort(first, first + 16,
+        ordered_sort(first, first + 16,
                          [](const PaletteEntry& a, const PaletteEntry& b) { return a.code < b.code; });
     } else {
         for (int key = 0; key < 16; ++key) palette_table[DEFAULT_EGA_CODES[key]].order = uint8_t(key);
-        std::stable_sort(first, first + 64,
+        ordered_sort(first, first + 64,
                          [](const PaletteEntry& a, const PaletteEntry& b) { return a.order < b.order; });
     }
     for (int i = 0; i < 16; ++i) {
@@ -146,7 +147,7 @@ void select_candidates(CandidateList& slots, int16_t ncolours)
                 if (int16_t(slots[j].count) < int16_t(slots[m].count)) m = j;
         }
     }
-    std::stable_sort(slots.begin(), slots.end(), [](const PaletteCandidate& a, const PaletteCandidate& b) {
+    ordered_sort(slots.begin(), slots.end(), [](const PaletteCandidate& a, const PaletteCandidate& b) {
         return int16_t(a.count) > int16_t(b.count);
     });
 }

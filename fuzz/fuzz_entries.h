@@ -398,18 +398,17 @@ inline std::string ev680(const uint8_t* data, size_t size)
     std::string stamp = split ? std::string(reinterpret_cast<const char*>(split + 1), size - size_t(split - data) - 1) : "";
     stamp = stamp.substr(0, std::min(stamp.find('\0'), stamp.size()));
 
-    boot();
-    std::string text = ev;
-    int16_t parsed = board_parse_options(text.data());
-    const BoardConfig& c = board_config;
-    for (int16_t v : {c.param_h, c.param_s, c.param_c, c.param_o, c.param_g})
-        if (v < 0 || v > 63) return describe("a video parameter is %ld after EV680 (parse %ld)", v, parsed);
-
     setenv("EV680", ev.c_str(), 1);
     if (split) setenv("TSTAMP", stamp.c_str(), 1);
     std::string problem;
     bool returned = survives_exit([&] {
         boot();
+        std::string text = ev;
+        int16_t parsed = board_parse_options(text.data());
+        const BoardConfig& c = board_config;
+        for (int16_t v : {c.param_h, c.param_s, c.param_c, c.param_o, c.param_g})
+            if (v < 0 || v > 63) problem = describe("a video parameter is %ld after EV680 (parse %ld)", v, parsed);
+        reset_board_config();
         run_state.card_present = TRUE_FLAG;
         run_state.board_active = TRUE_FLAG;
         int16_t status = card_check();

@@ -13,12 +13,14 @@ extern ColourMap colour_map_buffer;
 extern TargaHeader inspect_header;
 extern int inspect_handle;
 
-// 0 loaded; -1 unreadable, not a usable TARGA picture, or the board load
-// failed; -2 the file reader failed after the inspection; -3 the user
-// answered Q to the preview question.
+// 0 loaded; -1 unreadable, not a usable TARGA picture (also one wider or
+// taller than the 32,767 pixels picture coordinates reach, or a name longer
+// than picture_name holds), or the board load failed; -2 the file reader
+// failed after the inspection; -3 the user answered Q to the preview question.
 int16_t load_picture(const char* name);
-// -2 header unreadable, -3 the user chose Q, 0 use the file, or card_present
-// (the picture fits the frame: the board when a card is there).
+// -2 header unreadable (or a side beyond 32,767), -3 the user chose Q, 0 use
+// the file, or card_present (the picture fits the frame: the board when a
+// card is there).
 int16_t inspect_picture(const char* name);
 // "File too big to display directly - Use Preview Mode (Y/N/Q):"
 // -1 yes (also when the window cannot be opened), -3 quit, 0 no.

@@ -85,6 +85,7 @@ void bios_teletype(char character)
     r.ah = 0x0E;
     r.al = uint8_t(character);
     r.bh = 0;
+    r.bl = 0x07;   // DOS console output draws graphics-mode text in colour 7
     int86(0x10, r);
 }
 

@@ -29,15 +29,15 @@ struct Bus {
     std::array<InterruptService, 256> vectors{};
     MachineConfig config;
     bool booted = false;
+    bool virtual_clock = true;   // config.clock, kept at hand for the bus cycle of every port access
     uint64_t virtual_us = 0;
     std::chrono::steady_clock::time_point real_start = std::chrono::steady_clock::now();
 };
 
-Bus& bus()
-{
-    static Bus* b = new Bus;   // lives to process exit; devices may touch it from atexit paths
-    return *b;
-}
+// Lives to process exit (never destroyed), so nothing that runs late finds it gone.
+Bus* const the_bus = new Bus;
+
+inline Bus& bus() { return *the_bus; }
 
 struct Registered {
     int order;
@@ -54,7 +54,7 @@ std::vector<Registered>& registry()
 inline void bus_cycle()
 {
     Bus& b = bus();
-    if (b.config.clock == ClockKind::virtual_time) b.virtual_us += PORT_ACCESS_US;
+    if (b.virtual_clock) b.virtual_us += PORT_ACCESS_US;
 }
 
 }  // namespace
@@ -71,6 +71,7 @@ void machine_boot(const MachineConfig& config)
     b.ports.fill(nullptr);
     b.vectors.fill(nullptr);
     b.config = config;
+    b.virtual_clock = config.clock == ClockKind::virtual_time;
     b.virtual_us = 0;
     b.real_start = std::chrono::steady_clock::now();
     b.booted = true;

@@ -112,20 +112,7 @@ RgbImage render_vga(const RenderOptions& options)
     switch (m.layout) {
     case VgaLayout::text: {
         TextScreenView view;
-        uint32_t start = (uint32_t(v.crtc[0x0C]) << 8 | v.crtc[0x0D]) * 2;
-        uint32_t size = uint32_t(m.columns) * m.rows * 2;
-        start &= 0x7FFF;
-        if (start + size > 0x8000) start = 0;
-        view.columns = m.columns;
-        view.rows = m.rows;
-        view.cells = v.memory.data() + start;
-        view.blink_enabled = (v.attribute[0x10] & 0x08) != 0;
-        uint32_t cursor = (uint32_t(v.crtc[0x0E]) << 8 | v.crtc[0x0F]) - start / 2;
-        view.cursor_row = int(cursor / m.columns);
-        view.cursor_column = int(cursor % m.columns);
-        view.cursor_start = v.crtc[0x0A] & 0x1F;
-        view.cursor_end = std::min(v.crtc[0x0B] & 0x1F, 15);
-        view.cursor_visible = !(v.crtc[0x0A] & 0x20) && view.cursor_start <= view.cursor_end && cursor < size / 2;
+        vga_text_view(view);
         const auto colours = sixteen_colours(v);
         const bool blink = view.blink_enabled;
         return render_text(view, options, (v.attribute[0x10] & 0x04) != 0,
@@ -194,18 +181,7 @@ RgbImage render_hercules(const RenderOptions& options)
         return image;
     }
     TextScreenView view;
-    const uint32_t start = (uint32_t(h.crtc[0x0C]) << 8 | h.crtc[0x0D]) * 2;
-    view.columns = 80;
-    view.rows = 25;
-    view.cells = h.memory.data() + ((start & 0x7FFF) + 4000 <= 0x8000 ? (start & 0x7FFF) : 0);
-    view.blink_enabled = (h.mode_control & 0x20) != 0;
-    const uint32_t cursor = (uint32_t(h.crtc[0x0E]) << 8 | h.crtc[0x0F]) - (start & 0x7FFF) / 2;
-    view.cursor_row = int(cursor / 80);
-    view.cursor_column = int(cursor % 80);
-    const int s = h.crtc[0x0A] & 0x1F, e = h.crtc[0x0B] & 0x1F;
-    view.cursor_visible = (h.crtc[0x0A] & 0x60) != 0x20 && s <= e && cursor < 2000;
-    view.cursor_start = s * 16 / 14;
-    view.cursor_end = std::min(15, (e + 1) * 16 / 14 - 1);
+    hercules_text_view(view);
     if (!video_on) return blank(720, 400);
     const Rgb normal = phosphor_colour(options.phosphor, false), bright = phosphor_colour(options.phosphor, true);
     const Rgb black{0, 0, 0};

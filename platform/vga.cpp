@@ -145,12 +145,12 @@ uint8_t graphics_read(const VgaState& v, uint8_t index)
 
 void dac_write_data(VgaState& v, uint8_t value)
 {
-    v.dac_pending[v.dac_component] = value & 0x3F;
+    v.dac_incoming[v.dac_component] = value & 0x3F;
     if (++v.dac_component == 3) {
         uint32_t at = uint32_t(v.dac_write_index) * 3;
-        v.dac[at] = v.dac_pending[0];
-        v.dac[at + 1] = v.dac_pending[1];
-        v.dac[at + 2] = v.dac_pending[2];
+        v.dac[at] = v.dac_incoming[0];
+        v.dac[at + 1] = v.dac_incoming[1];
+        v.dac[at + 2] = v.dac_incoming[2];
         v.dac_component = 0;
         ++v.dac_write_index;
     }

@@ -78,46 +78,64 @@ uint8_t hercules_crtc_register(int index) { return hercules_state->crtc[index & 
 bool hercules_graphics_on() { return (hercules_state->mode_control & 0x02) != 0; }
 int hercules_display_page() { return (hercules_state->mode_control & 0x80) ? 1 : 0; }
 
-bool video_text_screen(TextScreenView& view)
+namespace {
+
+// The cells and cursor of a text page that starts at word `start` of `memory`.
+void text_view(TextScreenView& view, const uint8_t* memory, uint32_t start, uint32_t cursor_location, int columns,
+               int rows)
 {
+    const uint32_t cells = uint32_t(columns * rows);
+    const uint32_t first = page_within(start * 2, cells * 2);
+    view.columns = columns;
+    view.rows = rows;
+    view.cells = memory + first;
+    const uint32_t cursor = cursor_location - first / 2;
+    view.cursor_row = int(cursor / uint32_t(columns));
+    view.cursor_column = int(cursor % uint32_t(columns));
+    view.cursor_visible = cursor < cells;
+    view.char_height = 16;
+}
+
+}  // namespace
+
+void hercules_text_view(TextScreenView& view)
+{
+    const HerculesState& h = *hercules_state;
     view = TextScreenView{};
-    if (video_visible_display() == VisibleDisplay::hercules) {
-        const HerculesState& h = *hercules_state;
-        if (h.mode_control & 0x02) return false;
-        uint32_t start = (uint32_t(h.crtc[0x0C]) << 8 | h.crtc[0x0D]) * 2;
-        view.columns = 80;
-        view.rows = 25;
-        view.cells = h.memory.data() + page_within(start, 80 * 25 * 2);
-        view.monochrome = true;
-        view.blink_enabled = (h.mode_control & 0x20) != 0;
-        uint32_t location = uint32_t(h.crtc[0x0E]) << 8 | h.crtc[0x0F];
-        uint32_t cursor = location - start / 2;
-        view.cursor_row = int(cursor / 80);
-        view.cursor_column = int(cursor % 80);
-        // The MDA cell has 14 scan lines; the picture draws 16.
-        int s = h.crtc[0x0A] & 0x1F, e = h.crtc[0x0B] & 0x1F;
-        view.cursor_visible = (h.crtc[0x0A] & 0x60) != 0x20 && s <= e && (h.mode_control & 0x08) && cursor < 2000;
-        view.cursor_start = s * 16 / 14;
-        view.cursor_end = std::min(15, (e + 1) * 16 / 14 - 1);
-        view.char_height = 16;
-        return true;
-    }
+    text_view(view, h.memory.data(), uint32_t(h.crtc[0x0C]) << 8 | h.crtc[0x0D], uint32_t(h.crtc[0x0E]) << 8 | h.crtc[0x0F],
+              80, 25);
+    view.monochrome = true;
+    view.blink_enabled = (h.mode_control & 0x20) != 0;
+    // The MDA cell has 14 scan lines; the picture draws 16.
+    const int s = h.crtc[0x0A] & 0x1F, e = h.crtc[0x0B] & 0x1F;
+    view.cursor_visible = view.cursor_visible && (h.crtc[0x0A] & 0x60) != 0x20 && s <= e;
+    view.cursor_start = s * 16 / 14;
+    view.cursor_end = std::min(15, (e + 1) * 16 / 14 - 1);
+}
+
+bool vga_text_view(TextScreenView& view)
+{
     const VgaState& v = *vga_state;
+    view = TextScreenView{};
     if (!v.mode || v.mode->layout != VgaLayout::text) return false;
-    uint32_t start = (uint32_t(v.crtc[0x0C]) << 8 | v.crtc[0x0D]) * 2;
-    view.columns = v.mode->columns;
-    view.rows = v.mode->rows;
-    view.cells = v.memory.data() + page_within(start, uint32_t(view.columns * view.rows * 2));
-    view.monochrome = false;
+    text_view(view, v.memory.data(), uint32_t(v.crtc[0x0C]) << 8 | v.crtc[0x0D], uint32_t(v.crtc[0x0E]) << 8 | v.crtc[0x0F],
+              v.mode->columns, v.mode->rows);
     view.blink_enabled = (v.attribute[0x10] & 0x08) != 0;
-    uint32_t location = uint32_t(v.crtc[0x0E]) << 8 | v.crtc[0x0F];
-    uint32_t cursor = location - start / 2;
-    view.cursor_row = int(cursor / uint32_t(view.columns));
-    view.cursor_column = int(cursor % uint32_t(view.columns));
-    int s = v.crtc[0x0A] & 0x1F, e = v.crtc[0x0B] & 0x1F;
-    view.cursor_visible = !(v.crtc[0x0A] & 0x20) && s <= e && cursor < uint32_t(view.columns * view.rows);
+    const int s = v.crtc[0x0A] & 0x1F, e = v.crtc[0x0B] & 0x1F;
+    view.cursor_visible = view.cursor_visible && !(v.crtc[0x0A] & 0x20) && s <= e;
     view.cursor_start = s;
     view.cursor_end = std::min(e, 15);
-    view.char_height = 16;
     return true;
+}
+
+bool video_text_screen(TextScreenView& view)
+{
+    if (video_visible_display() == VisibleDisplay::hercules) {
+        hercules_text_view(view);
+        // Graphics, or the video switched off: no text to show.
+        if (hercules_state->mode_control & 0x02) return false;
+        view.cursor_visible = view.cursor_visible && (hercules_state->mode_control & 0x08);
+        return true;
+    }
+    return vga_text_view(view);
 }

@@ -27,7 +27,7 @@ struct VgaState {
     uint8_t dac_mask = 0xFF;
     uint8_t dac_write_index = 0, dac_read_index = 0, dac_component = 0;
     bool dac_reading = false;
-    std::array<uint8_t, 3> dac_pending{};
+    std::array<uint8_t, 3> dac_incoming{};
     uint8_t cga_mode_control = 0, cga_colour_select = 0;   // 3D8h, 3D9h
     uint8_t tseng_segment = 0;                        // 3CDh
     bool video7_extensions = false;                   // sequencer 06h = EAh unlocks them
@@ -55,6 +55,11 @@ void vga_update_banks();
 void vga_update_memory_map();
 // Page 1 at B800h on the mono machine, when the config switch allows it.
 void hercules_update_memory_map();
+
+// The text page the card's CRT controller shows (whatever mode it is in).
+void hercules_text_view(TextScreenView& view);
+// False when the VGA is not in a text mode.
+bool vga_text_view(TextScreenView& view);
 
 void vga_install_ports();
 void hercules_install_ports();

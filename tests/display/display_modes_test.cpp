@@ -7,6 +7,7 @@
 #include "display/display_modes.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/pcxkit.h"
 #include "platform/video.h"
 
 #include <string>
@@ -356,6 +357,24 @@ TEST_F(DisplayModes, PcxDisplayTypeFollowsModeAndChip)
     EXPECT_EQ(pcx_type_for_mode(5, 7), 8);       // the chip matters only in modes 7 to 9
     EXPECT_EQ(pcx_type_for_mode(11, 0), -1);
     EXPECT_EQ(pcx_type_for_mode(-1, 0), -1);
+}
+
+TEST_F(DisplayModes, SetPcxDisplayTypeSelectsTheTypeOrLeavesIt)
+{
+    settings.display_mode = 8;
+    settings.expanded_vga = 1;
+    set_pcx_display_type();
+    EXPECT_EQ(pcx_get_display_type(), 12);
+    settings.display_mode = 7;       // Tseng 640x400: the toolkit keeps 12
+    set_pcx_display_type();
+    EXPECT_EQ(pcx_get_display_type(), 12);
+    settings.display_mode = 10;
+    set_pcx_display_type();
+    EXPECT_EQ(pcx_get_display_type(), 9);
+    settings.display_mode = 9;
+    settings.expanded_vga = 2;       // Paradise 800x600: kept as well
+    set_pcx_display_type();
+    EXPECT_EQ(pcx_get_display_type(), 9);
 }
 
 TEST_F(DisplayModes, CoordinatesFarOffTheScreenStayInsideDisplayMemory)
