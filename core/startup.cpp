@@ -245,7 +245,9 @@ void run_batch(int argc, char** argv)
         write_pcx(name);
         break;
     case 2:
-        write_gif(name);
+        // A GIF that could not be written is said so; a batch run has nobody
+        // to press a key, so it does not wait.
+        if (write_gif(name) != 0) dos_printf("problem saving GIF file\n");
         break;
     default:
         break;

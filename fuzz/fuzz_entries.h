@@ -57,7 +57,7 @@ using Bytes = std::vector<uint8_t>;
 // room on drive C: (a run-length picture that would expand beyond it stops
 // with the disk-full path), the words handed to the switch parser, and the
 // pixels a walk over a picture reads.
-constexpr int64_t DISK_ROOM = 4 << 20;
+constexpr int64_t DISK_ROOM = 256 << 10;
 constexpr size_t MAX_SWITCH_WORDS = 48;
 constexpr size_t FULL_WALK_PIXELS = 4096;
 

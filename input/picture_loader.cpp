@@ -127,7 +127,8 @@ int16_t load_picture(const char* name)
         board_clear(0);
         if (board_load_picture(name) != 0) return -1;
     } else {
-        strcpy(run_state.picture_name, name);
+        // The control screen passes picture_name itself.
+        if (name != run_state.picture_name) strcpy(run_state.picture_name, name);
         result = picture_open(colour_map_buffer);
         source_window.first_column = 0;
         source_window.first_row = 0;

@@ -146,8 +146,9 @@ TEST_F(CoreRuns, ATruncatedParameterFileIsReportedAndKept)
 
 TEST_F(CoreRuns, CardThatDoesNotAnswerBringsTheWarningScreen)
 {
+    // The start-up logo stays up for 20 ticks before the card check.
     PavoRun r = run({}, {"PAVO_BOARD=absent"},
-                    "wait 10\ndump text " + (root / "screen.txt").string() + "\nkey Enter\n");
+                    "wait 30\ndump text " + (root / "screen.txt").string() + "\nkey Enter\n");
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.output, NO_CONTROL_SCREEN);
     std::string screen = read_file(root / "screen.txt");
@@ -211,9 +212,9 @@ TEST_F(CoreRuns, BatchRunTakesItsSwitches)
 TEST_F(CoreRuns, BatchRunEndsAtOnceOnSaveThenAbort)
 {
     write_targa(drive_c("PIC.TGA"), 64, 48);
-    // The switch parser flushes the keyboard at the start: the S comes just
-    // after, while the picture is being drawn.
-    PavoRun r = run({"PIC.TGA"}, {}, "wait 1\nkey S\nwait 30\nkey A\n");
+    // The logo stays up for 20 ticks and the switch parser then flushes the
+    // keyboard: the S comes just after, while the picture is being drawn.
+    PavoRun r = run({"PIC.TGA"}, {}, "wait 25\nkey S\nwait 30\nkey A\n");
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.pik")));
     EXPECT_FALSE(std::filesystem::exists(drive_c("PAVO.PRM")));
