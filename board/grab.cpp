@@ -56,12 +56,7 @@ void grab()
     hide_mouse();
 
     // The tools start again on the new picture.
-    recompute_views();
-    mark_outlines_not_drawn();
-    run_state.crop_on = 0;
-    draw_crop();
-    run_state.spot_meter_on = 0;
-    draw_spot_meter();
+    restart_board_tools();
 
     bool signal = board_live() == 0;
     wait_for_trigger();

@@ -40,19 +40,6 @@ bool keep_parameter_file = false;
 void reset_startup_state() { keep_parameter_file = false; }
 PAVO_STATE_RESET(reset_startup_state);
 
-// Functions the control screen's mouse calls do not cover: the reset that
-// tells whether a driver is there, and the text cursor shape.
-Regs mouse_driver(uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
-{
-    Regs regs;
-    regs.ax = function;
-    regs.bx = bx;
-    regs.cx = cx;
-    regs.dx = dx;
-    int86(MOUSE_INTERRUPT, regs);
-    return regs;
-}
-
 void show_logo()
 {
     static uint8_t logo_palette[PCX_PALETTE_BUFFER_SIZE];

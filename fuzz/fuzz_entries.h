@@ -326,6 +326,16 @@ inline std::vector<std::string> words_of(const uint8_t* data, size_t size, size_
     return words;
 }
 
+// The answers to "Would you like to quit now ? (y/n)" for the first
+// unrecognised words, typed ahead (the type-ahead buffer holds 15): without
+// them every such word waits 50,000 keyboard polls for the answer to type
+// itself, which would make the fuzzer crawl.
+inline void type_ahead_no()
+{
+    while (win_key_push('n')) {
+    }
+}
+
 // The program prepares the paths before any switch is read.
 inline void start_directories()
 {
@@ -341,6 +351,7 @@ inline std::string switches(const uint8_t* data, size_t size)
     std::vector<std::string> words = words_of(data, size, MAX_SWITCH_WORDS);
     std::vector<const char*> argv = {"PAVO", "FUZZ.TGA"};
     for (const std::string& w : words) argv.push_back(w.c_str());
+    type_ahead_no();
     bool returned = survives_exit([&] { parse_switches(int(argv.size()), argv.data()); });
     std::string problem = settings_in_range();
     if (!returned && problem.empty() && printed().find("quitting") == std::string::npos && printed().find("quit now") == std::string::npos)
@@ -369,6 +380,7 @@ inline std::string parameter_file(const uint8_t* data, size_t size)
     boot();
     start_directories();
     put_file(PARAMETER_FILE_NAME, data, size);
+    type_ahead_no();
     int16_t status = 0;
     if (!survives_exit([&] { status = read_parameter_file(); })) return settings_in_range();
     std::string problem = settings_in_range();

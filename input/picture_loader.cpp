@@ -136,12 +136,7 @@ int16_t load_picture(const char* name)
         if (run_state.card_present && run_state.preview_mode) copy_preview_to_board();
     }
 
-    recompute_views();
-    mark_outlines_not_drawn();
-    run_state.crop_on = 0;
-    draw_crop();
-    run_state.spot_meter_on = 0;
-    draw_spot_meter();
+    restart_board_tools();
     show_mouse();
     // Clicks made while the picture loaded must not become clicks on the screen.
     mouse_press_count(0);

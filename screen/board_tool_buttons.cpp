@@ -1,6 +1,8 @@
 #include "screen/board_tool_buttons.h"
 
+#include "convert/views.h"
 #include "core/settings.h"
+#include "screen/board_outlines.h"
 #include "platform/winlib.h"
 
 void draw_spot_meter()
@@ -13,4 +15,14 @@ void draw_crop()
 {
     if (run_state.crop_on) win_print(22, 50, "CROP ON ", BLACK, LIGHTGREY);
     else win_print(22, 50, "CROP OFF", WHITE, BLACK);
+}
+
+void restart_board_tools()
+{
+    recompute_views();
+    mark_outlines_not_drawn();
+    run_state.crop_on = 0;
+    draw_crop();
+    run_state.spot_meter_on = 0;
+    draw_spot_meter();
 }

@@ -4,3 +4,7 @@
 
 void draw_spot_meter();
 void draw_crop();
+
+// A new picture in the board: the views start again from it, the outlines
+// are forgotten, and the crop and spot meter go off with their buttons.
+void restart_board_tools();

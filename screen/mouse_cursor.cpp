@@ -3,19 +3,25 @@
 #include "core/settings.h"
 #include "platform/machine.h"
 
-namespace {
-
 constexpr uint8_t MOUSE_INTERRUPT = 0x33;
 
-Regs mouse_call(uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
+Regs mouse_driver(uint16_t function, uint16_t bx, uint16_t cx, uint16_t dx)
 {
     Regs regs;
     regs.ax = function;
     regs.bx = bx;
     regs.cx = cx;
     regs.dx = dx;
-    if (run_state.mouse_present) int86(MOUSE_INTERRUPT, regs);
+    int86(MOUSE_INTERRUPT, regs);
     return regs;
+}
+
+namespace {
+
+Regs mouse_call(uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
+{
+    if (!run_state.mouse_present) return Regs{};
+    return mouse_driver(function, bx, cx, dx);
 }
 
 }  // namespace

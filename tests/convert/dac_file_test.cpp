@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
+#include "platform/drives.h"
 #include "platform/render.h"
 #include "platform/video.h"
 
@@ -156,6 +157,20 @@ TEST_F(DacFile, FileThatCannotBeCreatedIsReported)
     save_dac_file();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Unable to open save file \n"), std::string::npos) << out;
+}
+
+TEST_F(DacFile, FullDiskIsReportedAndLeavesNoCutOffFile)
+{
+    boot_with_script("wait 30\ntype \"y\"\n");
+    settings.display_mode = 5;
+    set_display_mode();
+    set_default_palette();
+    dos_set_disk_free(2, 500);   // C: holds 500 more bytes: the 768 do not fit
+    testing::internal::CaptureStdout();
+    save_dac_file();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Disk Full..............."), std::string::npos) << out;
+    EXPECT_FALSE(file_exists());
 }
 
 }  // namespace
