@@ -25,9 +25,11 @@
 #include "output/pcx_output.h"
 #include "platform/dos.h"
 #include "platform/drives.h"
+#include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/pcxkit.h"
 #include "platform/script.h"
+#include "platform/vision16_picture.h"
 #include "platform/winlib.h"
 #include "screen/picture_list.h"
 
@@ -55,10 +57,11 @@ using Bytes = std::vector<uint8_t>;
 
 // What one input may cost, so that a single input cannot take minutes: the
 // room on drive C: (a run-length picture that would expand beyond it stops
-// with the disk-full path), the words handed to the switch parser, and the
-// pixels a walk over a picture reads.
-constexpr int64_t DISK_ROOM = 256 << 10;
-constexpr size_t MAX_SWITCH_WORDS = 48;
+// with the disk-full path), the words handed to the switch parser (as many
+// as the type-ahead answers of type_ahead_no cover), and the pixels a walk
+// over a picture reads.
+constexpr int64_t DISK_ROOM = 64 << 10;
+constexpr size_t MAX_SWITCH_WORDS = 15;
 constexpr size_t FULL_WALK_PIXELS = 4096;
 
 // ---------------------------------------------------------------------------
@@ -204,7 +207,41 @@ inline bool rows_complete(const TargaHeader& h, size_t file_size)
     return int64_t(file_size) >= 18 + h.id_length + map + rows;
 }
 
-inline std::string walk_open_picture(size_t file_size)
+// The colour word a served pixel stands for, as the conversion engine takes it.
+inline uint16_t colour_word_of(SourcePixel p)
+{
+    auto word = [](uint32_t r, uint32_t g, uint32_t b) { return uint16_t((r >> 3) << 10 | (g >> 3) << 5 | b >> 3); };
+    switch (source_pixel_tag(p)) {
+    case SOURCE_GREY: return word(p & 0xFF, p & 0xFF, p & 0xFF);
+    case SOURCE_WORD: return uint16_t(p & 0x7FFF);
+    case SOURCE_RGB: return word((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    default: return 0;
+    }
+}
+
+// A second reading of the same file by a TARGA decoder the picture reader
+// does not share (the board's video source, platform/vision16_picture.cpp),
+// for the pictures both must read alike: complete files of the true-colour
+// and grey types at the depths the reader serves, and colour-mapped ones
+// whose map fits the buffer with 15-, 16- or 24-bit entries. Rows top first.
+inline std::optional<Vision16Picture> second_reading(const uint8_t* data, size_t size)
+{
+    if (size < 18) return std::nullopt;
+    const uint8_t type = data[2], depth = data[16], descriptor = data[17], map_bits = data[7];
+    const int map_bytes = data[1] ? (data[5] | data[6] << 8) * ((map_bits + 7) / 8) : 0;
+    const bool mapped = type == 1 || type == 9;
+    const bool true_colour = (type == 2 || type == 10) && (depth == 16 || depth == 24 || depth == 32);
+    const bool grey = (type == 3 || type == 11) && depth == 8;
+    const bool map_alike = !mapped || (depth == 8 && map_bytes <= 768 && (map_bits == 15 || map_bits == 16 || map_bits == 24));
+    // Bit 4 (right to left) is the video source's own: the program's reader keeps columns as stored.
+    if (!(mapped || true_colour || grey) || !map_alike || (descriptor & 0x10)) return std::nullopt;
+    Vision16Picture picture;
+    std::string error;
+    if (!vision16_decode_targa(data, size, picture, error)) return std::nullopt;
+    return picture;
+}
+
+inline std::string walk_open_picture(size_t file_size, const std::optional<Vision16Picture>& reference)
 {
     const PictureReader& r = picture_reader;
     const TargaHeader h = r.header;
@@ -221,36 +258,49 @@ inline std::string walk_open_picture(size_t file_size)
         auto [known, fresh] = seen.emplace(std::make_pair(x, y), p);
         if (!fresh && check_repeat && known->second != p)
             return describe("pixel (%ld, %ld) read %lx first and %lx later", x, y, long(known->second), long(p));
+        if (reference && reference->width == int(h.width) && reference->height == int(h.height)) {
+            const uint16_t other = reference->pixels[size_t(h.height - 1 - y) * h.width + size_t(x)];
+            if (colour_word_of(p) != other)
+                return describe("pixel (%ld, %ld) is colour %lx; another TARGA decoder reads %lx", x, y,
+                                colour_word_of(p), other);
+        }
     }
     return "";
 }
 
 // The input is the picture file. Its last byte also says how it is opened:
 // bit 0 through load_picture (header inspection first) rather than
-// picture_open, bit 1 with a card present, bit 2 answering Y to the preview
-// question, bit 3 with little far memory left for the packet buffer.
+// picture_open, bits 1 and 4 both with a card present (rarely: clearing the
+// board and the preview copy are slow, and the board path is the board
+// picture fuzzer's), bit 2 answering Y to the preview question, bit 3 with
+// little far memory left for the packet buffer.
 inline std::string targa(const uint8_t* data, size_t size)
 {
     boot();
     const uint8_t how = size > 18 ? data[size - 1] : 0;
+    const bool card = (how & 0x12) == 0x12;
     put_file("FUZZ.TGA", data, size);
     std::strcpy(run_state.picture_name, "FUZZ.TGA");
     picture_list.dir_selected = 0;
     if (how & 8) far_heap_set_free(300);
+    const std::optional<Vision16Picture> reference = second_reading(data, size);
     std::string problem;
     bool returned = survives_exit([&] {
         int16_t status;
         if (how & 1) {
-            run_state.card_present = (how & 2) ? TRUE_FLAG : 0;
-            run_state.batch_mode = (how & 2) ? 0 : TRUE_FLAG;
+            run_state.card_present = card ? TRUE_FLAG : 0;
+            run_state.batch_mode = card ? 0 : TRUE_FLAG;
             if (how & 4) win_key_push('y');
             status = load_picture("FUZZ.TGA");
         } else {
+            // The file reader is the source when the board is not.
+            run_state.card_present = 0;
+            run_state.board_active = 0;
             status = picture_open(colour_map_buffer);
         }
         if (status != 0 && status != -1 && status != -2 && status != -3)
             problem = describe("opening returned %ld", status);
-        if (status == 0 && !run_state.board_active && problem.empty()) problem = walk_open_picture(size);
+        if (status == 0 && !run_state.board_active && problem.empty()) problem = walk_open_picture(size, reference);
         picture_close();
     });
     if (!returned) return "opening a picture ended the program";
@@ -270,6 +320,7 @@ inline std::string board_picture(const uint8_t* data, size_t size)
     boot();
     const uint8_t how = size > 18 ? data[size - 1] : 0;
     put_file("FUZZ.PIX", data, size);
+    const std::optional<Vision16Picture> reference = second_reading(data, size);
     std::string problem;
     bool returned = survives_exit([&] {
         int16_t status;
@@ -405,7 +456,7 @@ inline std::string parameter_file(const uint8_t* data, size_t size)
 // the environment and probes the board.
 inline std::string ev680(const uint8_t* data, size_t size)
 {
-    const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+    const uint8_t* split = size ? static_cast<const uint8_t*>(std::memchr(data, 0, size)) : nullptr;
     std::string ev(reinterpret_cast<const char*>(data), split ? size_t(split - data) : size);
     std::string stamp = split ? std::string(reinterpret_cast<const char*>(split + 1), size - size_t(split - data) - 1) : "";
     stamp = stamp.substr(0, std::min(stamp.find('\0'), stamp.size()));
@@ -453,6 +504,17 @@ inline std::string script(const uint8_t* data, size_t size)
 // ---------------------------------------------------------------------------
 // The writers: a random small screen encoded, decoded, compared pixel by pixel
 // ---------------------------------------------------------------------------
+
+// PAVO_FUZZ_ALLOW=NAME[,NAME...] lets a long run go past faults that are
+// listed and waiting for their fix, so that it finds the next one. The CI
+// run and the corpus replay never set it.
+inline bool allowed_fault(const char* name)
+{
+    const char* allow = std::getenv("PAVO_FUZZ_ALLOW");
+    if (!allow) return false;
+    const std::string list = std::string(",") + allow + ",";
+    return list.find(std::string(",") + name + ",") != std::string::npos;
+}
 
 // A picture as a decoder reads it: colour indices, rows top to bottom.
 struct Decoded {
@@ -507,7 +569,16 @@ inline std::optional<Decoded> decode_gif(const Bytes& f, std::string& why)
     };
     bool ended = false;
     while (!ended) {
-        if (bit + size_t(bits) > data.size() * 8) return why = "data ends without an end code", std::nullopt;
+        if (bit + size_t(bits) > data.size() * 8) {
+            // A known fault of an encoder: the end code written one bit too
+            // narrow after the last code that widened the decoder's codes.
+            size_t left = data.size() * 8 - bit;
+            int code = 0;
+            for (size_t i = 0; i < left; ++i) code |= ((data[(bit + i) / 8] >> ((bit + i) % 8)) & 1) << i;
+            if (d.pixels.size() == wanted && left == size_t(bits - 1) && code == end && allowed_fault("gif-end-code"))
+                break;
+            return why = "data ends without an end code", std::nullopt;
+        }
         int code = 0;
         for (int i = 0; i < bits; ++i, ++bit) code |= ((data[bit / 8] >> (bit % 8)) & 1) << i;
         if (code == clear) {
@@ -671,9 +742,14 @@ inline std::string compare_screen(const Decoded& d, const Screen& s, const char*
     return "";
 }
 
+// A saved screen of at most 800 x 48 pixels may take 80 KB as PCX: the
+// writers get the disk's own room, not the readers' budget.
+inline void room_for_the_writers() { dos_set_disk_free(2, DISK_FREE_UNLIMITED); }
+
 inline std::string gif_roundtrip(const uint8_t* data, size_t size)
 {
     boot();
+    room_for_the_writers();
     std::optional<Screen> s = paint_screen(data, size, false);
     if (!s) return "";
     if (write_gif("OUT") != 0) return "write_gif failed: " + printed();
@@ -695,6 +771,7 @@ inline std::string gif_roundtrip(const uint8_t* data, size_t size)
 inline std::string pcx_roundtrip(const uint8_t* data, size_t size)
 {
     boot();
+    room_for_the_writers();
     pcx_init(pcx_palette_buffer);
     std::optional<Screen> s = paint_screen(data, size, true);
     if (!s) return "";
@@ -703,6 +780,48 @@ inline std::string pcx_roundtrip(const uint8_t* data, size_t size)
     std::optional<Decoded> d = decode_pcx(get_file("OUT.pcx"), why);
     if (!d) return "the PCX written does not decode: " + why + describe(" (mode %ld)", s->mode);
     return compare_screen(*d, *s, "PCX");
+}
+
+// ---------------------------------------------------------------------------
+// PCX pictures shown by the toolkit (the start-up logos)
+// ---------------------------------------------------------------------------
+
+// The input is a PCX file in the start directory, where the logo is looked
+// for first. Its last byte's bit 0 chooses the start-up's VGA road (mode 13h,
+// the 256-colour type) or its EGA road (mode 0Eh, the 16-colour type).
+inline std::string pcx_picture(const uint8_t* data, size_t size)
+{
+    boot();
+    pcx_init(pcx_palette_buffer);
+    put_file("LOGO.PCX", data, size);
+    const bool vga = size == 0 || (data[size - 1] & 1) == 0;
+    constexpr int VGA_256 = 8, EGA_640X200 = 3;
+    const int type = vga ? VGA_256 : EGA_640X200;
+    bios_set_video_mode(vga ? 0x13 : 0x0E);
+    pcx_set_display_type(type);
+    static uint8_t palette[PCX_PALETTE_BUFFER_SIZE];
+    auto fits = [](int result) { return result == PCX_OK || (result <= PCX_ERR_OPEN && result >= PCX_ERR_READ); };
+    int read = pcx_read_file_palette(type, "LOGO.PCX", palette);
+    if (!fits(read)) return describe("pcx_read_file_palette returned %ld", read);
+    if (read == PCX_OK) pcx_set_palette(type, palette);
+    int shown = pcx_display_file("LOGO.PCX", 0, 0, 0);
+    if (!fits(shown)) return describe("pcx_display_file returned %ld", shown);
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// The board's video source: a TARGA picture (PAVO_VIDEO)
+// ---------------------------------------------------------------------------
+
+inline std::string video_picture(const uint8_t* data, size_t size)
+{
+    Vision16Picture picture;
+    std::string error;
+    if (!vision16_decode_targa(data, size, picture, error)) return error.empty() ? "a refused picture says no reason" : "";
+    if (picture.width <= 0 || picture.height <= 0) return describe("a picture of %ld x %ld", picture.width, picture.height);
+    if (picture.pixels.size() != size_t(picture.width) * size_t(picture.height))
+        return describe("%ld pixels for %ld x %ld", long(picture.pixels.size()), picture.width, picture.height);
+    return "";
 }
 
 // ---------------------------------------------------------------------------
@@ -717,7 +836,8 @@ struct Target {
 inline constexpr Target TARGETS[] = {
     {"targa", targa},       {"board_picture", board_picture},   {"switches", switches},
     {"parameter_file", parameter_file}, {"ev680", ev680},        {"script", script},
-    {"gif_roundtrip", gif_roundtrip},   {"pcx_roundtrip", pcx_roundtrip},
+    {"gif_roundtrip", gif_roundtrip},   {"pcx_roundtrip", pcx_roundtrip},   {"pcx_picture", pcx_picture},
+    {"video_picture", video_picture},
 };
 
 // Where a fault is described: the standard error as it was before libFuzzer

@@ -148,26 +148,30 @@ int16_t expand_picture()
     win_hide_cursor();
     win_key_flush();
 
-    int work = dos_create(WORK_FILE);
-    if (work == -1) work = dos_create_new(WORK_FILE);
-
     const bool widened = r.header.pixel_depth == 24;
     const int32_t out_bytes = widened ? int32_t(r.header.width) * 8 : r.pair_bytes;
     const int32_t pairs = (int32_t(r.header.height) + 1) / 2;
+
+    int work = -1;
+    auto disk_full = [&]() -> int16_t {
+        win_write(window, 1, 10, "Error on write!......Check Disk Space Remaining");
+        win_tone(500, 5);
+        win_key_read();
+        close_window(window);
+        if (work != -1) dos_close(work);
+        dos_delete(WORK_FILE);
+        dos_close(r.picture_handle);
+        r.picture_handle = -1;
+        return -2;
+    };
+    if (int64_t(pairs) * out_bytes > WORK_FILE_LIMIT_BYTES) return disk_full();
+
+    work = dos_create(WORK_FILE);
+    if (work == -1) work = dos_create_new(WORK_FILE);
     for (int32_t pair = 0; pair < pairs; ++pair) {
         picture_read_next_pair();
         // An unusable work-file handle falls short here too and takes the same path.
-        if (dos_write(work, picture_row_buffer(), unsigned(out_bytes)) != out_bytes) {
-            win_write(window, 1, 10, "Error on write!......Check Disk Space Remaining");
-            win_tone(500, 5);
-            win_key_read();
-            close_window(window);
-            if (work != -1) dos_close(work);
-            dos_delete(WORK_FILE);
-            dos_close(r.picture_handle);
-            r.picture_handle = -1;
-            return -2;
-        }
+        if (dos_write(work, picture_row_buffer(), unsigned(out_bytes)) != out_bytes) return disk_full();
     }
 
     dos_close(r.picture_handle);

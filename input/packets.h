@@ -13,6 +13,10 @@
 constexpr int PACKET_BLOCK_BYTES = 8192;      // input block tried first
 constexpr int PACKET_BLOCK_SMALLEST = 128;    // halving stops here
 constexpr const char* WORK_FILE = "pavo.bak";
+// The largest work file an expansion writes. A few bytes of run-length data
+// can claim 65,535 rows of 6,200 pixels (1.6 GB); a picture whose expansion
+// would pass this size takes the disk-full path before anything is written.
+constexpr int64_t WORK_FILE_LIMIT_BYTES = int64_t(256) << 20;
 
 struct PacketInput {
     uint8_t* input_buffer;       // far block, nullptr when none

@@ -251,6 +251,11 @@ int16_t gif_compress(int16_t size)
             }
         }
         gif_output_code(ent);
+        // A decoder makes a table entry for that last code too, and widens
+        // its codes once the entry reaches max_code: the end code must come
+        // at the width the decoder then reads, or the data seem to end
+        // without one.
+        if (gif.free_code == gif.max_code && gif.n_bits < GIF_MAX_BITS) ++gif.n_bits;
     }
     gif_output_code(gif.end_code);
 

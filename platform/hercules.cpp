@@ -67,6 +67,17 @@ void hercules_install_ports()
     claim_ports(0x3BF, 1, &HERCULES_PORTS);
 }
 
+void hercules_reset()
+{
+    // In place: the card's 64 KB need no second copy.
+    HerculesState& h = hercules();
+    h.memory.fill(0);
+    h.crtc_index = 0;
+    h.crtc.fill(0);
+    h.mode_control = 0;
+    h.config = 0;
+}
+
 void hercules_update_memory_map()
 {
     HerculesState& h = hercules();

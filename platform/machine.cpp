@@ -14,24 +14,58 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
-constexpr uint32_t PARAGRAPHS = MEMORY_SIZE >> 4;
+uint8_t open_bus_in(void*, uint16_t) { return 0xFF; }
+void open_bus_out(void*, uint16_t, uint8_t) {}
 
-struct Paragraph {
-    uint8_t* storage = nullptr;            // points at this paragraph's 16 bytes
-    const MemoryHandler* handler = nullptr;
-};
+// What a port without registers indexes: nothing the bus serves itself.
+constexpr uint8_t NO_INDEX = 0;
+constexpr std::array<uint8_t, 256> ALL_CALLS{};
+uint8_t unused_registers[256];
+
+constexpr bus_detail::PortSlot slot_of(const PortHandler& h, const PortRegisters& r)
+{
+    if (!r.registers) return {h.in, h.out, h.context, unused_registers, &NO_INDEX, ALL_CALLS.data()};
+    return {h.in, h.out, h.context, r.registers, r.index ? r.index : &NO_INDEX, r.policy};
+}
+
+constexpr bus_detail::PortSlot OPEN_BUS_SLOT = slot_of({open_bus_in, open_bus_out, nullptr}, {nullptr, nullptr, nullptr});
+
+constexpr std::array<bus_detail::PortSlot, bus_detail::PORT_HANDLERS> open_bus_handlers()
+{
+    std::array<bus_detail::PortSlot, bus_detail::PORT_HANDLERS> h{};
+    for (bus_detail::PortSlot& p : h) p = OPEN_BUS_SLOT;
+    return h;
+}
+
+}  // namespace
+
+namespace bus_detail {
+
+// Zero-initialised: the open bus everywhere until the devices install.
+FastBus fast;
+constinit std::array<PortSlot, PORT_HANDLERS> port_handlers = open_bus_handlers();
+
+}  // namespace bus_detail
+
+namespace {
+
+using bus_detail::fast;
+using bus_detail::PORT_HANDLERS;
+using bus_detail::REGIONS;
 
 struct Bus {
-    std::array<Paragraph, PARAGRAPHS> memory{};
-    std::array<const PortHandler*, 0x10000> ports{};
-    std::array<InterruptService, 256> vectors{};
     MachineConfig config;
     bool booted = false;
-    bool virtual_clock = true;   // config.clock, kept at hand for the bus cycle of every port access
-    uint64_t virtual_us = 0;
     std::chrono::steady_clock::time_point real_start = std::chrono::steady_clock::now();
+    // Regions that are device windows: kept until the next boot, mapped or not.
+    std::array<bool, REGIONS> pinned{};
+    // The handler each port handler slot was copied from.
+    std::array<const PortHandler*, PORT_HANDLERS> port_sources{};
 };
 
 // Lives to process exit (never destroyed), so nothing that runs late finds it gone.
@@ -51,10 +85,16 @@ std::vector<Registered>& registry()
     return r;
 }
 
-inline void bus_cycle()
+void clear_bus()
 {
+    std::memset(fast.paragraph_region, 0, sizeof fast.paragraph_region);
+    for (MemoryWindow& r : fast.regions) r = MemoryWindow{0, nullptr, nullptr, nullptr};
+    std::memset(fast.port_handler, 0, sizeof fast.port_handler);
+    for (bus_detail::PortSlot& h : bus_detail::port_handlers) h = OPEN_BUS_SLOT;
+    for (InterruptService& v : fast.vectors) v = nullptr;
     Bus& b = bus();
-    if (b.virtual_clock) b.virtual_us += PORT_ACCESS_US;
+    b.pinned.fill(false);
+    b.port_sources.fill(nullptr);
 }
 
 }  // namespace
@@ -67,12 +107,10 @@ DeviceRegistration::DeviceRegistration(int order, const char* name, DeviceInstal
 void machine_boot(const MachineConfig& config)
 {
     Bus& b = bus();
-    b.memory.fill(Paragraph{});
-    b.ports.fill(nullptr);
-    b.vectors.fill(nullptr);
+    clear_bus();
     b.config = config;
-    b.virtual_clock = config.clock == ClockKind::virtual_time;
-    b.virtual_us = 0;
+    fast.port_cycle_us = config.clock == ClockKind::virtual_time ? PORT_ACCESS_US : 0;
+    fast.virtual_us = 0;
     b.real_start = std::chrono::steady_clock::now();
     b.booted = true;
     auto devices = registry();
@@ -91,135 +129,236 @@ const MachineConfig& machine_config() { return bus().config; }
 
 // ---------------------------------------------------------------------------
 // Memory
+//
+// Each paragraph names one of 256 regions. A region maps linear address a
+// to read[a - first] / write[a - first], or hands it to its handler; region
+// 0 is the open bus. Mappings that agree share a region; regions no
+// paragraph names any more are taken again when the table is full.
 // ---------------------------------------------------------------------------
+
+namespace {
+
+bool same_region(const MemoryWindow& a, const MemoryWindow& b)
+{
+    return a.first == b.first && a.read == b.read && a.write == b.write && a.handler == b.handler;
+}
+
+bool region_free(int index)
+{
+    const MemoryWindow& r = fast.regions[index];
+    return index != 0 && !bus().pinned[size_t(index)] && !r.read && !r.write && !r.handler;
+}
+
+// Forgets the regions no paragraph names (device windows stay).
+void collect_regions()
+{
+    std::array<bool, REGIONS> used{};
+    for (uint8_t r : fast.paragraph_region) used[r] = true;
+    for (int i = 1; i < REGIONS; ++i)
+        if (!used[size_t(i)] && !bus().pinned[size_t(i)]) fast.regions[i] = MemoryWindow{0, nullptr, nullptr, nullptr};
+}
+
+uint8_t region_for(const MemoryWindow& wanted)
+{
+    if (!wanted.read && !wanted.write && !wanted.handler) return 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 1; i < REGIONS; ++i)
+            if (!bus().pinned[size_t(i)] && same_region(fast.regions[i], wanted)) return uint8_t(i);
+        for (int i = 1; i < REGIONS; ++i)
+            if (region_free(i)) {
+                fast.regions[i] = wanted;
+                return uint8_t(i);
+            }
+        collect_regions();
+    }
+    throw MachineFault("the memory map has no room for another mapping");
+}
+
+void set_paragraphs(uint32_t linear, uint32_t size, uint8_t region)
+{
+    for (uint32_t p = 0; p < size; p += 16) fast.paragraph_region[((linear + p) & (MEMORY_SIZE - 1)) >> 4] = region;
+}
+
+}  // namespace
 
 void map_memory(uint32_t linear, uint32_t size, uint8_t* storage)
 {
-    Bus& b = bus();
-    for (uint32_t p = 0; p < size; p += 16) {
-        uint32_t index = ((linear + p) & (MEMORY_SIZE - 1)) >> 4;
-        b.memory[index] = Paragraph{storage + p, nullptr};
-    }
+    // Byte k of the paragraph at linear + p is storage[p + k].
+    const uint32_t first = linear & (MEMORY_SIZE - 1) & ~15u;
+    const uint32_t span = (size + 15) & ~15u;
+    const uint32_t below_top = std::min(span, MEMORY_SIZE - first);
+    set_paragraphs(first, below_top, region_for(MemoryWindow{first, storage, storage, nullptr}));
+    // What runs past the top of the 1 MB wraps to address 0 (first - 1 MB, modulo 2^32).
+    if (span > below_top)
+        set_paragraphs(0, span - below_top, region_for(MemoryWindow{first - MEMORY_SIZE, storage, storage, nullptr}));
 }
 
 void map_memory(uint32_t linear, uint32_t size, const MemoryHandler* handler)
 {
-    Bus& b = bus();
-    for (uint32_t p = 0; p < size; p += 16) {
-        uint32_t index = ((linear + p) & (MEMORY_SIZE - 1)) >> 4;
-        b.memory[index] = Paragraph{nullptr, handler};
+    set_paragraphs(linear, size, region_for(MemoryWindow{0, nullptr, nullptr, handler}));
+}
+
+void unmap_memory(uint32_t linear, uint32_t size) { set_paragraphs(linear, size, 0); }
+
+MemoryWindow* create_memory_window(uint32_t first, const MemoryHandler* handler)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 1; i < REGIONS; ++i)
+            if (region_free(i)) {
+                bus().pinned[size_t(i)] = true;
+                fast.regions[i] = MemoryWindow{first, nullptr, nullptr, handler};
+                return &fast.regions[i];
+            }
+        collect_regions();
+    }
+    throw MachineFault("the memory map has no room for another window");
+}
+
+void map_memory_window(uint32_t linear, uint32_t size, MemoryWindow* window)
+{
+    set_paragraphs(linear, size, uint8_t(window - fast.regions));
+}
+
+namespace {
+
+// Calls `run(linear, pointer, n)` for stretches of up to `count` bytes from
+// segment:offset that one region maps to storage (`pointer` is then the
+// storage, else nullptr: go byte by byte). The offset wraps in the segment.
+template <typename Run>
+void for_each_run(uint16_t segment, uint16_t offset, size_t count, bool writing, Run run)
+{
+    size_t done = 0;
+    while (done < count) {
+        const uint32_t linear = linear_address(segment, uint16_t(offset + done));
+        const uint8_t index = fast.paragraph_region[linear >> 4];
+        const MemoryWindow& r = fast.regions[index];
+        uint8_t* base = writing ? r.write : r.read;
+        // As far as the paragraphs of the same region go, within the segment and the 1 MB.
+        size_t n = 16 - (linear & 15);
+        while (done + n < count && uint16_t(offset + done + n) != 0 && linear + n < MEMORY_SIZE &&
+               fast.paragraph_region[(linear + n) >> 4] == index)
+            n += 16;
+        n = std::min(n, count - done);
+        n = std::min<size_t>(n, 0x10000 - uint16_t(offset + done));
+        run(linear, base ? base + (linear - r.first) : nullptr, done, n);
+        done += n;
     }
 }
 
-void unmap_memory(uint32_t linear, uint32_t size)
-{
-    Bus& b = bus();
-    for (uint32_t p = 0; p < size; p += 16) {
-        uint32_t index = ((linear + p) & (MEMORY_SIZE - 1)) >> 4;
-        b.memory[index] = Paragraph{};
-    }
-}
-
-static inline uint8_t read_linear(uint32_t linear)
-{
-    const Paragraph& p = bus().memory[linear >> 4];
-    if (p.storage) return p.storage[linear & 15];
-    if (p.handler) return p.handler->read(p.handler->context, linear);
-    return 0xFF;
-}
-
-static inline void write_linear(uint32_t linear, uint8_t value)
-{
-    const Paragraph& p = bus().memory[linear >> 4];
-    if (p.storage) p.storage[linear & 15] = value;
-    else if (p.handler) p.handler->write(p.handler->context, linear, value);
-}
-
-uint8_t mem_read8(uint16_t segment, uint16_t offset)
-{
-    return read_linear(linear_address(segment, offset));
-}
-
-void mem_write8(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    write_linear(linear_address(segment, offset), value);
-}
-
-uint16_t mem_read16(uint16_t segment, uint16_t offset)
-{
-    return uint16_t(mem_read8(segment, offset) | (mem_read8(segment, uint16_t(offset + 1)) << 8));
-}
-
-void mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
-{
-    mem_write8(segment, offset, uint8_t(value));
-    mem_write8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
-}
+}  // namespace
 
 void mem_read_block(uint16_t segment, uint16_t offset, void* destination, size_t count)
 {
     auto* d = static_cast<uint8_t*>(destination);
-    for (size_t i = 0; i < count; ++i) d[i] = mem_read8(segment, uint16_t(offset + i));
+    for_each_run(segment, offset, count, false, [&](uint32_t linear, const uint8_t* from, size_t at, size_t n) {
+        if (from) std::memcpy(d + at, from, n);
+        else
+            for (size_t i = 0; i < n; ++i) d[at + i] = bus_detail::read_linear(linear + uint32_t(i));
+    });
 }
 
 void mem_write_block(uint16_t segment, uint16_t offset, const void* source, size_t count)
 {
     auto* s = static_cast<const uint8_t*>(source);
-    for (size_t i = 0; i < count; ++i) mem_write8(segment, uint16_t(offset + i), s[i]);
+    for_each_run(segment, offset, count, true, [&](uint32_t linear, uint8_t* to, size_t at, size_t n) {
+        if (to) std::memmove(to, s + at, n);
+        else
+            for (size_t i = 0; i < n; ++i) bus_detail::write_linear(linear + uint32_t(i), s[at + i]);
+    });
 }
 
 void mem_fill(uint16_t segment, uint16_t offset, uint8_t value, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) mem_write8(segment, uint16_t(offset + i), value);
+    for_each_run(segment, offset, count, true, [&](uint32_t linear, uint8_t* to, size_t, size_t n) {
+        if (to) std::memset(to, value, n);
+        else
+            for (size_t i = 0; i < n; ++i) bus_detail::write_linear(linear + uint32_t(i), value);
+    });
+}
+
+uint8_t* zeroed_memory_allocate(size_t size)
+{
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw MachineFault("out of host memory");
+    return static_cast<uint8_t*>(p);
+}
+
+void zeroed_memory_clear(uint8_t* memory, size_t size)
+{
+    // Whole pages go back to the kernel and read as zero again; the ragged ends are cleared by hand.
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = uintptr_t(memory), end = begin + size;
+    const uintptr_t inner_begin = (begin + page - 1) & ~(page - 1), inner_end = end & ~(page - 1);
+    if (inner_end <= inner_begin || madvise(reinterpret_cast<void*>(inner_begin), inner_end - inner_begin, MADV_DONTNEED) != 0) {
+        std::memset(memory, 0, size);
+        return;
+    }
+    std::memset(memory, 0, inner_begin - begin);
+    std::memset(reinterpret_cast<void*>(inner_end), 0, end - inner_end);
 }
 
 // ---------------------------------------------------------------------------
 // Ports
 // ---------------------------------------------------------------------------
 
+namespace {
+
+bool same_slot(const bus_detail::PortSlot& a, const bus_detail::PortSlot& b)
+{
+    return a.registers == b.registers && a.index == b.index && a.policy == b.policy;
+}
+
+// The slot holding a copy of `handler` (missing functions made open bus) with `registers`.
+uint8_t port_slot_for(const PortHandler* handler, const PortRegisters& registers)
+{
+    Bus& b = bus();
+    const bus_detail::PortSlot wanted = slot_of(
+        {handler->in ? handler->in : open_bus_in, handler->out ? handler->out : open_bus_out, handler->context}, registers);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 1; i < PORT_HANDLERS; ++i)
+            if (b.port_sources[size_t(i)] == handler && same_slot(bus_detail::port_handlers[size_t(i)], wanted))
+                return uint8_t(i);
+        for (int i = 1; i < PORT_HANDLERS; ++i)
+            if (!b.port_sources[size_t(i)]) {
+                b.port_sources[size_t(i)] = handler;
+                bus_detail::port_handlers[size_t(i)] = wanted;
+                return uint8_t(i);
+            }
+        // Full: forget the slots no port names any more.
+        std::array<bool, PORT_HANDLERS> used{};
+        for (uint8_t h : fast.port_handler) used[h] = true;
+        for (int i = 1; i < PORT_HANDLERS; ++i)
+            if (!used[size_t(i)]) b.port_sources[size_t(i)] = nullptr;
+    }
+    throw MachineFault("the port bus has no room for another device");
+}
+
+void set_port_slot(uint16_t first, uint16_t count, uint8_t slot)
+{
+    for (uint32_t p = first; p < uint32_t(first) + count && p < 0x10000; ++p) fast.port_handler[p] = slot;
+}
+
+}  // namespace
+
 void claim_ports(uint16_t first, uint16_t count, const PortHandler* handler)
 {
-    for (uint32_t p = first; p < uint32_t(first) + count && p < 0x10000; ++p) bus().ports[p] = handler;
+    set_port_slot(first, count, handler ? port_slot_for(handler, PortRegisters{nullptr, nullptr, nullptr}) : 0);
 }
 
-void release_ports(uint16_t first, uint16_t count)
+void claim_ports(uint16_t first, uint16_t count, const PortHandler* handler, const PortRegisters& registers)
 {
-    for (uint32_t p = first; p < uint32_t(first) + count && p < 0x10000; ++p) bus().ports[p] = nullptr;
+    set_port_slot(first, count, handler ? port_slot_for(handler, registers) : 0);
 }
 
-uint8_t port_in8(uint16_t port)
-{
-    bus_cycle();
-    const PortHandler* h = bus().ports[port];
-    return (h && h->in) ? h->in(h->context, port) : 0xFF;
-}
-
-void port_out8(uint16_t port, uint8_t value)
-{
-    bus_cycle();
-    const PortHandler* h = bus().ports[port];
-    if (h && h->out) h->out(h->context, port, value);
-}
-
-void port_out16(uint16_t port, uint16_t value)
-{
-    port_out8(port, uint8_t(value));
-    port_out8(uint16_t(port + 1), uint8_t(value >> 8));
-}
+void release_ports(uint16_t first, uint16_t count) { set_port_slot(first, count, 0); }
 
 // ---------------------------------------------------------------------------
 // Interrupts
 // ---------------------------------------------------------------------------
 
-void set_interrupt_service(uint8_t number, InterruptService service) { bus().vectors[number] = service; }
+void set_interrupt_service(uint8_t number, InterruptService service) { fast.vectors[number] = service; }
 
-bool interrupt_vector_present(uint8_t number) { return bus().vectors[number] != nullptr; }
-
-void int86(uint8_t number, Regs& regs)
-{
-    InterruptService s = bus().vectors[number];
-    if (s) s(regs);
-}
+bool interrupt_vector_present(uint8_t number) { return fast.vectors[number] != nullptr; }
 
 // ---------------------------------------------------------------------------
 // Clock
@@ -230,7 +369,7 @@ bool clock_is_virtual() { return bus().config.clock == ClockKind::virtual_time; 
 uint64_t clock_microseconds()
 {
     Bus& b = bus();
-    if (b.config.clock == ClockKind::virtual_time) return b.virtual_us;
+    if (b.config.clock == ClockKind::virtual_time) return fast.virtual_us;
     auto elapsed = std::chrono::steady_clock::now() - b.real_start;
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
@@ -238,7 +377,7 @@ uint64_t clock_microseconds()
 void clock_advance(uint64_t us)
 {
     Bus& b = bus();
-    if (b.config.clock == ClockKind::virtual_time) b.virtual_us += us;
+    if (b.config.clock == ClockKind::virtual_time) fast.virtual_us += us;
     else std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 

@@ -7,6 +7,7 @@
 // is one line.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -85,14 +86,36 @@ void map_memory(uint32_t linear, uint32_t size, uint8_t* storage);
 void map_memory(uint32_t linear, uint32_t size, const MemoryHandler* handler);
 void unmap_memory(uint32_t linear, uint32_t size);
 
-uint8_t mem_read8(uint16_t segment, uint16_t offset);
-void mem_write8(uint16_t segment, uint16_t offset, uint8_t value);
+// A window onto a device's memory that the device moves itself, as a bank
+// register does: while `read` (or `write`) points at storage, the byte at
+// linear address a is read[a - first] and no handler is called; while it is
+// nullptr, `handler` serves the access. The device changes the pointers
+// whenever its banks or its mode change; the window stays mapped.
+struct MemoryWindow {
+    uint32_t first;                 // linear address of read[0] and write[0]
+    uint8_t* read;
+    uint8_t* write;
+    const MemoryHandler* handler;
+};
+// A window lives until the next boot. Map it with map_memory_window; while
+// it is mapped, `first` must stay the linear address it was created for.
+MemoryWindow* create_memory_window(uint32_t first, const MemoryHandler* handler);
+void map_memory_window(uint32_t linear, uint32_t size, MemoryWindow* window);
+
+inline uint8_t mem_read8(uint16_t segment, uint16_t offset);
+inline void mem_write8(uint16_t segment, uint16_t offset, uint8_t value);
 // Little-endian words; the offset wraps inside the segment as on an 8086.
-uint16_t mem_read16(uint16_t segment, uint16_t offset);
-void mem_write16(uint16_t segment, uint16_t offset, uint16_t value);
+inline uint16_t mem_read16(uint16_t segment, uint16_t offset);
+inline void mem_write16(uint16_t segment, uint16_t offset, uint16_t value);
 void mem_read_block(uint16_t segment, uint16_t offset, void* destination, size_t count);
 void mem_write_block(uint16_t segment, uint16_t offset, const void* source, size_t count);
 void mem_fill(uint16_t segment, uint16_t offset, uint8_t value, size_t count);
+
+// Host memory that reads as zero until it is written: the parts never
+// touched cost nothing, as display memory of a mode that draws on a corner
+// of it. `zeroed_memory_clear` makes all of it zero again.
+uint8_t* zeroed_memory_allocate(size_t size);
+void zeroed_memory_clear(uint8_t* memory, size_t size);
 
 // ---------------------------------------------------------------------------
 // I/O ports: 64K byte ports. An unclaimed port reads FFh.
@@ -109,10 +132,26 @@ struct PortHandler {
 void claim_ports(uint16_t first, uint16_t count, const PortHandler* handler);
 void release_ports(uint16_t first, uint16_t count);
 
-uint8_t port_in8(uint16_t port);
-void port_out8(uint16_t port, uint8_t value);
+// Registers behind a port that the bus reads and writes itself, without a
+// call, where their `policy` says so: an index register, or one register of
+// a file selected by an index register (`index`; nullptr: registers[0]).
+// Every other access goes to the port's handler, which keeps the registers
+// in step. The device may change a policy at any time (a register that an
+// unlock makes plain). The three arrays must live until the next boot.
+constexpr uint8_t PORT_READ_PLAIN = 1;        // a read returns the register
+constexpr uint8_t PORT_WRITE_PLAIN = 2;       // a write stores into it, nothing else
+constexpr uint8_t PORT_WRITE_IF_CHANGED = 4;  // a write of the value it holds does nothing; others go to the handler
+struct PortRegisters {
+    uint8_t* registers;
+    const uint8_t* index;
+    const uint8_t* policy;    // per register
+};
+void claim_ports(uint16_t first, uint16_t count, const PortHandler* handler, const PortRegisters& registers);
+
+inline uint8_t port_in8(uint16_t port);
+inline void port_out8(uint16_t port, uint8_t value);
 // A word write: low byte to `port`, high byte to `port` + 1 (an 8-bit bus).
-void port_out16(uint16_t port, uint16_t value);
+inline void port_out16(uint16_t port, uint16_t value);
 
 // ---------------------------------------------------------------------------
 // Software interrupts: the BIOS, DOS-level and driver services.
@@ -138,7 +177,7 @@ using InterruptService = void (*)(Regs& regs);
 void set_interrupt_service(uint8_t number, InterruptService service);
 // What a driver check reads: the vector is set and does not point at IRET.
 bool interrupt_vector_present(uint8_t number);
-void int86(uint8_t number, Regs& regs);
+inline void int86(uint8_t number, Regs& regs);
 
 // ---------------------------------------------------------------------------
 // Clock: microseconds since boot, BIOS ticks at 1193182 / 65536 Hz.
@@ -162,3 +201,116 @@ uint64_t ticks_to_microseconds(uint32_t ticks);
 // Each port access costs this much virtual time: a bus cycle of an 8 MHz ISA
 // bus is about 1 us, and polling loops on device status then see time pass.
 constexpr uint64_t PORT_ACCESS_US = 1;
+
+// ---------------------------------------------------------------------------
+// The bus's hot paths, inline: every pixel of a converted picture passes
+// through them (the Super VGA routines select a bank with seven port
+// accesses a pixel). The tables belong to the bus: nothing but these
+// functions and machine.cpp reads or changes them.
+// ---------------------------------------------------------------------------
+
+namespace bus_detail {
+
+constexpr uint32_t PARAGRAPHS = MEMORY_SIZE >> 4;
+constexpr int REGIONS = 256;         // region 0: the open bus
+constexpr int PORT_HANDLERS = 256;   // handler 0: the open bus
+
+// A claimed port's handler and registers. Ports without registers get a
+// policy of all calls, so that an access takes no branch before the policy.
+struct alignas(64) PortSlot {
+    uint8_t (*in)(void* context, uint16_t port);
+    void (*out)(void* context, uint16_t port, uint8_t value);
+    void* context;
+    uint8_t* registers;
+    const uint8_t* index;           // never nullptr: a single register has an index of 0
+    const uint8_t* policy;
+};
+
+struct FastBus {
+    uint8_t paragraph_region[PARAGRAPHS];   // which region serves each paragraph
+    MemoryWindow regions[REGIONS];
+    uint8_t port_handler[0x10000];          // which of port_handlers serves each port
+    InterruptService vectors[256];
+    uint64_t virtual_us;                    // the virtual clock
+    uint64_t port_cycle_us;                 // PORT_ACCESS_US on a virtual clock, else 0
+};
+extern FastBus fast;
+// Open bus functions in every slot until a device claims one, even before the first boot.
+extern std::array<PortSlot, PORT_HANDLERS> port_handlers;
+
+inline uint8_t read_linear(uint32_t linear)
+{
+    const MemoryWindow& r = fast.regions[fast.paragraph_region[linear >> 4]];
+    if (r.read) return r.read[linear - r.first];
+    if (r.handler) return r.handler->read(r.handler->context, linear);
+    return 0xFF;
+}
+
+inline void write_linear(uint32_t linear, uint8_t value)
+{
+    const MemoryWindow& r = fast.regions[fast.paragraph_region[linear >> 4]];
+    if (r.write) r.write[linear - r.first] = value;
+    else if (r.handler) r.handler->write(r.handler->context, linear, value);
+}
+
+}  // namespace bus_detail
+
+inline uint8_t mem_read8(uint16_t segment, uint16_t offset)
+{
+    return bus_detail::read_linear(linear_address(segment, offset));
+}
+
+inline void mem_write8(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    bus_detail::write_linear(linear_address(segment, offset), value);
+}
+
+inline uint16_t mem_read16(uint16_t segment, uint16_t offset)
+{
+    return uint16_t(mem_read8(segment, offset) | (mem_read8(segment, uint16_t(offset + 1)) << 8));
+}
+
+inline void mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
+{
+    mem_write8(segment, offset, uint8_t(value));
+    mem_write8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+}
+
+// Unclaimed ports and handlers without an in or out function get the open
+// bus's functions, so an access is one table look-up and at most one call.
+inline uint8_t port_in8(uint16_t port)
+{
+    bus_detail::FastBus& b = bus_detail::fast;
+    b.virtual_us += b.port_cycle_us;
+    const bus_detail::PortSlot& h = bus_detail::port_handlers[b.port_handler[port]];
+    const uint8_t i = *h.index;
+    if (h.policy[i] & PORT_READ_PLAIN) return h.registers[i];
+    return h.in(h.context, port);
+}
+
+inline void port_out8(uint16_t port, uint8_t value)
+{
+    bus_detail::FastBus& b = bus_detail::fast;
+    b.virtual_us += b.port_cycle_us;
+    const bus_detail::PortSlot& h = bus_detail::port_handlers[b.port_handler[port]];
+    const uint8_t i = *h.index;
+    const uint8_t policy = h.policy[i];
+    if (policy & PORT_WRITE_PLAIN) {
+        h.registers[i] = value;
+        return;
+    }
+    if ((policy & PORT_WRITE_IF_CHANGED) && h.registers[i] == value) return;
+    h.out(h.context, port, value);
+}
+
+inline void port_out16(uint16_t port, uint16_t value)
+{
+    port_out8(port, uint8_t(value));
+    port_out8(uint16_t(port + 1), uint8_t(value >> 8));
+}
+
+inline void int86(uint8_t number, Regs& regs)
+{
+    InterruptService s = bus_detail::fast.vectors[number];
+    if (s) s(regs);
+}

@@ -21,17 +21,13 @@
 #include "platform/machine.h"
 #include "platform/video_internal.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint32_t MEMORY_MASK = VGA_MEMORY_SIZE - 1;
 
 // --- the A000h window ----------------------------------------------------
-
-inline void load_latches(VgaState& v, uint32_t offset)
-{
-    const uint8_t* p = &v.memory[offset * 4];
-    v.latch = {p[0], p[1], p[2], p[3]};
-}
 
 inline uint8_t rotate_right(uint8_t value, int count)
 {
@@ -43,21 +39,19 @@ uint8_t a000_read(void*, uint32_t linear)
     VgaState& v = vga();
     uint32_t offset = linear & 0xFFFF;
     if (v.chain4) return v.memory[(v.read_base + offset) & MEMORY_MASK];
-    load_latches(v, offset);
+    // Every read loads the four latches.
+    const uint32_t latch = vga_planes(v, offset);
+    std::memcpy(v.latch.data(), &latch, 4);
     if (v.graphics[5] & 0x08) {
         // Read mode 1: a bit is set where all planes not "don't care" match the colour compare.
-        uint8_t compare = v.graphics[2], care = v.graphics[7];
-        uint8_t result = 0xFF;
-        for (int p = 0; p < 4; ++p) {
-            if (!(care & (1 << p))) continue;
-            uint8_t want = (compare & (1 << p)) ? 0xFF : 0x00;
-            result &= uint8_t(~(v.latch[p] ^ want));
-        }
-        return result;
+        const uint32_t care = plane_bytes(v.graphics[7]);
+        const uint32_t match = ~(latch ^ plane_bytes(v.graphics[2])) | ~care;
+        return uint8_t(match & match >> 8 & match >> 16 & match >> 24);
     }
-    return v.latch[v.graphics[4] & 3];
+    return uint8_t(latch >> 8 * (v.graphics[4] & 3));
 }
 
+// Write modes 0-3 on all four planes at once (plane p in byte p of a 32-bit word).
 void a000_write(void*, uint32_t linear, uint8_t value)
 {
     VgaState& v = vga();
@@ -67,33 +61,55 @@ void a000_write(void*, uint32_t linear, uint8_t value)
         return;
     }
     const uint8_t mode = v.graphics[5] & 3;
-    const uint8_t function = (v.graphics[3] >> 3) & 3;
-    const uint8_t set_reset = v.graphics[0], enable = v.graphics[1];
-    uint8_t mask = v.graphics[8];
-    uint8_t rotated = rotate_right(value, v.graphics[3] & 7);
-    if (mode == 3) mask &= rotated;
-    uint8_t* plane_bytes = &v.memory[offset * 4];
-    const uint8_t map_mask = v.sequencer[2];
-    for (int p = 0; p < 4; ++p) {
-        if (!(map_mask & (1 << p))) continue;
-        uint8_t data;
+    uint32_t latch;
+    std::memcpy(&latch, v.latch.data(), 4);
+    uint32_t result;
+    if (mode == 1) {
+        // Write mode 1: the latches as they are.
+        result = latch;
+    } else {
+        const uint8_t rotated = rotate_right(value, v.graphics[3] & 7);
+        uint8_t mask = v.graphics[8];
+        uint32_t data;
         switch (mode) {
-        case 0: data = (enable & (1 << p)) ? ((set_reset & (1 << p)) ? 0xFF : 0x00) : rotated; break;
-        case 1: plane_bytes[p] = v.latch[p]; continue;
-        case 2: data = (value & (1 << p)) ? 0xFF : 0x00; break;
-        default: data = (set_reset & (1 << p)) ? 0xFF : 0x00; break;
+        case 0: {
+            const uint32_t enabled = plane_bytes(v.graphics[1]);
+            data = (enabled & plane_bytes(v.graphics[0])) | (~enabled & every_plane(rotated));
+            break;
         }
-        switch (function) {
-        case 1: data &= v.latch[p]; break;
-        case 2: data |= v.latch[p]; break;
-        case 3: data ^= v.latch[p]; break;
+        case 2: data = plane_bytes(value); break;
+        default:
+            data = plane_bytes(v.graphics[0]);
+            mask &= rotated;
+            break;
+        }
+        switch ((v.graphics[3] >> 3) & 3) {
+        case 1: data &= latch; break;
+        case 2: data |= latch; break;
+        case 3: data ^= latch; break;
         default: break;
         }
-        plane_bytes[p] = uint8_t((data & mask) | (v.latch[p] & ~mask));
+        const uint32_t bit_mask = every_plane(mask);
+        result = (data & bit_mask) | (latch & ~bit_mask);
     }
+    // Planes the map mask leaves out keep what they hold.
+    const uint32_t enabled_planes = plane_bytes(v.sequencer[2]);
+    vga_set_planes(v, offset, (result & enabled_planes) | (vga_planes(v, offset) & ~enabled_planes));
 }
 
 const MemoryHandler A000_HANDLER{a000_read, a000_write, nullptr};
+
+// With chain-4 the window is plain memory at the bank bases, served by the
+// bus without a call; a base so high that the window would wrap past the
+// end of display memory (Paradise PR0A above F0h) is left to the handler.
+void point_a000_window(VgaState& v)
+{
+    MemoryWindow* w = v.a000_window;
+    if (!w) return;
+    constexpr uint32_t HIGHEST_BASE = VGA_MEMORY_SIZE - 0x10000;
+    w->read = v.chain4 && v.read_base <= HIGHEST_BASE ? v.memory + v.read_base : nullptr;
+    w->write = v.chain4 && v.write_base <= HIGHEST_BASE ? v.memory + v.write_base : nullptr;
+}
 
 // --- ports ---------------------------------------------------------------
 
@@ -112,11 +128,19 @@ void sequencer_write(VgaState& v, uint8_t index, uint8_t value)
         // Video7 extensions control: EAh unlocks, AEh locks.
         if (value == 0xEA) v.video7_extensions = true;
         else if (value == 0xAE) v.video7_extensions = false;
+        vga_set_register_policies();
         return;
     }
     if (index >= 0x80 && !v.video7_extensions) return;
+    // The window moves only when a bank bit or the chain-4 bit changes: the
+    // Video7 pixel routines write the same bank for pixel after pixel.
+    const uint8_t old = v.sequencer[index];
     v.sequencer[index] = value;
-    if (index == 0x04) v.chain4 = (value & 0x08) != 0;
+    if (value == old) return;
+    if (index == 0x04) {
+        v.chain4 = (value & 0x08) != 0;
+        vga_update_banks();
+    }
     if (index == 0xF6 || index == 0xF9) vga_update_banks();
 }
 
@@ -132,7 +156,9 @@ bool paradise_unlocked(const VgaState& v) { return (v.graphics[0x0F] & 0x07) == 
 void graphics_write(VgaState& v, uint8_t index, uint8_t value)
 {
     if (index >= 0x09 && index <= 0x0E && !paradise_unlocked(v)) return;
+    const uint8_t old = v.graphics[index];
     v.graphics[index] = value;
+    if (value == old) return;
     if (index == 0x06) vga_update_memory_map();
     if (index == 0x09) vga_update_banks();
 }
@@ -164,6 +190,20 @@ uint8_t dac_read_data(VgaState& v)
         ++v.dac_read_index;
     }
     return value;
+}
+
+void misc_output_write(VgaState& v, uint8_t value)
+{
+    const uint8_t old = v.misc_output;
+    v.misc_output = value;
+    if (value != old) vga_update_banks();
+}
+
+void tseng_segment_write(VgaState& v, uint8_t value)
+{
+    const uint8_t old = v.tseng_segment;
+    v.tseng_segment = value;
+    if (value != old) vga_update_banks();
 }
 
 uint8_t vga_port_in(void*, uint16_t port)
@@ -205,10 +245,7 @@ void vga_port_out(void*, uint16_t port, uint8_t value)
         else if ((v.attribute_index & 0x1F) <= 0x14) v.attribute[v.attribute_index & 0x1F] = value;
         v.attribute_flip_flop = !v.attribute_flip_flop;
         break;
-    case 0x3C2:
-        v.misc_output = value;
-        vga_update_banks();
-        break;
+    case 0x3C2: misc_output_write(v, value); break;
     case 0x3C4: v.sequencer_index = value; break;
     case 0x3C5: sequencer_write(v, v.sequencer_index, value); break;
     case 0x3C6: v.dac_mask = value; break;
@@ -223,10 +260,7 @@ void vga_port_out(void*, uint16_t port, uint8_t value)
         v.dac_reading = false;
         break;
     case 0x3C9: dac_write_data(v, value); break;
-    case 0x3CD:
-        v.tseng_segment = value;
-        vga_update_banks();
-        break;
+    case 0x3CD: tseng_segment_write(v, value); break;
     case 0x3CE: v.graphics_index = value; break;
     case 0x3CF: graphics_write(v, v.graphics_index, value); break;
     case 0x3D4: v.crtc_index = value; break;
@@ -239,8 +273,9 @@ void vga_port_out(void*, uint16_t port, uint8_t value)
 
 const PortHandler VGA_PORTS{vga_port_in, vga_port_out, nullptr};
 
-// The ports a Super VGA pixel routine touches for every pixel get handlers of
-// their own, so that an access is one call and no second dispatch.
+// The ports a pixel routine touches for every pixel (the Super VGA banks,
+// write mode 2) get handlers of their own, so that an access is one call
+// and no second dispatch.
 uint8_t sequencer_index_in(void*, uint16_t) { return vga().sequencer_index; }
 void sequencer_index_out(void*, uint16_t, uint8_t value) { vga().sequencer_index = value; }
 uint8_t sequencer_data_in(void*, uint16_t)
@@ -266,17 +301,19 @@ void graphics_data_out(void*, uint16_t, uint8_t value)
     graphics_write(v, v.graphics_index, value);
 }
 uint8_t tseng_in(void*, uint16_t) { return vga().tseng_segment; }
-void tseng_out(void*, uint16_t, uint8_t value)
-{
-    vga().tseng_segment = value;
-    vga_update_banks();
-}
+void tseng_out(void*, uint16_t, uint8_t value) { tseng_segment_write(vga(), value); }
+// 3C2h: misc output (W), input status 0 (R); 3CCh: misc output (R).
+uint8_t misc_write_port_in(void*, uint16_t) { return 0x70; }
+void misc_write_port_out(void*, uint16_t, uint8_t value) { misc_output_write(vga(), value); }
+uint8_t misc_read_port_in(void*, uint16_t) { return vga().misc_output; }
 
 const PortHandler SEQUENCER_INDEX_PORT{sequencer_index_in, sequencer_index_out, nullptr};
 const PortHandler SEQUENCER_DATA_PORT{sequencer_data_in, sequencer_data_out, nullptr};
 const PortHandler GRAPHICS_INDEX_PORT{graphics_index_in, graphics_index_out, nullptr};
 const PortHandler GRAPHICS_DATA_PORT{graphics_data_in, graphics_data_out, nullptr};
 const PortHandler TSENG_PORT{tseng_in, tseng_out, nullptr};
+const PortHandler MISC_WRITE_PORT{misc_write_port_in, misc_write_port_out, nullptr};
+const PortHandler MISC_READ_PORT{misc_read_port_in, nullptr, nullptr};
 
 }  // namespace
 
@@ -293,7 +330,7 @@ void vga_update_banks()
         read_bank = low | ((v.sequencer[0xF6] >> 2) & 3u) << 2;
         v.read_base = read_bank << 16;
         v.write_base = write_bank << 16;
-        return;
+        break;
     }
     case SvgaChip::tseng:
         // Bits 6-7 (01: 64 KB segments) size the segment; the emulated chip
@@ -301,15 +338,16 @@ void vga_update_banks()
         read_bank = write_bank = v.tseng_segment & 0x0Fu;
         v.read_base = read_bank << 16;
         v.write_base = write_bank << 16;
-        return;
+        break;
     case SvgaChip::paradise:
         // PR0A: the window's start in display memory, in 4 KB units.
         v.read_base = v.write_base = uint32_t(v.graphics[0x09]) << 12;
-        return;
+        break;
     case SvgaChip::none:
+        v.read_base = v.write_base = 0;
         break;
     }
-    v.read_base = v.write_base = 0;
+    point_a000_window(v);
 }
 
 void vga_update_memory_map()
@@ -320,26 +358,54 @@ void vga_update_memory_map()
     bool a000 = map == 0 || map == 1;
     bool b800 = map == 3;
     if (a000 != v.a000_mapped) {
-        if (a000) map_memory(0xA0000, 0x10000, &A000_HANDLER);
+        if (a000) map_memory_window(0xA0000, 0x10000, v.a000_window);
         else unmap_memory(0xA0000, 0x10000);
         v.a000_mapped = a000;
     }
     if (b800 != v.b800_mapped) {
         // Text and CGA graphics memory: the CPU's bytes as they are, 32 KB.
-        if (b800) map_memory(0xB8000, 0x8000, v.memory.data());
+        if (b800) map_memory(0xB8000, 0x8000, v.memory);
         else unmap_memory(0xB8000, 0x8000);
         v.b800_mapped = b800;
     }
 }
 
+void vga_set_register_policies()
+{
+    // What the bus does itself (see PortRegisters); the rest is the handlers':
+    // the Video7 unlock (sequencer 06h), the chain-4 bit (04h), the bank bits
+    // (F6h, F9h), the memory map (graphics 06h), the Paradise bank and its
+    // lock (09h-0Eh). A write that leaves a register as it is changes nothing
+    // on any of them, so the bus may drop it.
+    VgaState& v = vga();
+    constexpr uint8_t PLAIN = PORT_READ_PLAIN | PORT_WRITE_PLAIN;
+    v.sequencer_policy.fill(PLAIN);
+    v.sequencer_policy[0x04] = PORT_READ_PLAIN | PORT_WRITE_IF_CHANGED;
+    v.sequencer_policy[0x06] = 0;
+    // The extended registers read as 0 while the extensions are locked.
+    for (int i = 0x80; i < 0x100; ++i)
+        v.sequencer_policy[size_t(i)] = uint8_t(PORT_WRITE_IF_CHANGED | (v.video7_extensions ? PORT_READ_PLAIN : 0));
+    v.graphics_policy.fill(PLAIN);
+    v.graphics_policy[0x06] = PORT_READ_PLAIN | PORT_WRITE_IF_CHANGED;
+    for (int i = 0x09; i <= 0x0E; ++i) v.graphics_policy[size_t(i)] = PORT_WRITE_IF_CHANGED;
+}
+
 void vga_install_ports()
 {
+    static constexpr uint8_t INDEX_POLICY[1] = {PORT_READ_PLAIN | PORT_WRITE_PLAIN};
+    static constexpr uint8_t MISC_WRITE_POLICY[1] = {PORT_WRITE_IF_CHANGED};
+    static constexpr uint8_t MISC_READ_POLICY[1] = {PORT_READ_PLAIN};
+    static constexpr uint8_t TSENG_POLICY[1] = {PORT_READ_PLAIN | PORT_WRITE_IF_CHANGED};
+    VgaState& v = vga();
+    vga_set_register_policies();
     claim_ports(0x3C0, 16, &VGA_PORTS);
-    claim_ports(0x3C4, 1, &SEQUENCER_INDEX_PORT);
-    claim_ports(0x3C5, 1, &SEQUENCER_DATA_PORT);
-    claim_ports(0x3CD, 1, &TSENG_PORT);
-    claim_ports(0x3CE, 1, &GRAPHICS_INDEX_PORT);
-    claim_ports(0x3CF, 1, &GRAPHICS_DATA_PORT);
+    claim_ports(0x3C2, 1, &MISC_WRITE_PORT, {&v.misc_output, nullptr, MISC_WRITE_POLICY});
+    claim_ports(0x3CC, 1, &MISC_READ_PORT, {&v.misc_output, nullptr, MISC_READ_POLICY});
+    claim_ports(0x3C4, 1, &SEQUENCER_INDEX_PORT, {&v.sequencer_index, nullptr, INDEX_POLICY});
+    claim_ports(0x3C5, 1, &SEQUENCER_DATA_PORT, {v.sequencer.data(), &v.sequencer_index, v.sequencer_policy.data()});
+    claim_ports(0x3CD, 1, &TSENG_PORT, {&v.tseng_segment, nullptr, TSENG_POLICY});
+    claim_ports(0x3CE, 1, &GRAPHICS_INDEX_PORT, {&v.graphics_index, nullptr, INDEX_POLICY});
+    claim_ports(0x3CF, 1, &GRAPHICS_DATA_PORT, {v.graphics.data(), &v.graphics_index, v.graphics_policy.data()});
     claim_ports(0x3D4, 2, &VGA_PORTS);
     claim_ports(0x3D8, 3, &VGA_PORTS);
 }
@@ -347,7 +413,13 @@ void vga_install_ports()
 void vga_reset_registers()
 {
     VgaState& v = vga();
+    uint8_t* memory = v.memory;
     v = VgaState{};
+    if (memory) zeroed_memory_clear(memory, VGA_MEMORY_SIZE);
+    else memory = zeroed_memory_allocate(VGA_MEMORY_SIZE);
+    v.memory = memory;
+    // A new boot has a new memory map: the window is made again.
+    v.a000_window = create_memory_window(0xA0000, &A000_HANDLER);
     v.sequencer[0] = 0x03;
     v.sequencer[1] = 0x00;
     v.sequencer[2] = 0x0F;

@@ -5,17 +5,26 @@
 
 #include <algorithm>
 
+namespace video_detail {
+
+// Live to process exit, like the machine.
+VgaState* const vga_state = new VgaState;
+HerculesState* const hercules_state = new HerculesState;
+bool vga_installed = true;
+
+}  // namespace video_detail
+
 namespace {
 
-VgaState* vga_state = new VgaState;              // lives to process exit, like the machine
-HerculesState* hercules_state = new HerculesState;
-bool vga_installed = true;
+using video_detail::hercules_state;
+using video_detail::vga_installed;
+using video_detail::vga_state;
 
 void install_video(const MachineConfig& config)
 {
     vga_installed = config.adapter == Adapter::colour;
     vga_reset_registers();
-    *hercules_state = HerculesState{};
+    hercules_reset();
     if (vga_installed) vga_install_ports();
     hercules_install_ports();
     hercules_update_memory_map();
@@ -35,9 +44,6 @@ uint32_t page_within(uint32_t start, uint32_t size)
 
 }  // namespace
 
-VgaState& vga() { return *vga_state; }
-HerculesState& hercules() { return *hercules_state; }
-bool vga_present() { return vga_installed; }
 
 VisibleDisplay video_visible_display()
 {
@@ -46,8 +52,8 @@ VisibleDisplay video_visible_display()
 }
 
 uint8_t vga_plane_byte(int plane, uint32_t offset) { return vga_state->memory[(offset & 0xFFFF) * 4 + (plane & 3)]; }
-std::span<const uint8_t> vga_memory() { return {vga_state->memory.data(), vga_state->memory.size()}; }
-std::span<const uint8_t> vga_b800_window() { return {vga_state->memory.data(), 0x8000}; }
+std::span<const uint8_t> vga_memory() { return {vga_state->memory, VGA_MEMORY_SIZE}; }
+std::span<const uint8_t> vga_b800_window() { return {vga_state->memory, 0x8000}; }
 
 std::array<uint8_t, 3> vga_dac_entry(int index)
 {
@@ -118,7 +124,7 @@ bool vga_text_view(TextScreenView& view)
     const VgaState& v = *vga_state;
     view = TextScreenView{};
     if (!v.mode || v.mode->layout != VgaLayout::text) return false;
-    text_view(view, v.memory.data(), uint32_t(v.crtc[0x0C]) << 8 | v.crtc[0x0D], uint32_t(v.crtc[0x0E]) << 8 | v.crtc[0x0F],
+    text_view(view, v.memory, uint32_t(v.crtc[0x0C]) << 8 | v.crtc[0x0D], uint32_t(v.crtc[0x0E]) << 8 | v.crtc[0x0F],
               v.mode->columns, v.mode->rows);
     view.blink_enabled = (v.attribute[0x10] & 0x08) != 0;
     const int s = v.crtc[0x0A] & 0x1F, e = v.crtc[0x0B] & 0x1F;

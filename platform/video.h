@@ -32,7 +32,8 @@ VisibleDisplay video_visible_display();
 uint8_t video_bios_mode();
 
 // --- the VGA ---------------------------------------------------------------
-bool vga_present();                                   // false on the mono machine
+namespace video_detail { extern bool vga_installed; }
+inline bool vga_present() { return video_detail::vga_installed; }   // false on the mono machine
 // Plane `plane` (0..3) byte at `offset` (wraps at 64 KB), as the planar modes store it.
 uint8_t vga_plane_byte(int plane, uint32_t offset);
 // Display memory as the chips address it in their 256-colour modes (linear,

@@ -36,18 +36,33 @@ void set_bda16(int offset, uint16_t value)
 bool mono_machine() { return !vga_present(); }
 
 // The mode the BIOS believes in, or nullptr when its mode byte names none it knows.
-const VideoModeInfo* bios_mode()
+// Looked up again only when the mode byte changes: the dot services ask for every dot.
+struct ModeCache {
+    uint8_t mode = 0xFF;
+    bool mono = false;
+    const VideoModeInfo* info = nullptr;
+};
+ModeCache mode_cache;
+
+[[gnu::noinline]] const VideoModeInfo* look_up_bios_mode()
 {
-    // Looked up again only when the mode byte changes: the dot services ask for every dot.
-    static uint8_t cached_mode = 0xFF;
-    static bool cached_mono = false;
-    static const VideoModeInfo* cached = nullptr;
     const uint8_t mode = data_area[0x49];
-    if (mode == cached_mode && cached_mono == mono_machine()) return cached;
-    cached_mode = mode;
-    cached_mono = mono_machine();
-    cached = mode == 0x07 ? &MONO_TEXT : cached_mono ? nullptr : vga_mode_info(mode);
-    return cached;
+    mode_cache.mode = mode;
+    mode_cache.mono = mono_machine();
+    mode_cache.info = mode == 0x07 ? &MONO_TEXT : mode_cache.mono ? nullptr : vga_mode_info(mode);
+    return mode_cache.info;
+}
+
+inline const VideoModeInfo* bios_mode()
+{
+    if (data_area[0x49] == mode_cache.mode && mode_cache.mono == mono_machine()) return mode_cache.info;
+    return look_up_bios_mode();
+}
+
+inline const VideoModeInfo* graphics_mode()
+{
+    const VideoModeInfo* m = bios_mode();
+    return (m && m->layout != VgaLayout::text) ? m : nullptr;
 }
 
 bool in_text_mode()
@@ -64,7 +79,7 @@ uint8_t* text_memory(uint32_t& size)
         return hercules().memory.data();
     }
     size = 0x8000;
-    return vga().memory.data();
+    return vga().memory;
 }
 
 int columns() { return std::max<int>(1, data_area[0x4A]); }
@@ -401,7 +416,82 @@ void video7_services(Regs& r)
     }
 }
 
+// --- the dot services -------------------------------------------------------
+
+[[gnu::always_inline]] inline void plot(int x, int y, uint8_t colour)
+{
+    const VideoModeInfo* m = graphics_mode();
+    if (!m || x < 0 || y < 0 || x >= m->width || y >= m->height) return;
+    VgaState& v = vga();
+    const bool exclusive_or = (colour & 0x80) != 0;
+    switch (m->layout) {
+    case VgaLayout::cga4: {
+        uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 2)];
+        int shift = (3 - (x & 3)) * 2;
+        uint8_t bits = uint8_t((colour & 3) << shift);
+        b = exclusive_or ? uint8_t(b ^ bits) : uint8_t((b & ~(3 << shift)) | bits);
+        break;
+    }
+    case VgaLayout::cga2: {
+        uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 3)];
+        int shift = 7 - (x & 7);
+        uint8_t bits = uint8_t((colour & 1) << shift);
+        b = exclusive_or ? uint8_t(b ^ bits) : uint8_t((b & ~(1 << shift)) | bits);
+        break;
+    }
+    case VgaLayout::planar: {
+        const uint32_t offset = uint32_t(y) * (m->width / 8) + uint32_t(x >> 3);
+        const uint32_t bit = every_plane(uint8_t(0x80 >> (x & 7)));
+        const uint32_t on = plane_bytes(colour) & bit;
+        const uint32_t planes = vga_planes(v, offset);
+        vga_set_planes(v, offset, exclusive_or ? planes ^ on : (planes & ~bit) | on);
+        break;
+    }
+    case VgaLayout::chain4:
+    case VgaLayout::packed:
+        // The chip BIOS works out the bank itself: the pixel's place in display memory.
+        v.memory[(uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1)] = colour;
+        break;
+    case VgaLayout::text: break;
+    }
+}
+
+[[gnu::always_inline]] inline uint8_t point(int x, int y)
+{
+    const VideoModeInfo* m = graphics_mode();
+    if (!m || x < 0 || y < 0 || x >= m->width || y >= m->height) return 0;
+    const VgaState& v = vga();
+    switch (m->layout) {
+    case VgaLayout::cga4:
+        return (v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 2)] >> ((3 - (x & 3)) * 2)) & 3;
+    case VgaLayout::cga2:
+        return (v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 3)] >> (7 - (x & 7))) & 1;
+    case VgaLayout::planar: {
+        // Bit 7 - x mod 8 of each plane, gathered into bits 0-3.
+        const uint32_t planes = vga_planes(v, uint32_t(y) * (m->width / 8) + uint32_t(x >> 3)) >> (7 - (x & 7));
+        return uint8_t((planes & 1) | (planes >> 7 & 2) | (planes >> 14 & 4) | (planes >> 21 & 8));
+    }
+    case VgaLayout::chain4:
+    case VgaLayout::packed:
+        return v.memory[(uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1)];
+    case VgaLayout::text: break;
+    }
+    return 0;
+}
+
+// Out of line, so that a dot costs video_bios no more than the dot service.
+[[gnu::noinline]] void other_video_services(Regs& r);
+
+// The dot services first: the program writes and reads whole pictures
+// through them, one call a pixel.
 void video_bios(Regs& r)
+{
+    if (r.ah == 0x0C) plot(r.cx, r.dx, r.al);
+    else if (r.ah == 0x0D) r.al = point(r.cx, r.dx);
+    else other_video_services(r);
+}
+
+void other_video_services(Regs& r)
 {
     switch (r.ah) {
     case 0x00: set_mode(r.al); break;
@@ -452,8 +542,6 @@ void video_bios(Regs& r)
     case 0x09: write_character(in_text_mode() ? r.bh : data_area[0x62], r.al, r.bl, r.cx, true); break;
     case 0x0A: write_character(in_text_mode() ? r.bh : data_area[0x62], r.al, r.bl, r.cx, in_text_mode() ? false : true); break;
     case 0x0B: cga_colour_services(r); break;
-    case 0x0C: bios_plot(r.cx, r.dx, r.al); break;
-    case 0x0D: r.al = bios_point(r.cx, r.dx); break;
     case 0x0E: teletype(r.al, r.bl); break;
     case 0x0F:
         r.al = data_area[0x49];
@@ -526,79 +614,10 @@ void video_bios(Regs& r)
 
 }  // namespace
 
-const VideoModeInfo* bios_graphics_mode()
-{
-    const VideoModeInfo* m = bios_mode();
-    return (m && m->layout != VgaLayout::text) ? m : nullptr;
-}
+const VideoModeInfo* bios_graphics_mode() { return graphics_mode(); }
 
-void bios_plot(int x, int y, uint8_t colour)
-{
-    const VideoModeInfo* m = bios_graphics_mode();
-    if (!m || x < 0 || y < 0 || x >= m->width || y >= m->height) return;
-    VgaState& v = vga();
-    const bool exclusive_or = (colour & 0x80) != 0;
-    switch (m->layout) {
-    case VgaLayout::cga4: {
-        uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 2)];
-        int shift = (3 - (x & 3)) * 2;
-        uint8_t bits = uint8_t((colour & 3) << shift);
-        b = exclusive_or ? uint8_t(b ^ bits) : uint8_t((b & ~(3 << shift)) | bits);
-        break;
-    }
-    case VgaLayout::cga2: {
-        uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 3)];
-        int shift = 7 - (x & 7);
-        uint8_t bits = uint8_t((colour & 1) << shift);
-        b = exclusive_or ? uint8_t(b ^ bits) : uint8_t((b & ~(1 << shift)) | bits);
-        break;
-    }
-    case VgaLayout::planar: {
-        uint8_t* planes = &v.memory[(uint32_t(y) * (m->width / 8) + uint32_t(x >> 3)) * 4];
-        uint8_t mask = uint8_t(0x80 >> (x & 7));
-        for (int p = 0; p < 4; ++p) {
-            bool on = (colour >> p) & 1;
-            if (exclusive_or) {
-                if (on) planes[p] ^= mask;
-            } else {
-                planes[p] = on ? uint8_t(planes[p] | mask) : uint8_t(planes[p] & ~mask);
-            }
-        }
-        break;
-    }
-    case VgaLayout::chain4:
-    case VgaLayout::packed:
-        // The chip BIOS works out the bank itself: the pixel's place in display memory.
-        v.memory[(uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1)] = colour;
-        break;
-    case VgaLayout::text: break;
-    }
-}
-
-uint8_t bios_point(int x, int y)
-{
-    const VideoModeInfo* m = bios_graphics_mode();
-    if (!m || x < 0 || y < 0 || x >= m->width || y >= m->height) return 0;
-    const VgaState& v = vga();
-    switch (m->layout) {
-    case VgaLayout::cga4:
-        return (v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 2)] >> ((3 - (x & 3)) * 2)) & 3;
-    case VgaLayout::cga2:
-        return (v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 3)] >> (7 - (x & 7))) & 1;
-    case VgaLayout::planar: {
-        const uint8_t* planes = &v.memory[(uint32_t(y) * (m->width / 8) + uint32_t(x >> 3)) * 4];
-        int shift = 7 - (x & 7);
-        uint8_t colour = 0;
-        for (int p = 0; p < 4; ++p) colour |= uint8_t(((planes[p] >> shift) & 1) << p);
-        return colour;
-    }
-    case VgaLayout::chain4:
-    case VgaLayout::packed:
-        return v.memory[(uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1)];
-    case VgaLayout::text: break;
-    }
-    return 0;
-}
+void bios_plot(int x, int y, uint8_t colour) { plot(x, y, colour); }
+uint8_t bios_point(int x, int y) { return point(x, y); }
 
 void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour)
 {

@@ -3,15 +3,20 @@
 // library use. Not for the program.
 #pragma once
 
+#include "platform/machine.h"
 #include "platform/render.h"
 #include "platform/video.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct VgaState {
-    std::array<uint8_t, VGA_MEMORY_SIZE> memory{};   // planar: plane p of offset o at o * 4 + p
+    // VGA_MEMORY_SIZE bytes that read as zero until drawn on (zeroed_memory_allocate).
+    // Planar: plane p of offset o at o * 4 + p.
+    uint8_t* memory = nullptr;
     std::array<uint8_t, 4> latch{};
     uint8_t misc_output = 0x67;
     uint8_t sequencer_index = 0;
@@ -36,6 +41,11 @@ struct VgaState {
     const VideoModeInfo* mode = nullptr;
     bool chain4 = false;                              // A000h byte = memory[base + offset]
     bool a000_mapped = false, b800_mapped = false;
+    // The A000h window: straight to memory while chain-4 addresses it, else the planar handler.
+    MemoryWindow* a000_window = nullptr;
+    // Which sequencer and graphics controller accesses the bus serves itself (PortRegisters).
+    std::array<uint8_t, 256> sequencer_policy{};
+    std::array<uint8_t, 256> graphics_policy{};
 };
 
 struct HerculesState {
@@ -46,8 +56,38 @@ struct HerculesState {
     uint8_t config = 0;
 };
 
-VgaState& vga();
-HerculesState& hercules();
+namespace video_detail {
+extern VgaState* const vga_state;
+extern HerculesState* const hercules_state;
+}  // namespace video_detail
+
+inline VgaState& vga() { return *video_detail::vga_state; }
+inline HerculesState& hercules() { return *video_detail::hercules_state; }
+
+// The planar modes' four planes of one byte offset as a 32-bit word, plane p
+// in byte p (the memory keeps them side by side in that order).
+static_assert(std::endian::native == std::endian::little, "the plane words assume a little-endian host");
+inline uint32_t vga_planes(const VgaState& v, uint32_t offset)
+{
+    uint32_t planes;
+    std::memcpy(&planes, &v.memory[offset * 4], 4);
+    return planes;
+}
+inline void vga_set_planes(VgaState& v, uint32_t offset, uint32_t planes) { std::memcpy(&v.memory[offset * 4], &planes, 4); }
+// Byte p all ones where bit p of `bits` is set: a colour or plane mask spread over the planes.
+inline uint32_t plane_bytes(uint8_t bits)
+{
+    static constexpr std::array<uint32_t, 16> SPREAD = [] {
+        std::array<uint32_t, 16> t{};
+        for (uint32_t i = 0; i < 16; ++i)
+            for (uint32_t p = 0; p < 4; ++p)
+                if (i & (1u << p)) t[i] |= 0xFFu << (8 * p);
+        return t;
+    }();
+    return SPREAD[bits & 15];
+}
+// The same byte in every plane.
+inline uint32_t every_plane(uint8_t byte) { return byte * 0x01010101u; }
 
 // Recomputes the window bases from the bank registers of the chip in force.
 void vga_update_banks();
@@ -62,8 +102,12 @@ void hercules_text_view(TextScreenView& view);
 bool vga_text_view(TextScreenView& view);
 
 void vga_install_ports();
+// The port policies of the registers the bus serves itself, after an unlock.
+void vga_set_register_policies();
 void hercules_install_ports();
+// Power-on state of the registers; display memory all zero.
 void vga_reset_registers();
+void hercules_reset();
 
 // The BIOS's own mode sets (int 10h AH=00h, 6F05h) and the text mode of the Hercules card.
 bool vga_set_mode(const VideoModeInfo& info, bool clear_memory);

@@ -209,17 +209,13 @@ bool vga_set_mode(const VideoModeInfo& info, bool clear_memory)
     vga_load_dac_for(info);
 
     if (clear_memory) {
-        if (text) {
-            std::fill(v.memory.begin(), v.memory.begin() + 0x40000, 0);
+        // The four planes (the first 256 KB) or, in the chips' modes, all of it.
+        zeroed_memory_clear(v.memory, info.layout == L::packed ? VGA_MEMORY_SIZE : 0x40000);
+        if (text)
             for (uint32_t i = 0; i < 0x8000; i += 2) {
                 v.memory[i] = 0x20;
                 v.memory[i + 1] = 0x07;
             }
-        } else if (info.layout == L::packed) {
-            v.memory.fill(0);
-        } else {
-            std::fill(v.memory.begin(), v.memory.begin() + 0x40000, 0);
-        }
     }
     return true;
 }

@@ -6,10 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config        # the build
   libpng-dev                              # screenshots of the emulated monitor
-  kbd                                     # code page 437 console fonts (8x16, 8x8)
-  console-data                            # the cp437 fonts themselves: default8x16, cp865-8x8, cp850-8x8
+  console-data                            # code page 437 console fonts for text modes: default8x16, cp865-8x8, cp850-8x8
   libgtest-dev libgmock-dev               # tests
-  libbenchmark-dev                        # benchmarks
+  libbenchmark-dev hyperfine              # benchmarks (hyperfine: whole batch runs, benchmarks/batch_timings.sh)
   libgif-dev giflib-tools netpbm imagemagick   # independent checkers of the files we write
   clang-14 libclang-rt-14-dev valgrind     # fuzzers (libFuzzer), memory checks of batch runs
 )

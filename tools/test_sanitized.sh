@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The whole test suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (cmake -DPAVO_SANITIZE=ON) in build-asan, and
+# run there. Any report of either sanitizer fails the test it occurs in.
+#
+#   tools/test_sanitized.sh [CTEST ARGUMENTS...]     e.g. -R Corpus
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${PAVO_ASAN_BUILD:-$root/build-asan}"
+jobs="${JOBS:-$(nproc)}"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVO_SANITIZE=ON >/dev/null
+cmake --build "$build" -j"$jobs"
+
+# Every report ends the process that made it, with its stack.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+cd "$build"
+ctest --output-on-failure -j"$jobs" "$@"
