@@ -15,6 +15,7 @@
 #include "convert/converter.h"
 #include "core/parameter_file.h"
 #include "core/settings.h"
+#include "core/startup.h"
 #include "core/state_reset.h"
 #include "core/switches.h"
 #include "display/display_modes.h"
@@ -29,6 +30,7 @@
 #include "platform/machine.h"
 #include "platform/pcxkit.h"
 #include "platform/script.h"
+#include "platform/vision16.h"
 #include "platform/vision16_picture.h"
 #include "platform/winlib.h"
 #include "screen/picture_list.h"
@@ -202,7 +204,8 @@ inline std::vector<std::pair<int32_t, int32_t>> walk_positions(int32_t width, in
 inline bool rows_complete(const TargaHeader& h, size_t file_size)
 {
     if (h.image_type > 8) return true;   // the work file always holds every row
-    const int64_t map = h.colour_map_type ? int64_t(h.colour_map_length) * ((h.colour_map_entry_size + 7) / 8) : 0;
+    // The map's bytes are passed over whether or not the header says a map is there.
+    const int64_t map = int64_t(h.colour_map_length) * ((h.colour_map_entry_size + 7) / 8);
     const int64_t rows = int64_t(h.width) * ((h.pixel_depth + 7) / 8) * h.height;
     return int64_t(file_size) >= 18 + h.id_length + map + rows;
 }
@@ -228,7 +231,10 @@ inline std::optional<Vision16Picture> second_reading(const uint8_t* data, size_t
 {
     if (size < 18) return std::nullopt;
     const uint8_t type = data[2], depth = data[16], descriptor = data[17], map_bits = data[7];
-    const int map_bytes = data[1] ? (data[5] | data[6] << 8) * ((map_bits + 7) / 8) : 0;
+    const int map_bytes = (data[5] | data[6] << 8) * ((map_bits + 7) / 8);
+    // A map the header says is absent: the reader passes over its bytes, the
+    // video source does not look at them.
+    if (data[1] == 0 && map_bytes != 0) return std::nullopt;
     const bool mapped = type == 1 || type == 9;
     const bool true_colour = (type == 2 || type == 10) && (depth == 16 || depth == 24 || depth == 32);
     const bool grey = (type == 3 || type == 11) && depth == 8;
@@ -312,6 +318,23 @@ inline std::string targa(const uint8_t* data, size_t size)
 // Board pictures straight into the frame buffer
 // ---------------------------------------------------------------------------
 
+// A board picture writes its own lines and the one after its last, which a
+// packet running past the last line reaches: a top-down picture of height h
+// lines 490 - h to 490, a bottom-up one lines 488 down to 488 - h. Every
+// other line keeps what it held (the frame is all 0 after a boot).
+inline std::string stray_board_lines(const uint8_t* header)
+{
+    const int height = header[14] | header[15] << 8;
+    const bool top_down = header[17] & 0x20;
+    for (int line = 0; line < VISION16_LINES; ++line) {
+        const bool own = top_down ? line >= 490 - height && line <= 490 : line <= 488 && line >= 488 - height;
+        if (own) continue;
+        for (int x = 0; x < VISION16_COLUMNS; ++x)
+            if (vision16_pixel(line, x) != 0) return describe("line %ld was written (column %ld)", line, x);
+    }
+    return "";
+}
+
 // The input is the .PIX file; its last byte's bit 0 loads it through
 // load_picture with a card present (which takes the board path when the
 // picture fits the frame) instead of board_load_picture.
@@ -332,6 +355,7 @@ inline std::string board_picture(const uint8_t* data, size_t size)
             if (!run_state.board_active) picture_close();
         } else {
             status = board_load_picture("FUZZ");
+            if (status == 0 && size >= 18) problem = stray_board_lines(data);
         }
         if (status > 0 || status < -3) problem = describe("loading returned %ld", status);
     });
@@ -810,6 +834,35 @@ inline std::string pcx_picture(const uint8_t* data, size_t size)
 }
 
 // ---------------------------------------------------------------------------
+// A whole batch run: start-up, switches, load, conversion, save, exit
+// ---------------------------------------------------------------------------
+
+// The input is the picture; its last two bytes choose the switches: the
+// display mode (M1..M11) and writer (F1..F3) from the last, the colour
+// option, pattern, zoom and diffusion from the one before. Pictures of more
+// than 256 K pixels are left out: their conversion is the same walk, only
+// longer.
+inline std::string batch(const uint8_t* data, size_t size)
+{
+    if (size < 20) return "";
+    const uint32_t pixels = uint32_t(data[12] | data[13] << 8) * uint32_t(data[14] | data[15] << 8);
+    if (pixels > 256u * 1024u) return "";
+    boot(false);
+    put_file("FUZZ.TGA", data, size);
+    const uint8_t a = data[size - 1], b = data[size - 2];
+    std::vector<std::string> words = {"pavo", "FUZZ.TGA", "M" + std::to_string(1 + a % 11),
+                                      "F" + std::to_string(1 + (a / 11) % 3), "o" + std::to_string(1 + b % 6),
+                                      "p" + std::to_string(1 + (b / 6) % 2), "Z" + std::to_string(1 + (b / 12) % 3),
+                                      "D" + std::to_string((b / 36) % 11), "E" + std::to_string(1 + (a / 33) % 3)};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (survives_exit([&] { pavo_main(int(words.size()), argv.data()); })) return "the batch run returned instead of ending";
+    if (file_exists(WORK_FILE)) return "pavo.bak is left after the batch run";
+    return "";
+}
+
+// ---------------------------------------------------------------------------
 // The board's video source: a TARGA picture (PAVO_VIDEO)
 // ---------------------------------------------------------------------------
 
@@ -837,7 +890,7 @@ inline constexpr Target TARGETS[] = {
     {"targa", targa},       {"board_picture", board_picture},   {"switches", switches},
     {"parameter_file", parameter_file}, {"ev680", ev680},        {"script", script},
     {"gif_roundtrip", gif_roundtrip},   {"pcx_roundtrip", pcx_roundtrip},   {"pcx_picture", pcx_picture},
-    {"video_picture", video_picture},
+    {"video_picture", video_picture},   {"batch", batch},
 };
 
 // Where a fault is described: the standard error as it was before libFuzzer

@@ -38,7 +38,7 @@ def clear_seeds(target):
 
 
 # The board's video source reads the same TARGA pictures as the program.
-ALSO = {"targa": ["video_picture"]}
+ALSO = {"targa": ["video_picture", "batch"]}
 
 
 def put(target, name, data):
@@ -163,6 +163,7 @@ def targa_picture(image_type, depth, width, height, top_down=False, map_entry=0,
 def targa_seeds():
     clear_seeds("targa")
     clear_seeds("video_picture")
+    clear_seeds("batch")
     n = 0
     for image_type, depths in ((2, (15, 16, 24, 32)), (10, (15, 16, 24, 32)), (3, (8,)), (11, (8,))):
         for depth in depths:

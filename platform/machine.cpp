@@ -66,6 +66,7 @@ struct Bus {
     std::array<bool, REGIONS> pinned{};
     // The handler each port handler slot was copied from.
     std::array<const PortHandler*, PORT_HANDLERS> port_sources{};
+    bool tables_changed = false;   // by a boot, a mapping, a claim or a vector
 };
 
 // Lives to process exit (never destroyed), so nothing that runs late finds it gone.
@@ -107,10 +108,13 @@ DeviceRegistration::DeviceRegistration(int order, const char* name, DeviceInstal
 void machine_boot(const MachineConfig& config)
 {
     Bus& b = bus();
-    clear_bus();
+    // Tables nothing has changed yet are all open bus, in pages the first
+    // boot need not touch.
+    if (b.tables_changed) clear_bus();
+    b.tables_changed = true;
     b.config = config;
-    fast.port_cycle_us = config.clock == ClockKind::virtual_time ? PORT_ACCESS_US : 0;
-    fast.virtual_us = 0;
+    fast.waited_us = 0;
+    fast.port_accesses = 0;
     b.real_start = std::chrono::steady_clock::now();
     b.booted = true;
     auto devices = registry();
@@ -176,6 +180,7 @@ uint8_t region_for(const MemoryWindow& wanted)
 
 void set_paragraphs(uint32_t linear, uint32_t size, uint8_t region)
 {
+    bus().tables_changed = true;
     for (uint32_t p = 0; p < size; p += 16) fast.paragraph_region[((linear + p) & (MEMORY_SIZE - 1)) >> 4] = region;
 }
 
@@ -202,6 +207,7 @@ void unmap_memory(uint32_t linear, uint32_t size) { set_paragraphs(linear, size,
 
 MemoryWindow* create_memory_window(uint32_t first, const MemoryHandler* handler)
 {
+    bus().tables_changed = true;
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 1; i < REGIONS; ++i)
             if (region_free(i)) {
@@ -335,6 +341,7 @@ uint8_t port_slot_for(const PortHandler* handler, const PortRegisters& registers
 
 void set_port_slot(uint16_t first, uint16_t count, uint8_t slot)
 {
+    bus().tables_changed = true;
     for (uint32_t p = first; p < uint32_t(first) + count && p < 0x10000; ++p) fast.port_handler[p] = slot;
 }
 
@@ -356,7 +363,11 @@ void release_ports(uint16_t first, uint16_t count) { set_port_slot(first, count,
 // Interrupts
 // ---------------------------------------------------------------------------
 
-void set_interrupt_service(uint8_t number, InterruptService service) { fast.vectors[number] = service; }
+void set_interrupt_service(uint8_t number, InterruptService service)
+{
+    bus().tables_changed = true;
+    fast.vectors[number] = service;
+}
 
 bool interrupt_vector_present(uint8_t number) { return fast.vectors[number] != nullptr; }
 
@@ -369,7 +380,7 @@ bool clock_is_virtual() { return bus().config.clock == ClockKind::virtual_time; 
 uint64_t clock_microseconds()
 {
     Bus& b = bus();
-    if (b.config.clock == ClockKind::virtual_time) return fast.virtual_us;
+    if (b.config.clock == ClockKind::virtual_time) return fast.waited_us + fast.port_accesses * PORT_ACCESS_US;
     auto elapsed = std::chrono::steady_clock::now() - b.real_start;
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
@@ -377,7 +388,7 @@ uint64_t clock_microseconds()
 void clock_advance(uint64_t us)
 {
     Bus& b = bus();
-    if (b.config.clock == ClockKind::virtual_time) fast.virtual_us += us;
+    if (b.config.clock == ClockKind::virtual_time) fast.waited_us += us;
     else std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 

@@ -231,8 +231,10 @@ struct FastBus {
     MemoryWindow regions[REGIONS];
     uint8_t port_handler[0x10000];          // which of port_handlers serves each port
     InterruptService vectors[256];
-    uint64_t virtual_us;                    // the virtual clock
-    uint64_t port_cycle_us;                 // PORT_ACCESS_US on a virtual clock, else 0
+    // The virtual clock is waited_us + port_accesses * PORT_ACCESS_US: a
+    // port access only counts itself.
+    uint64_t waited_us;
+    uint64_t port_accesses;
 };
 extern FastBus fast;
 // Open bus functions in every slot until a device claims one, even before the first boot.
@@ -281,21 +283,22 @@ inline void mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
 inline uint8_t port_in8(uint16_t port)
 {
     bus_detail::FastBus& b = bus_detail::fast;
-    b.virtual_us += b.port_cycle_us;
+    ++b.port_accesses;
     const bus_detail::PortSlot& h = bus_detail::port_handlers[b.port_handler[port]];
     const uint8_t i = *h.index;
-    if (h.policy[i] & PORT_READ_PLAIN) return h.registers[i];
+    if (h.policy[i] & PORT_READ_PLAIN) [[likely]]
+        return h.registers[i];
     return h.in(h.context, port);
 }
 
 inline void port_out8(uint16_t port, uint8_t value)
 {
     bus_detail::FastBus& b = bus_detail::fast;
-    b.virtual_us += b.port_cycle_us;
+    ++b.port_accesses;
     const bus_detail::PortSlot& h = bus_detail::port_handlers[b.port_handler[port]];
     const uint8_t i = *h.index;
     const uint8_t policy = h.policy[i];
-    if (policy & PORT_WRITE_PLAIN) {
+    if (policy & PORT_WRITE_PLAIN) [[likely]] {
         h.registers[i] = value;
         return;
     }
