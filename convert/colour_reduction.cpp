@@ -368,9 +368,16 @@ void restore_palette_map()
     std::copy_n(saved_palette_map.begin(), 16, palette_map.begin());
 }
 
-static void reset_colour_reduction()
+// The entries of the start-up state that are not zero.
+static void set_start_up_tables()
 {
     build_square_table();   // a constant of the program: start-up builds it once
+    for (int i = 0; i < 256; ++i) palette_map[i] = int16_t(i);
+    for (int i = 0; i < 16; ++i) saved_palette_map[i] = int16_t(i);
+}
+
+static void reset_colour_reduction()
+{
     palette_table.fill(PaletteEntry{});
     hue_list.fill(ColourListEntry{});
     saturation_list.fill(ColourListEntry{});
@@ -379,9 +386,10 @@ static void reset_colour_reduction()
     current_error_row = error_row_a;
     next_error_row = error_row_b;
     reset_error_rows();
-    for (int i = 0; i < 256; ++i) palette_map[i] = int16_t(i);
-    for (int i = 0; i < 16; ++i) saved_palette_map[i] = int16_t(i);
+    set_start_up_tables();
 }
-// The records hold their start-up state before any code runs.
-static const bool colour_reduction_initialised = (reset_colour_reduction(), true);
+// The records hold their start-up state before any code runs. Their storage
+// starts out zero, so start-up writes only the rest: the colour cache and the
+// error rows stay untouched pages until a conversion clears them.
+static const bool colour_reduction_initialised = (set_start_up_tables(), true);
 PAVO_STATE_RESET(reset_colour_reduction);

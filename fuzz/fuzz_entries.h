@@ -24,9 +24,9 @@
 #include "input/picture_reader.h"
 #include "output/gif_writer.h"
 #include "output/pcx_output.h"
+#include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/drives.h"
-#include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/pcxkit.h"
 #include "platform/script.h"
@@ -529,17 +529,6 @@ inline std::string script(const uint8_t* data, size_t size)
 // The writers: a random small screen encoded, decoded, compared pixel by pixel
 // ---------------------------------------------------------------------------
 
-// PAVO_FUZZ_ALLOW=NAME[,NAME...] lets a long run go past faults that are
-// listed and waiting for their fix, so that it finds the next one. The CI
-// run and the corpus replay never set it.
-inline bool allowed_fault(const char* name)
-{
-    const char* allow = std::getenv("PAVO_FUZZ_ALLOW");
-    if (!allow) return false;
-    const std::string list = std::string(",") + allow + ",";
-    return list.find(std::string(",") + name + ",") != std::string::npos;
-}
-
 // A picture as a decoder reads it: colour indices, rows top to bottom.
 struct Decoded {
     int width = 0, height = 0;
@@ -593,16 +582,7 @@ inline std::optional<Decoded> decode_gif(const Bytes& f, std::string& why)
     };
     bool ended = false;
     while (!ended) {
-        if (bit + size_t(bits) > data.size() * 8) {
-            // A known fault of an encoder: the end code written one bit too
-            // narrow after the last code that widened the decoder's codes.
-            size_t left = data.size() * 8 - bit;
-            int code = 0;
-            for (size_t i = 0; i < left; ++i) code |= ((data[(bit + i) / 8] >> ((bit + i) % 8)) & 1) << i;
-            if (d.pixels.size() == wanted && left == size_t(bits - 1) && code == end && allowed_fault("gif-end-code"))
-                break;
-            return why = "data ends without an end code", std::nullopt;
-        }
+        if (bit + size_t(bits) > data.size() * 8) return why = "data ends without an end code", std::nullopt;
         int code = 0;
         for (int i = 0; i < bits; ++i, ++bit) code |= ((data[bit / 8] >> (bit % 8)) & 1) << i;
         if (code == clear) {

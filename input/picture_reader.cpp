@@ -280,9 +280,11 @@ SourcePixel picture_pixel(int32_t x, int32_t y)
     case 16:
         return SOURCE_WORD << 24 | uint32_t(row_buffer[2 * i + 1]) << 8 | row_buffer[2 * i];
     case 24:
-    case 32:
-        return SOURCE_RGB << 24 | uint32_t(row_buffer[4 * i + 2]) << 16 | uint32_t(row_buffer[4 * i + 1]) << 8
-            | row_buffer[4 * i];
+    case 32: {
+        // The widened pixel: blue, green, red and a spare byte.
+        const uint8_t* at = &row_buffer[4 * size_t(i)];
+        return SOURCE_RGB << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0];
+    }
     default:
         return 0;
     }

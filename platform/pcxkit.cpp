@@ -278,10 +278,12 @@ bool read_installed_file(const char* file_name, std::vector<uint8_t>& data)
     places.emplace_back(PAVO_DATA_DIR);
 #endif
     for (const std::filesystem::path& place : places) {
-        std::ifstream in(place / file_name, std::ios::binary);
+        std::ifstream in(place / file_name, std::ios::binary | std::ios::ate);
         if (!in) continue;
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.bad()) return true;
+        const std::streamoff size = in.tellg();
+        if (size < 0 || !in.seekg(0)) continue;
+        data.resize(size_t(size));
+        if (in.read(reinterpret_cast<char*>(data.data()), size) && in.gcount() == size) return true;
     }
     return false;
 }
@@ -514,6 +516,9 @@ int pcx_display_file(const char* file_name, int page, int x, int y)
     std::vector<uint8_t> scan(scan_bytes);
     size_t at = HEADER_SIZE;
     const size_t end = has_palette_block(data) && is_256_colour(t) ? data.size() - PALETTE_BLOCK - 1 : data.size();
+    // The columns that land on the screen.
+    const int first_col = int(std::clamp(-int64_t(x), int64_t(0), int64_t(width)));
+    const int end_col = int(std::clamp(int64_t(t.width) - x, int64_t(0), int64_t(width)));
     for (int row = 0; row < height; ++row) {
         // Runs may cross plane lines (some writers do that); they are decoded as one stream.
         for (size_t filled = 0; filled < scan_bytes;) {
@@ -531,9 +536,8 @@ int pcx_display_file(const char* file_name, int page, int x, int y)
         }
         const int sy = y + row;
         if (sy < 0 || sy >= t.height) continue;
-        for (int col = 0; col < width; ++col) {
+        for (int col = first_col; col < end_col; ++col) {
             const int sx = x + col;
-            if (sx < 0 || sx >= t.width) continue;
             uint8_t value;
             if (p.bits == 8) {
                 value = scan[size_t(col)];

@@ -28,7 +28,6 @@ struct Board {
     Vision16Source source = Vision16Source::test_signal;
     std::vector<uint16_t> picture;   // the picture source scaled to 512 x 486
 
-    std::array<uint16_t, VISION16_LINES * VISION16_COLUMNS> frame{};
     uint8_t control0 = 0;
     uint8_t control1 = 0;
     uint16_t mask = 0xFFFF;
@@ -54,6 +53,17 @@ Board& board()
     return b;
 }
 
+// The board's memory lives apart from its registers so that a reset of the
+// registers is cheap and the half megabyte starts out as untouched zero pages.
+std::array<uint16_t, VISION16_LINES * VISION16_COLUMNS> frame;
+bool frame_written = false;   // anything but zeros stored since the last reset
+
+void clear_frame()
+{
+    if (frame_written) frame.fill(0);
+    frame_written = false;
+}
+
 uint64_t frames_per_second() { return board().pal ? 25 : 30; }
 
 // Position in the video: frame number and whether it is in its first half.
@@ -72,7 +82,8 @@ void take_frame(uint64_t number)
 {
     Board& b = board();
     for (int row = 0; row < VISION16_VIDEO_LINES; ++row) {
-        uint16_t* line = &b.frame[size_t(VISION16_VIDEO_FIRST_LINE + row) * VISION16_COLUMNS];
+        frame_written = true;
+        uint16_t* line = &frame[size_t(VISION16_VIDEO_FIRST_LINE + row) * VISION16_COLUMNS];
         if (b.source == Vision16Source::picture) {
             std::memcpy(line, &b.picture[size_t(row) * VISION16_COLUMNS], VISION16_COLUMNS * 2);
         } else {
@@ -179,7 +190,7 @@ uint8_t window_read(void*, uint32_t linear)
     Board& b = board();
     uint32_t offset = window_offset(linear);
     if (offset < VISION16_COLUMNS * 2) {
-        uint16_t pixel = b.frame[size_t(b.selected_line) * VISION16_COLUMNS + offset / 2];
+        uint16_t pixel = frame[size_t(b.selected_line) * VISION16_COLUMNS + offset / 2];
         return uint8_t(offset & 1 ? pixel >> 8 : pixel);
     }
     if (offset >= 0x800 && offset < 0x800 + VISION16_LINES * 2) b.selected_line = int((offset - 0x800) / 2);
@@ -189,7 +200,8 @@ uint8_t window_read(void*, uint32_t linear)
 void store_byte(int line, uint32_t offset, uint8_t value)
 {
     Board& b = board();
-    uint16_t& pixel = b.frame[size_t(line) * VISION16_COLUMNS + offset / 2];
+    frame_written = true;
+    uint16_t& pixel = frame[size_t(line) * VISION16_COLUMNS + offset / 2];
     uint16_t bits = uint16_t(offset & 1 ? value << 8 : value);
     uint16_t enabled = uint16_t(b.mask & (offset & 1 ? 0xFF00 : 0x00FF));
     pixel = uint16_t((pixel & ~enabled) | (bits & enabled));
@@ -244,6 +256,7 @@ void install(const MachineConfig& config)
 {
     Board& b = board();
     b = Board{};
+    clear_frame();
     b.present = config.board_present;
     if (!b.present) return;
     const char* options = std::getenv("EV680");
@@ -330,7 +343,7 @@ bool vision16_set_source(const std::string& source, std::string& error)
 const std::array<uint16_t, VISION16_LINES * VISION16_COLUMNS>& vision16_frame()
 {
     if (board().present) sync();
-    return board().frame;
+    return frame;
 }
 
 uint16_t vision16_pixel(int line, int column)
@@ -340,7 +353,8 @@ uint16_t vision16_pixel(int line, int column)
 
 void vision16_set_pixel(int line, int column, uint16_t value)
 {
-    board().frame[size_t(line & (VISION16_LINES - 1)) * VISION16_COLUMNS + size_t(column & (VISION16_COLUMNS - 1))] = value;
+    frame_written = true;
+    frame[size_t(line & (VISION16_LINES - 1)) * VISION16_COLUMNS + size_t(column & (VISION16_COLUMNS - 1))] = value;
 }
 
 uint8_t vision16_control0() { return board().control0; }

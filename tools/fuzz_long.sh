@@ -8,8 +8,7 @@
 #   tools/fuzz_long.sh [SECONDS] [TARGET ...]
 #   FUZZ_JOBS=6 tools/fuzz_long.sh 7200 targa board_picture
 # FUZZ_NO_BUILD=1 uses the fuzzers as they are built (for several runs at
-# once). PAVO_FUZZ_ALLOW=NAME,... goes past faults that are listed and await
-# their fix (see fuzz/fuzz_entries.h).
+# once).
 set -euo pipefail
 source "$(dirname "$0")/fuzz_common.sh"
 
