@@ -450,14 +450,41 @@ struct SettingsSnapshot {
 // The input is PAVO.PRM. A file the reader accepts must come back the same
 // once the program has written it out again (the writer's one decimal may
 // round a brightness once; after that the settings are fixed).
+// Whether the reader must take a file: its words (white space between them,
+// a Ctrl-Z ending the text) fit the 20 words of 69 characters, and the last
+// one begins with Z.
+inline bool parameter_file_acceptable(const uint8_t* data, size_t size)
+{
+    std::vector<size_t> lengths;
+    bool in_word = false;
+    for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
+        const bool blank = data[i] == ' ' || (data[i] >= '\t' && data[i] <= '\r');
+        if (!blank && !in_word) lengths.push_back(0);
+        if (!blank) ++lengths.back();
+        in_word = !blank;
+    }
+    if (lengths.empty() || lengths.size() > size_t(PARAMETER_WORDS)) return false;
+    for (size_t length : lengths)
+        if (length >= size_t(PARAMETER_WORD_LENGTH)) return false;
+    size_t end = 0;
+    while (end < size && data[end] != 0x1A) ++end;
+    while (end > 0 && (data[end - 1] == ' ' || (data[end - 1] >= '\t' && data[end - 1] <= '\r'))) --end;
+    return data[end - lengths.back()] == 'Z';
+}
+
 inline std::string parameter_file(const uint8_t* data, size_t size)
 {
     boot();
     start_directories();
     put_file(PARAMETER_FILE_NAME, data, size);
     type_ahead_no();
+    const bool acceptable = parameter_file_acceptable(data, size);
     int16_t status = 0;
-    if (!survives_exit([&] { status = read_parameter_file(); })) return settings_in_range();
+    if (!survives_exit([&] { status = read_parameter_file(); }))
+        return acceptable ? settings_in_range() : "a parameter file that must be refused ended the program";
+    const bool refused = printed().find("Bad parameter file....ignoring") != std::string::npos;
+    if (refused == acceptable)
+        return acceptable ? "an acceptable parameter file was refused" : "a bad parameter file was taken";
     std::string problem = settings_in_range();
     if (!problem.empty() || status != 0) return problem;
     SettingsSnapshot round[2];
