@@ -267,7 +267,12 @@ void mem_write_block(uint16_t segment, uint16_t offset, const void* source, size
 {
     auto* s = static_cast<const uint8_t*>(source);
     for_each_run(segment, offset, count, true, [&](uint32_t linear, uint8_t* to, size_t at, size_t n) {
-        if (to) std::memmove(to, s + at, n);
+        if (to) {
+            std::memmove(to, s + at, n);
+            return;
+        }
+        const MemoryHandler* h = fast.regions[fast.paragraph_region[linear >> 4]].handler;
+        if (h && h->write_block) h->write_block(h->context, linear, s + at, n);
         else
             for (size_t i = 0; i < n; ++i) bus_detail::write_linear(linear + uint32_t(i), s[at + i]);
     });

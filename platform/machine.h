@@ -73,6 +73,9 @@ struct MemoryHandler {
     uint8_t (*read)(void* context, uint32_t linear);
     void (*write)(void* context, uint32_t linear, uint8_t value);
     void* context;
+    // Optional: `n` bytes written at once, as `n` calls of `write` would
+    // (a string move into a device window; memory costs no bus time).
+    void (*write_block)(void* context, uint32_t linear, const uint8_t* data, size_t n) = nullptr;
 };
 
 inline constexpr uint32_t linear_address(uint16_t segment, uint16_t offset)

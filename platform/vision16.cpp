@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "platform/vision16_picture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -197,36 +198,39 @@ uint8_t window_read(void*, uint32_t linear)
     return 0xFF;
 }
 
-void store_byte(int line, uint32_t offset, uint8_t value)
-{
-    Board& b = board();
-    frame_written = true;
-    uint16_t& pixel = frame[size_t(line) * VISION16_COLUMNS + offset / 2];
-    uint16_t bits = uint16_t(offset & 1 ? value << 8 : value);
-    uint16_t enabled = uint16_t(b.mask & (offset & 1 ? 0xFF00 : 0x00FF));
-    pixel = uint16_t((pixel & ~enabled) | (bits & enabled));
-}
-
-void window_write(void*, uint32_t linear, uint8_t value)
+// Writes into the window; a string move brings the board up to the clock
+// once, since memory writes take no bus time. Even offsets are the low bytes
+// of the line's pixels, odd ones the high bytes; the write mask enables bits.
+// In clear mode the board writes both lines of a line pair at once.
+void window_write_block(void*, uint32_t linear, const uint8_t* data, size_t n)
 {
     sync();
     Board& b = board();
-    uint32_t offset = window_offset(linear);
-    if (offset >= VISION16_COLUMNS * 2) return;
-    // In clear mode the board writes both lines of a line pair at once.
-    if (b.control0 & CONTROL0_CLEAR) {
-        store_byte(b.selected_line & ~1, offset, value);
-        store_byte(b.selected_line | 1, offset, value);
-    } else {
-        store_byte(b.selected_line, offset, value);
+    const uint32_t start = window_offset(linear);
+    if (start >= VISION16_COLUMNS * 2) return;
+    n = std::min<size_t>(n, VISION16_COLUMNS * 2 - start);
+    if (n == 0) return;
+    frame_written = true;
+    const bool pair = b.control0 & CONTROL0_CLEAR;
+    uint16_t* first = &frame[size_t(pair ? b.selected_line & ~1 : b.selected_line) * VISION16_COLUMNS];
+    uint16_t* second = &frame[size_t(pair ? b.selected_line | 1 : b.selected_line) * VISION16_COLUMNS];
+    const uint16_t enabled[2] = {uint16_t(b.mask & 0x00FF), uint16_t(b.mask & 0xFF00)};
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t offset = start + uint32_t(i);
+        const uint16_t mask = enabled[offset & 1];
+        const uint16_t bits = uint16_t(data[i] << (8 * (offset & 1))) & mask;
+        first[offset / 2] = uint16_t((first[offset / 2] & ~mask) | bits);
+        second[offset / 2] = uint16_t((second[offset / 2] & ~mask) | bits);
     }
 }
+
+void window_write(void*, uint32_t linear, uint8_t value) { window_write_block(nullptr, linear, &value, 1); }
 
 void map_board()
 {
     Board& b = board();
     b.ports = PortHandler{port_in, port_out, nullptr};
-    b.memory = MemoryHandler{window_read, window_write, nullptr};
+    b.memory = MemoryHandler{window_read, window_write, nullptr, window_write_block};
     claim_ports(b.port_base, 6, &b.ports);
     map_memory(linear_address(b.window, 0), VISION16_WINDOW_BYTES, &b.memory);
 }

@@ -112,6 +112,38 @@ TEST_F(Vision16Test, ClearModeWritesBothLinesOfAPair)
     EXPECT_EQ(vision16_pixel(21, 6), 0);
 }
 
+// A string move into the window stores what the same bytes written one by one
+// store: masked bits kept, both lines in clear mode, nothing past the pixels.
+TEST_F(Vision16Test, BlockWriteMatchesByteWrites)
+{
+    const uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    for (bool clear : {false, true}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            port_out8(PORT, uint8_t(clear ? 0x80 | 0x38 : 0x38));
+            port_out8(PORT + 4, 0xFF);
+            port_out8(PORT + 5, 0xFF);
+            select_line(30);
+            mem_write16(WINDOW, 2 * 510, 0xFFFF);
+            mem_write16(WINDOW, 2 * 511, 0xFFFF);
+            port_out8(PORT + 4, 0x3C);
+            port_out8(PORT + 5, 0xC3);
+            if (pass == 0) {
+                mem_write_block(WINDOW, 2 * 510, bytes, sizeof bytes);
+            } else {
+                for (size_t i = 0; i < sizeof bytes; ++i) mem_write8(WINDOW, uint16_t(2 * 510 + i), bytes[i]);
+            }
+            const uint16_t expected_510 = uint16_t((0xFFFF & ~0xC33C) | (0x2211 & 0xC33C));
+            const uint16_t expected_511 = uint16_t((0xFFFF & ~0xC33C) | (0x4433 & 0xC33C));
+            SCOPED_TRACE(testing::Message() << "clear " << clear << " pass " << pass);
+            EXPECT_EQ(vision16_pixel(30, 510), expected_510);
+            EXPECT_EQ(vision16_pixel(30, 511), expected_511);
+            EXPECT_EQ(vision16_pixel(31, 510), clear ? expected_510 : 0);
+            EXPECT_EQ(mem_read16(WINDOW, 2 * 512), 0xFFFF);   // past the line: nothing stored
+            fresh_machine();
+        }
+    }
+}
+
 TEST_F(Vision16Test, StatusBitZeroFollowsTheFrames)
 {
     // Port accesses cost 1 us each: the first read is at the start of frame 0.
