@@ -33,11 +33,6 @@ static int32_t next_row_used = 0;
 
 static std::array<int16_t, 16> saved_palette_map;
 
-static uint8_t clamp_component(int v)
-{
-    return uint8_t(v > 63 ? 63 : (v < 0 ? 0 : v));
-}
-
 void clear_colour_cache()
 {
     colour_cache.fill(0);
@@ -204,13 +199,10 @@ uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
     return uint8_t(search.result);
 }
 
-static uint8_t cached_nearest(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
+uint8_t remember_nearest(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
 {
-    const int key = (r >> 1) * 1024 + (g >> 1) * 32 + (b >> 1);
-    const uint16_t known = colour_cache[key];
-    if (known & 0x8000) return uint8_t(known);
     const uint8_t index = nearest_colour(r, g, b, ncolours);
-    colour_cache[key] = uint16_t(0x8000 + index);
+    colour_cache[colour_cache_key(r, g, b)] = uint16_t(0x8000 + index);
     return index;
 }
 
@@ -222,37 +214,21 @@ static void add_error(ErrorEntry& entry, int red, int green, int blue)
     entry.blue = int8_t(uint8_t(entry.blue + blue));
 }
 
-void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t len, int16_t x,
-                  int16_t xstep, int16_t ncolours)
+void add_carried_error(int16_t x, int& red, int& green, int& blue)
+{
+    // Errors are kept in 1/32 of a component; the shift rounds toward minus infinity.
+    const ErrorEntry& e = current_error_row[x];
+    red = clamp_component(red + (e.red >> 5));
+    green = clamp_component(green + (e.green >> 5));
+    blue = clamp_component(blue + (e.blue >> 5));
+}
+
+void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error)
 {
     const int diffusion = settings.diffusion_adjustment;
-    const bool diffuse = diffusion != 0 && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH && xstep >= 0;
-    int tr = r, tg = g, tb = b;
-    if (diffuse) {
-        // Errors are kept in 1/32 of a component; the shift rounds toward minus infinity.
-        const ErrorEntry& e = current_error_row[x];
-        tr = clamp_component(r + (e.red >> 5));
-        tg = clamp_component(g + (e.green >> 5));
-        tb = clamp_component(b + (e.blue >> 5));
-    }
-    int sr = 0, sg = 0, sb = 0;
-    uint8_t mr = uint8_t(tr), mg = uint8_t(tg), mb = uint8_t(tb);
-    for (int i = 0; i < len; ++i) {
-        const uint8_t index = cached_nearest(mr, mg, mb, ncolours);
-        cell[i] = index;
-        const PaletteEntry& p = palette_table[index];
-        sr += p.red;
-        sg += p.green;
-        sb += p.blue;
-        // Each further entry aims at what the cell still lacks for its mean to reach the target.
-        mr = clamp_component((i + 2) * tr - sr);
-        mg = clamp_component((i + 2) * tg - sg);
-        mb = clamp_component((i + 2) * tb - sb);
-    }
-    if (!diffuse || len <= 0) return;
-    const int er = int16_t(int16_t((tr * len - sr) / len) * diffusion);
-    const int eg = int16_t(int16_t((tg * len - sg) / len) * diffusion);
-    const int eb = int16_t(int16_t((tb * len - sb) / len) * diffusion);
+    const int er = int16_t(int16_t(red_error / len) * diffusion);
+    const int eg = int16_t(int16_t(green_error / len) * diffusion);
+    const int eb = int16_t(int16_t(blue_error / len) * diffusion);
     add_error(current_error_row[x + xstep], er / 2, eg / 2, eb / 2);
     add_error(next_error_row[x], er / 2, eg / 2, eb / 2);
     add_error(next_error_row[x + xstep], er, eg, eb);
@@ -315,42 +291,6 @@ int16_t herc_level(uint8_t r, uint8_t g, uint8_t b)
     if (s > 52) return 2;
     if (s > 28) return 1;
     return 0;
-}
-
-// Entry order from the left, by screen row mod 3: the patterns shift from row
-// to row so that the lit entries of a cell do not line up in columns.
-static const uint8_t order_2[3][2] = {{0, 1}, {1, 0}, {0, 1}};
-static const uint8_t order_3[3][3] = {{0, 1, 2}, {2, 1, 0}, {2, 0, 1}};
-static const uint8_t order_6[3][2][3] = {
-    {{0, 4, 2}, {3, 1, 5}}, {{4, 0, 2}, {1, 5, 3}}, {{4, 2, 0}, {3, 1, 5}}};
-
-void place_cell(int16_t& column, int16_t y, const uint8_t* cell, int16_t n)
-{
-    const int phase = ((y % 3) + 3) % 3;
-    auto put = [&](int dx, int dy, uint8_t entry) {
-        put_pixel(int16_t(column + dx), int16_t(y + dy), palette_map[cell[entry]]);
-    };
-    switch (n) {
-    case 1:
-        put(0, 0, 0);
-        column += 1;
-        break;
-    case 2:
-        for (int i = 0; i < 2; ++i) put(i, 0, order_2[phase][i]);
-        column += 2;
-        break;
-    case 3:
-        for (int i = 0; i < 3; ++i) put(i, 0, order_3[phase][i]);
-        column += 3;
-        break;
-    case 6:
-        for (int row = 0; row < 2; ++row)
-            for (int i = 0; i < 3; ++i) put(i, row, order_6[phase][row][i]);
-        column += 3;
-        break;
-    default:
-        break;
-    }
 }
 
 void prepare_palette_map()

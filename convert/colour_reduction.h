@@ -5,6 +5,9 @@
 // saturation and value over 256) with error carry and diffusion.
 #pragma once
 
+#include "core/settings.h"
+#include "display/display_modes.h"
+
 #include <array>
 #include <cstdint>
 
@@ -68,9 +71,61 @@ void colour_hsv(uint8_t r, uint8_t g, uint8_t b, int16_t& hue, int16_t& saturati
 void build_colour_lists(int16_t count);
 // Palette index nearest to (r, g, b); ncolours is 16 (exhaustive) or 256 (partitioned).
 uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours);
-// Fills cell[0..len-1]; x is the block's source column, xstep the converter's column step.
-void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t len, int16_t x,
-                  int16_t xstep, int16_t ncolours);
+
+// A component held to 0..63.
+inline uint8_t clamp_component(int v)
+{
+    return uint8_t(v > 63 ? 63 : (v < 0 ? 0 : v));
+}
+
+// The colour cache entry of (r, g, b): each component's top five bits.
+inline int colour_cache_key(uint8_t r, uint8_t g, uint8_t b)
+{
+    return (r >> 1) * 1024 + (g >> 1) * 32 + (b >> 1);
+}
+// nearest_colour of a colour the cache does not know yet, remembered there.
+uint8_t remember_nearest(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours);
+// nearest_colour through the colour cache.
+inline uint8_t cached_nearest(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
+{
+    const uint16_t known = colour_cache[colour_cache_key(r, g, b)];
+    return known & 0x8000 ? uint8_t(known) : remember_nearest(r, g, b, ncolours);
+}
+
+// The parts of cell_colours that work on the error rows: the error carried
+// to column x added to the target, and the cell's error (target x len less
+// the sum of its entries, per component) spread to the neighbours.
+void add_carried_error(int16_t x, int& red, int& green, int& blue);
+void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error);
+
+// Fills cell[0..len-1]; x is the block's source column, xstep the converter's
+// column step. In the header so that each row routine gets it with its own
+// cell lengths; the error rows are worked on out of line.
+inline void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t len, int16_t x,
+                         int16_t xstep, int16_t ncolours)
+{
+    const bool diffuse = settings.diffusion_adjustment != 0 && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH &&
+                         xstep >= 0;
+    int tr = r, tg = g, tb = b;
+    if (diffuse) add_carried_error(x, tr, tg, tb);
+    int sr = 0, sg = 0, sb = 0;
+    uint8_t mr = uint8_t(tr), mg = uint8_t(tg), mb = uint8_t(tb);
+    for (int i = 0; i < len; ++i) {
+        const uint8_t index = cached_nearest(mr, mg, mb, ncolours);
+        cell[i] = index;
+        const PaletteEntry& p = palette_table[index];
+        sr += p.red;
+        sg += p.green;
+        sb += p.blue;
+        if (i + 1 == len) break;
+        // Each further entry aims at what the cell still lacks for its mean to reach the target.
+        mr = clamp_component((i + 2) * tr - sr);
+        mg = clamp_component((i + 2) * tg - sg);
+        mb = clamp_component((i + 2) * tb - sb);
+    }
+    if (diffuse && len > 0) diffuse_cell_error(x, xstep, len, tr * len - sr, tg * len - sg, tb * len - sb);
+}
+
 void reset_error_rows();
 void advance_error_rows();
 // CGA intensity pattern, n 2 or 3; first = red / 2, second = green / 2.
@@ -83,9 +138,45 @@ uint8_t line_art_ega(uint8_t r, uint8_t g, uint8_t b);     // modes 2, 3, 4
 // Hercules grey level 0..6 of a block.
 int16_t herc_level(uint8_t r, uint8_t g, uint8_t b);
 
+// Entry order from the left, by screen row mod 3: the patterns shift from row
+// to row so that the lit entries of a cell do not line up in columns.
+inline constexpr uint8_t CELL_ORDER_2[3][2] = {{0, 1}, {1, 0}, {0, 1}};
+inline constexpr uint8_t CELL_ORDER_3[3][3] = {{0, 1, 2}, {2, 1, 0}, {2, 0, 1}};
+inline constexpr uint8_t CELL_ORDER_6[3][2][3] = {
+    {{0, 4, 2}, {3, 1, 5}}, {{4, 0, 2}, {1, 5, 3}}, {{4, 2, 0}, {3, 1, 5}}};
+
 // Writes the cell at screen row y from column on (n 1, 2, 3 or 6; 6 covers
 // rows y and y + 1 three columns wide) and advances column by its width.
-void place_cell(int16_t& column, int16_t y, const uint8_t* cell, int16_t n);
+// In the header so that a row routine works out the row's phase once for all
+// the cells it places on the row.
+inline void place_cell(int16_t& column, int16_t y, const uint8_t* cell, int16_t n)
+{
+    const int phase = ((y % 3) + 3) % 3;
+    auto put = [&](int dx, int dy, uint8_t entry) {
+        put_pixel(int16_t(column + dx), int16_t(y + dy), palette_map[cell[entry]]);
+    };
+    switch (n) {
+    case 1:
+        put(0, 0, 0);
+        column += 1;
+        break;
+    case 2:
+        for (int i = 0; i < 2; ++i) put(i, 0, CELL_ORDER_2[phase][i]);
+        column += 2;
+        break;
+    case 3:
+        for (int i = 0; i < 3; ++i) put(i, 0, CELL_ORDER_3[phase][i]);
+        column += 3;
+        break;
+    case 6:
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i < 3; ++i) put(i, row, CELL_ORDER_6[phase][row][i]);
+        column += 3;
+        break;
+    default:
+        break;
+    }
+}
 
 void prepare_palette_map();
 void restore_palette_map();

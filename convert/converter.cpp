@@ -16,6 +16,7 @@
 #include "platform/winlib.h"
 
 #include <algorithm>
+#include <array>
 
 int16_t draw_row;
 int16_t draw_column;
@@ -82,6 +83,38 @@ void fill_right_edge_herc(int16_t row, const uint8_t* cell)
     }
 }
 
+// The source column of every grid column a row walk visits. The scale and
+// the window stay as they are through a conversion, so the columns are worked
+// out once for all its rows, again only when one of them changes.
+struct ColumnSources {
+    double scale = 0;
+    int16_t origin = 0, first = 0, last = -1, step = 0;
+    bool through_last = false;
+    int count = 0;
+    std::array<int16_t, 65536> column{};
+};
+ColumnSources column_sources;
+
+const ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
+{
+    ColumnSources& t = column_sources;
+    const int16_t first = frame_extent.first_column, last = frame_extent.last_column;
+    // A NaN scale never equals itself: such a table is remade, which is still right.
+    if (t.scale == draw_scale && t.origin == draw_window.first_column && t.first == first && t.last == last &&
+        t.step == column_step && t.through_last == through_last)
+        return t;
+    t.scale = draw_scale;
+    t.origin = draw_window.first_column;
+    t.first = first;
+    t.last = last;
+    t.step = column_step;
+    t.through_last = through_last;
+    t.count = 0;
+    for (int gx = first; through_last ? gx <= last : gx < last; gx += column_step)
+        t.column[size_t(t.count++)] = source_x(int16_t(gx));
+    return t;
+}
+
 // Walks the frame grid columns of one row: `cell_at` (gx, sx, c) reads the
 // block at source column sx, builds the cell and places it. `through_last`
 // takes the frame's last column too; `lookahead` stops a block whose extra
@@ -90,13 +123,12 @@ template <typename CellAt>
 void walk_columns(int16_t column_step, bool through_last, int16_t lookahead, CellAt cell_at)
 {
     draw_column = 0;
-    int c = 0;
-    const int16_t first = frame_extent.first_column;
-    const int16_t last = frame_extent.last_column;
-    for (int gx = first; through_last ? gx <= last : gx < last; gx += column_step, ++c) {
-        const int16_t sx = source_x(int16_t(gx));
-        if (sx + lookahead > draw_window.last_column) break;
-        cell_at(int16_t(gx), sx, c);
+    const ColumnSources& sources = grid_column_sources(column_step, through_last);
+    const int limit = draw_window.last_column - lookahead;
+    for (int c = 0; c < sources.count; ++c) {
+        const int16_t sx = sources.column[size_t(c)];
+        if (sx > limit) break;
+        cell_at(int16_t(sources.first + c * column_step), sx, c);
     }
 }
 
@@ -104,10 +136,11 @@ struct Block {
     uint8_t r = 0, g = 0, b = 0;
 };
 
-Block read_block(int16_t count, int16_t sx, int16_t s)
+template <int count>
+Block read_block(int16_t sx, int16_t s)
 {
     Block block;
-    read_source_block(count, block.r, block.g, block.b, sx, s);
+    read_block_of<count>(block.r, block.g, block.b, sx, s);
     return block;
 }
 
@@ -120,7 +153,7 @@ int16_t convert_row_0(int16_t s, int16_t column_step, int16_t row)
 {
     uint8_t cell[8] = {};
     walk_columns(column_step, false, 4, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block(4, sx, s);
+        const Block k = read_block<4>(sx, s);
         const int16_t n = (s + c) % 2 == 0 ? 2 : 3;
         if (line_art())
             std::fill_n(cell, 3, line_art_cga4(k.r, k.g, k.b));
@@ -137,7 +170,7 @@ int16_t convert_row_1(int16_t s, int16_t column_step, int16_t row)
 {
     uint8_t cell[8] = {};
     walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block(4, sx, s);
+        const Block k = read_block<4>(sx, s);
         const int16_t n = (s + c) % 2 == 0 ? 3 : 2;
         if (line_art())
             std::fill_n(cell, 3, line_art_mono(k.r, k.g, k.b));
@@ -151,12 +184,13 @@ int16_t convert_row_1(int16_t s, int16_t column_step, int16_t row)
 
 // EGA 16-colour rows of modes 2, 3 and 4: nearest-colour cells of `len` 3
 // or 2 (mode 2: 6 or 4 from a wider block), line art of `art_entries`.
-int16_t convert_row_ega(int16_t s, int16_t column_step, int16_t row, int16_t block, int16_t len_even,
-                        int16_t len_odd, int16_t art_entries)
+template <int block>
+int16_t convert_row_ega(int16_t s, int16_t column_step, int16_t row, int16_t len_even, int16_t len_odd,
+                        int16_t art_entries)
 {
     uint8_t cell[8] = {};
     walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block(block, sx, s);
+        const Block k = read_block<block>(sx, s);
         const bool even = (s + c) % 2 == 0;
         if (line_art())
             std::fill_n(cell, art_entries, line_art_ega(k.r, k.g, k.b));
@@ -170,17 +204,17 @@ int16_t convert_row_ega(int16_t s, int16_t column_step, int16_t row, int16_t blo
 
 int16_t convert_row_2(int16_t s, int16_t column_step, int16_t row)
 {
-    return convert_row_ega(s, column_step, row, 8, 6, 4, 6);
+    return convert_row_ega<8>(s, column_step, row, 6, 4, 6);
 }
 
 int16_t convert_row_3(int16_t s, int16_t column_step, int16_t row)
 {
-    return convert_row_ega(s, column_step, row, 2, 3, 2, 6);
+    return convert_row_ega<2>(s, column_step, row, 3, 2, 6);
 }
 
 int16_t convert_row_4(int16_t s, int16_t column_step, int16_t row)
 {
-    return convert_row_ega(s, column_step, row, 2, 3, 2, 3);
+    return convert_row_ega<2>(s, column_step, row, 3, 2, 3);
 }
 
 // VGA 320 x 200 x 256: one pixel per grid column, and an extra pixel from
@@ -190,12 +224,12 @@ int16_t convert_row_5(int16_t s, int16_t column_step, int16_t row)
 {
     uint8_t cell[8] = {};
     walk_columns(column_step, true, 0, [&](int16_t, int16_t sx, int) {
-        const Block k = read_block(4, sx, s);
+        const Block k = read_block<4>(sx, s);
         cell_colours(k.r, k.g, k.b, cell, 1, sx, column_step, 256);
         place_cell(draw_column, row, cell, 1);
         if (draw_column % 5 == 0) {
             const int16_t next = int16_t(sx + 1);
-            const Block extra = read_block(4, next, s);
+            const Block extra = read_block<4>(next, s);
             cell_colours(extra.r, extra.g, extra.b, cell, 1, next, column_step, 256);
             place_cell(draw_column, row, cell, 1);
         }
@@ -209,7 +243,7 @@ int16_t convert_row_6(int16_t s, int16_t column_step, int16_t row)
 {
     uint8_t cell[8] = {};
     walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block(2, sx, s);
+        const Block k = read_block<2>(sx, s);
         const bool even = c % 2 == 0;
         if (line_art()) {
             cell_colours(k.r, k.g, k.b, cell, 3, sx, column_step, search_colours);
@@ -229,7 +263,7 @@ int16_t convert_row_svga640(int16_t s, int16_t column_step, int16_t row, bool by
 {
     uint8_t cell[8] = {};
     walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int c) {
-        const Block k = read_block(1, sx, s);
+        const Block k = read_block<1>(sx, s);
         const int16_t n = (by_grid_column ? gx % 4 : c % 4) == 0 ? 2 : 1;
         if (line_art()) {
             cell_colours(k.r, k.g, k.b, cell, 1, sx, column_step, search_colours);
@@ -259,7 +293,7 @@ int16_t convert_row_9(int16_t s, int16_t column_step, int16_t row)
 {
     uint8_t cell[8] = {};
     walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int) {
-        const Block k = read_block(1, sx, s);
+        const Block k = read_block<1>(sx, s);
         const int16_t len = gx % 16 == 0 ? 3 : (gx % 2 == 0 ? 2 : 1);
         if (line_art()) {
             cell_colours(k.r, k.g, k.b, cell, 1, sx, column_step, search_colours);
@@ -280,7 +314,7 @@ int16_t convert_row_10(int16_t s, int16_t column_step, int16_t row)
     uint8_t cell[8] = {};
     uint8_t placed[8] = {};
     walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block(4, sx, s);
+        const Block k = read_block<4>(sx, s);
         if (line_art())
             std::fill_n(cell, 6, line_art_mono(k.r, k.g, k.b));
         else
@@ -700,6 +734,8 @@ static void reset_drawing_position()
     draw_row = 0;
     draw_column = 0;
     search_colours = 256;
+    column_sources.step = 0;   // no row walk has a step of 0: the next one makes its table
+    column_sources.count = 0;
 }
 PAVO_STATE_RESET(reset_drawing_position);
 

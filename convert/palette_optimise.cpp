@@ -46,7 +46,7 @@ int16_t build_ega_palette()
         for (int y = w.first_row; y < w.last_row - 2; y += 2) {
             dos_printf(".");
             for (int x = w.first_column; x < w.last_column - 2; x += 2) {
-                uint16_t& count = palette_table[ega_code(source_pixel(int16_t(x), int16_t(y)))].count;
+                uint16_t& count = palette_table[ega_code(source_word(int16_t(x), int16_t(y)))].count;
                 if (count < 0xFFFF) ++count;   // a large picture must not wrap a colour's count to nothing
             }
             if (poll_abort_or_save() != 0) return -1;
@@ -89,12 +89,22 @@ bool too_close(uint16_t c, int16_t t, const CandidateList& candidates)
             if (square(e[0] / 2 - R) + square(e[1] / 2 - G) + square(e[2] / 2 - B) < t) return true;
         }
     }
+    // No distance is below a tolerance of 0 or less.
+    if (t <= 0) return false;
+    // All slots are compared, with no stop at the first near one: the answer
+    // is the same, and a loop without exits compares eight slots at once in
+    // 16-bit lanes. 5-bit components differ by 31 at most, where square(d)
+    // is 4 d^2 and three of them stay below 11,533.
+    const int16_t red = int16_t(R), green = int16_t(G), blue = int16_t(B);
+    uint16_t near = 0;
     for (const PaletteCandidate& slot : candidates) {
-        if (slot.colour == 0xFFFF) continue;
-        const int r = (slot.colour >> 10) & 31, g = (slot.colour >> 5) & 31, b = slot.colour & 31;
-        if (square(r - R) + square(g - G) + square(b - B) < t) return true;
+        const uint16_t colour = slot.colour;
+        const int16_t dr = int16_t(((colour >> 10) & 31) - red), dg = int16_t(((colour >> 5) & 31) - green),
+                      db = int16_t((colour & 31) - blue);
+        const uint16_t d = uint16_t(4 * uint16_t(dr * dr + dg * dg + db * db));
+        near |= uint16_t((colour != 0xFFFF) & (d < uint16_t(t)));
     }
-    return false;
+    return near != 0;
 }
 
 namespace {
@@ -117,7 +127,7 @@ void count_colours()
         const bool quarter_row = qy0 < y && y < qy1;
         const bool third_row = ty0 < y && y < ty1;
         for (int x = x0 + 1; x < x1 - 1; x += 2) {
-            const uint16_t p = source_pixel(int16_t(x), int16_t(y)) & 0x7FFF;
+            const uint16_t p = source_word(int16_t(x), int16_t(y)) & 0x7FFF;
             if (count[p] >= HISTOGRAM_CAP) continue;
             count[p] += 1;
             if (quarter_row && qx0 < x && x < qx1) count[p] += 1;

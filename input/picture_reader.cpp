@@ -13,15 +13,23 @@ PictureReader picture_reader{};
 
 // Two stored rows, 24-bit pixels widened to 4 bytes.
 static std::array<uint8_t, ROW_BUFFER_BYTES> row_buffer{};
+// The colour words of the row buffer's pixels (a pixel takes a byte at least),
+// each row's decoded when first asked for after the buffer changed.
+static std::array<uint16_t, ROW_BUFFER_BYTES> held_words{};
+static std::array<uint32_t, 2> held_words_loads = {~0u, ~0u};   // buffer_loads when decoded, by row of the pair
 
 static void reset_picture_reader()
 {
+    // The count runs on: an answer given before the reset must not pass for a later one.
+    const uint32_t loads = picture_reader.buffer_loads + 1;
     picture_reader = PictureReader{};
+    picture_reader.buffer_loads = loads;
     picture_reader.picture_handle = -1;
     picture_reader.max_x = -1;
     picture_reader.max_y = -1;
     picture_reader.file_row = -1;
     row_buffer.fill(0);
+    held_words_loads.fill(loads - 1);
 }
 PAVO_STATE_RESET(reset_picture_reader);
 
@@ -86,14 +94,16 @@ static int32_t held_pixel_bytes(int16_t bytes_per_pixel)
     return bytes_per_pixel == 3 ? 4 : bytes_per_pixel;
 }
 
+// From the last pixel down, so that no pixel is overwritten before it moves.
+// Each pixel moves as four bytes, the fourth (not part of it) becoming the spare 0.
 static void widen_24_bit_pair(int32_t pixels)
 {
+    uint8_t* bytes = row_buffer.data();
     for (int32_t i = pixels - 1; i >= 0; --i) {
-        uint8_t blue = row_buffer[3 * i], green = row_buffer[3 * i + 1], red = row_buffer[3 * i + 2];
-        row_buffer[4 * i] = blue;
-        row_buffer[4 * i + 1] = green;
-        row_buffer[4 * i + 2] = red;
-        row_buffer[4 * i + 3] = 0;
+        uint8_t pixel[4];
+        std::memcpy(pixel, bytes + 3 * i, 4);
+        pixel[3] = 0;
+        std::memcpy(bytes + 4 * i, pixel, 4);
     }
 }
 
@@ -114,6 +124,7 @@ static void read_pair_at(int32_t first)
     int got = dos_read(r.picture_handle, row_buffer.data(), unsigned(r.pair_bytes));
     r.file_row = got == r.pair_bytes ? first + 2 : -1;
     if (r.header.pixel_depth == 24) widen_24_bit_pair(r.pair_pixels);
+    ++r.buffer_loads;
     r.first_row = first;
     r.last_row = first + 1;
 }
@@ -127,6 +138,7 @@ void picture_read_next_pair()
     }
     packets_decode(std::span<uint8_t>(row_buffer.data(), row_buffer.size()), r.pair_pixels);
     if (r.header.pixel_depth == 24) widen_24_bit_pair(r.pair_pixels);
+    ++r.buffer_loads;
     r.first_row += 2;
     r.last_row += 2;
 }
@@ -176,6 +188,7 @@ int16_t picture_open(ColourMap& colour_map)
     PictureReader& r = picture_reader;
     if (picture_list.dir_selected == -1) return -1;
     r.colour_map = &colour_map;
+    ++r.buffer_loads;
     r.map_bytes = 0;
     r.map_lookup = 0;
     r.map_replaced = 0;
@@ -222,6 +235,7 @@ int16_t picture_open(ColourMap& colour_map)
     read_pair_at(0);
     r.max_x = int32_t(h.width) - 1;
     r.max_y = int32_t(h.height) - 1;
+    ++r.buffer_loads;
     return 0;
 }
 
@@ -259,14 +273,12 @@ static bool map_entry_stored(uint8_t index)
         && int32_t(index) < int32_t(r.header.colour_map_first) + r.header.colour_map_length;
 }
 
-SourcePixel picture_pixel(int32_t x, int32_t y)
+// Pixel i of the row buffer, the rows of the pair counted on from the first;
+// `depth` is the picture's pixel depth.
+static SourcePixel held_pixel(int32_t i, uint8_t depth)
 {
-    PictureReader& r = picture_reader;
-    if (x < 0 || y < 0 || x > r.max_x || y > r.max_y) return BLACK_PIXEL;
-    int32_t s = stored_row(y);
-    if (s < r.first_row || s > r.last_row) bring_in_row(s);
-    int32_t i = (s - r.first_row) * (r.max_x + 1) + x;
-    switch (r.header.pixel_depth) {
+    const PictureReader& r = picture_reader;
+    switch (depth) {
     case 8: {
         uint8_t b = row_buffer[i];
         if (!r.map_lookup) return SOURCE_GREY << 24 | b;
@@ -288,6 +300,51 @@ SourcePixel picture_pixel(int32_t x, int32_t y)
     default:
         return 0;
     }
+}
+
+// Index in the row buffer of the start of row y, which is brought in first
+// when it is not held.
+static int32_t held_row_start(int32_t y)
+{
+    PictureReader& r = picture_reader;
+    int32_t s = stored_row(y);
+    if (s < r.first_row || s > r.last_row) bring_in_row(s);
+    return (s - r.first_row) * (r.max_x + 1);
+}
+
+SourcePixel picture_pixel(int32_t x, int32_t y)
+{
+    const PictureReader& r = picture_reader;
+    if (x < 0 || y < 0 || x > r.max_x || y > r.max_y) return BLACK_PIXEL;
+    return held_pixel(held_row_start(y) + x, r.header.pixel_depth);
+}
+
+// Row `half` (0 or 1) of the pair into its colour words.
+static void decode_held_row(int32_t half)
+{
+    const PictureReader& r = picture_reader;
+    const int32_t first = half * (r.max_x + 1), end = first + r.max_x + 1;
+    auto decode = [first, end](uint8_t depth) {
+        for (int32_t i = first; i < end; ++i) held_words[i] = source_colour_word(held_pixel(i, depth));
+    };
+    // Each common depth gets a loop of its own, without a test of the depth per pixel.
+    switch (r.header.pixel_depth) {
+    case 16: decode(16); break;
+    case 24: case 32: decode(24); break;
+    default: decode(r.header.pixel_depth); break;
+    }
+    held_words_loads[size_t(half)] = r.buffer_loads;
+}
+
+const uint16_t* picture_held_words(int32_t y)
+{
+    const PictureReader& r = picture_reader;
+    if (y < 0 || y > r.max_y) return nullptr;
+    const int32_t s = stored_row(y);
+    if (s < r.first_row || s > r.last_row) return nullptr;
+    const int32_t half = s - r.first_row;
+    if (held_words_loads[size_t(half)] != r.buffer_loads) decode_held_row(half);
+    return &held_words[half * (r.max_x + 1)];
 }
 
 int16_t picture_close()

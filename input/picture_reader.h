@@ -48,6 +48,24 @@ constexpr uint32_t SOURCE_WORD = 2;
 constexpr uint32_t SOURCE_RGB = 4;
 constexpr uint32_t source_pixel_tag(SourcePixel p) { return p >> 24; }
 
+// The 15-bit colour word of a served pixel (8-bit components lose their low
+// three bits); a word passes through with its bit 15, a tag of 0 is black.
+constexpr uint16_t source_colour_word(SourcePixel p)
+{
+    switch (source_pixel_tag(p)) {
+    case SOURCE_WORD:
+        return uint16_t(p);
+    case SOURCE_RGB:
+        return uint16_t(((p >> 19) & 31) * 0x400 + ((p >> 11) & 31) * 0x20 + ((p >> 3) & 31));
+    case SOURCE_GREY: {
+        const uint32_t g = (p & 0xFF) >> 3;
+        return uint16_t(g * 0x400 + g * 0x20 + g);
+    }
+    default:
+        return 0;
+    }
+}
+
 constexpr int COLOUR_MAP_BYTES = 4096;        // the caller's colour-map buffer
 constexpr int ROW_BUFFER_BYTES = 49600;       // two rows of 6,200 pixels at 4 bytes
 constexpr int PICTURE_NAME_BUFFER = 68;       // name as opened, ".TGA" included, and its terminator
@@ -70,6 +88,7 @@ struct PictureReader {
     int32_t max_x, max_y;        // width - 1, height - 1
     int32_t data_start;          // file offset of stored row 0
     int32_t file_row;            // stored row at which the file is positioned, -1 unknown
+    uint32_t buffer_loads;       // counts every change of what the row buffer serves
 };
 
 extern PictureReader picture_reader;
@@ -91,6 +110,11 @@ int16_t picture_open(ColourMap& colour_map);
 // The pixel at column x, row y (row 0 at the bottom); black (a colour word
 // of 0) outside the picture.
 SourcePixel picture_pixel(int32_t x, int32_t y);
+
+// The colour words of row y (row 0 at the bottom) when the row buffer holds
+// that row, else nullptr; entry x is source_colour_word(picture_pixel(x, y))
+// for x = 0 .. max_x. Nothing is read from the file.
+const uint16_t* picture_held_words(int32_t y);
 
 // Releases the picture and deletes pavo.bak in the current directory. 0.
 int16_t picture_close();

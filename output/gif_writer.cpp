@@ -29,11 +29,18 @@ constexpr int SUB_BLOCK_THRESHOLD = 254;
 constexpr int SUB_BLOCK_MAX = 255;
 constexpr unsigned FILE_BUFFER_SIZE = 16384;
 
-struct GifSlot {
-    uint16_t prefix;
-    uint16_t code;     // 0: empty (codes below clear_code + 2 are never stored)
-    uint8_t suffix;
-};
+// The string table: each string is a known string (its code, the prefix)
+// plus one pixel (the suffix), found by open addressing with linear probes
+// in a table kept at most half full. A slot holds the string's key (prefix
+// and suffix, 20 bits) above its code (12 bits); 0 is an empty slot, since
+// codes below clear_code + 2 are never stored. Which code a string gets
+// depends only on the order strings are added, not on where they sit.
+constexpr int STRING_TABLE_BITS = 13;
+constexpr uint32_t STRING_TABLE_SLOTS = 1u << STRING_TABLE_BITS;
+static_assert(STRING_TABLE_SLOTS >= 2 * (GIF_MAX_CODE + 1));
+
+inline uint32_t string_key(int16_t prefix, int16_t suffix) { return uint32_t(prefix) << 8 | uint32_t(suffix); }
+inline uint32_t string_home(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - STRING_TABLE_BITS); }
 
 struct GifWriter {
     // The file, written through a staging buffer; `failed` at the first short write.
@@ -46,7 +53,7 @@ struct GifWriter {
     int16_t width = 0, top = 0, x = 0, row = 0;
 
     // The string table.
-    std::array<GifSlot, GIF_TABLE_SLOTS> table{};
+    std::array<uint32_t, STRING_TABLE_SLOTS> table{};
     int16_t n_bits = 0, clear_code = 0, end_code = 0, free_code = 0, max_code = 0;
 
     // Packed codes not yet in a sub-block: whole bytes and a partial one.
@@ -217,38 +224,31 @@ int16_t gif_compress(int16_t size)
     int16_t ent = gif_next_pixel();
     if (ent >= 0) {
         for (int16_t c = gif_next_pixel(); c >= 0; c = gif_next_pixel()) {
-            int h = ((c << 5) ^ ent) % GIF_TABLE_SLOTS;
-            int d = 1;
-            for (;;) {
-                GifSlot& slot = gif.table[size_t(h)];
-                if (slot.code == 0) {
-                    gif_output_code(ent);
-                    const int16_t considered = gif.free_code;
-                    if (gif.free_code <= GIF_MAX_CODE) {
-                        slot = GifSlot{uint16_t(ent), uint16_t(gif.free_code), uint8_t(c)};
-                        ++gif.free_code;
-                    }
-                    if (considered == gif.max_code) {
-                        if (gif.n_bits == GIF_MAX_BITS) {
-                            // Table full: the clear goes out at 12 bits, then all starts again.
-                            gif_output_code(gif.clear_code);
-                            start_codes(size);
-                        } else {
-                            ++gif.n_bits;
-                            gif.max_code = int16_t(gif.max_code * 2);
-                        }
-                    }
-                    ent = c;
-                    break;
-                }
-                if (slot.prefix == uint16_t(ent) && slot.suffix == uint8_t(c)) {
-                    ent = int16_t(slot.code);
-                    break;
-                }
-                h += d;
-                d += 2;
-                if (h >= GIF_TABLE_SLOTS) h -= GIF_TABLE_SLOTS;
+            const uint32_t key = string_key(ent, c);
+            uint32_t h = string_home(key);
+            uint32_t slot;
+            while ((slot = gif.table[h]) != 0 && slot >> 12 != key) h = (h + 1) & (STRING_TABLE_SLOTS - 1);
+            if (slot != 0) {
+                ent = int16_t(slot & 0xFFF);
+                continue;
             }
+            gif_output_code(ent);
+            const int16_t considered = gif.free_code;
+            if (gif.free_code <= GIF_MAX_CODE) {
+                gif.table[h] = key << 12 | uint32_t(gif.free_code);
+                ++gif.free_code;
+            }
+            if (considered == gif.max_code) {
+                if (gif.n_bits == GIF_MAX_BITS) {
+                    // Table full: the clear goes out at 12 bits, then all starts again.
+                    gif_output_code(gif.clear_code);
+                    start_codes(size);
+                } else {
+                    ++gif.n_bits;
+                    gif.max_code = int16_t(gif.max_code * 2);
+                }
+            }
+            ent = c;
         }
         gif_output_code(ent);
         // A decoder makes a table entry for that last code too, and widens

@@ -32,5 +32,4 @@ int16_t gif_compress(int16_t size);
 void gif_output_code(int16_t code);
 int16_t gif_next_pixel();
 
-constexpr int GIF_TABLE_SLOTS = 5003;   // prime: the probe sequence reaches every slot
 constexpr int GIF_MAX_CODE = 4095;      // 12-bit codes

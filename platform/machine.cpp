@@ -29,8 +29,8 @@ uint8_t unused_registers[256];
 
 constexpr bus_detail::PortSlot slot_of(const PortHandler& h, const PortRegisters& r)
 {
-    if (!r.registers) return {h.in, h.out, h.context, unused_registers, &NO_INDEX, ALL_CALLS.data()};
-    return {h.in, h.out, h.context, r.registers, r.index ? r.index : &NO_INDEX, r.policy};
+    if (!r.registers) return {unused_registers, &NO_INDEX, ALL_CALLS.data(), 0, h.in, h.out, h.context};
+    return {r.registers, r.index ? r.index : &NO_INDEX, r.policy, 0, h.in, h.out, h.context};
 }
 
 constexpr bus_detail::PortSlot OPEN_BUS_SLOT = slot_of({open_bus_in, open_bus_out, nullptr}, {nullptr, nullptr, nullptr});
@@ -66,6 +66,7 @@ struct Bus {
     std::array<bool, REGIONS> pinned{};
     // The handler each port handler slot was copied from.
     std::array<const PortHandler*, PORT_HANDLERS> port_sources{};
+    int port_slots_taken = 1;      // slots 0 .. port_slots_taken - 1 may have counted accesses
     bool tables_changed = false;   // by a boot, a mapping, a claim or a vector
 };
 
@@ -90,7 +91,7 @@ void clear_bus()
 {
     std::memset(fast.paragraph_region, 0, sizeof fast.paragraph_region);
     for (MemoryWindow& r : fast.regions) r = MemoryWindow{0, nullptr, nullptr, nullptr};
-    std::memset(fast.port_handler, 0, sizeof fast.port_handler);
+    std::memset(fast.port_slot_offset, 0, sizeof fast.port_slot_offset);
     for (bus_detail::PortSlot& h : bus_detail::port_handlers) h = OPEN_BUS_SLOT;
     for (InterruptService& v : fast.vectors) v = nullptr;
     Bus& b = bus();
@@ -114,7 +115,9 @@ void machine_boot(const MachineConfig& config)
     b.tables_changed = true;
     b.config = config;
     fast.waited_us = 0;
-    fast.port_accesses = 0;
+    fast.retired_port_accesses = 0;
+    for (bus_detail::PortSlot& h : bus_detail::port_handlers) h.accesses = 0;
+    b.port_slots_taken = 1;
     b.real_start = std::chrono::steady_clock::now();
     b.booted = true;
     auto devices = registry();
@@ -332,12 +335,15 @@ uint8_t port_slot_for(const PortHandler* handler, const PortRegisters& registers
         for (int i = 1; i < PORT_HANDLERS; ++i)
             if (!b.port_sources[size_t(i)]) {
                 b.port_sources[size_t(i)] = handler;
+                // The accesses the slot counted for its last device stay on the clock.
+                fast.retired_port_accesses += bus_detail::port_handlers[size_t(i)].accesses;
                 bus_detail::port_handlers[size_t(i)] = wanted;
+                b.port_slots_taken = std::max(b.port_slots_taken, i + 1);
                 return uint8_t(i);
             }
         // Full: forget the slots no port names any more.
         std::array<bool, PORT_HANDLERS> used{};
-        for (uint8_t h : fast.port_handler) used[h] = true;
+        for (uint16_t offset : fast.port_slot_offset) used[offset / sizeof(bus_detail::PortSlot)] = true;
         for (int i = 1; i < PORT_HANDLERS; ++i)
             if (!used[size_t(i)]) b.port_sources[size_t(i)] = nullptr;
     }
@@ -347,7 +353,8 @@ uint8_t port_slot_for(const PortHandler* handler, const PortRegisters& registers
 void set_port_slot(uint16_t first, uint16_t count, uint8_t slot)
 {
     bus().tables_changed = true;
-    for (uint32_t p = first; p < uint32_t(first) + count && p < 0x10000; ++p) fast.port_handler[p] = slot;
+    const auto offset = uint16_t(slot * sizeof(bus_detail::PortSlot));
+    for (uint32_t p = first; p < uint32_t(first) + count && p < 0x10000; ++p) fast.port_slot_offset[p] = offset;
 }
 
 }  // namespace
@@ -385,7 +392,11 @@ bool clock_is_virtual() { return bus().config.clock == ClockKind::virtual_time; 
 uint64_t clock_microseconds()
 {
     Bus& b = bus();
-    if (b.config.clock == ClockKind::virtual_time) return fast.waited_us + fast.port_accesses * PORT_ACCESS_US;
+    if (b.config.clock == ClockKind::virtual_time) {
+        uint64_t accesses = fast.retired_port_accesses;
+        for (int i = 0; i < b.port_slots_taken; ++i) accesses += bus_detail::port_handlers[size_t(i)].accesses;
+        return fast.waited_us + accesses * PORT_ACCESS_US;
+    }
     auto elapsed = std::chrono::steady_clock::now() - b.real_start;
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }

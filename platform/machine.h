@@ -221,27 +221,39 @@ constexpr int PORT_HANDLERS = 256;   // handler 0: the open bus
 // A claimed port's handler and registers. Ports without registers get a
 // policy of all calls, so that an access takes no branch before the policy.
 struct alignas(64) PortSlot {
-    uint8_t (*in)(void* context, uint16_t port);
-    void (*out)(void* context, uint16_t port, uint8_t value);
-    void* context;
     uint8_t* registers;
     const uint8_t* index;           // never nullptr: a single register has an index of 0
     const uint8_t* policy;
+    // Accesses through this slot since the boot or since the slot was taken
+    // again. Each slot counts its own: the access then adds to the line it
+    // has just read, and the clock adds the slots up when it is read.
+    uint64_t accesses;
+    uint8_t (*in)(void* context, uint16_t port);
+    void (*out)(void* context, uint16_t port, uint8_t value);
+    void* context;
 };
 
 struct FastBus {
     uint8_t paragraph_region[PARAGRAPHS];   // which region serves each paragraph
     MemoryWindow regions[REGIONS];
-    uint8_t port_handler[0x10000];          // which of port_handlers serves each port
+    // The slot serving each port, as its byte offset in port_handlers: a
+    // port's slot is then one load and one add away.
+    uint16_t port_slot_offset[0x10000];
     InterruptService vectors[256];
-    // The virtual clock is waited_us + port_accesses * PORT_ACCESS_US: a
-    // port access only counts itself.
+    // The virtual clock is waited_us + (the slots' accesses + retired_port_accesses)
+    // * PORT_ACCESS_US: a port access only counts itself.
     uint64_t waited_us;
-    uint64_t port_accesses;
+    uint64_t retired_port_accesses;         // of slots taken again since the boot
 };
 extern FastBus fast;
 // Open bus functions in every slot until a device claims one, even before the first boot.
 extern std::array<PortSlot, PORT_HANDLERS> port_handlers;
+static_assert(PORT_HANDLERS * sizeof(PortSlot) <= 0x10000, "slot offsets are 16 bits");
+
+inline PortSlot& port_slot(uint16_t port)
+{
+    return *reinterpret_cast<PortSlot*>(reinterpret_cast<std::byte*>(port_handlers.data()) + fast.port_slot_offset[port]);
+}
 
 inline uint8_t read_linear(uint32_t linear)
 {
@@ -285,9 +297,8 @@ inline void mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
 // bus's functions, so an access is one table look-up and at most one call.
 inline uint8_t port_in8(uint16_t port)
 {
-    bus_detail::FastBus& b = bus_detail::fast;
-    ++b.port_accesses;
-    const bus_detail::PortSlot& h = bus_detail::port_handlers[b.port_handler[port]];
+    bus_detail::PortSlot& h = bus_detail::port_slot(port);
+    ++h.accesses;
     const uint8_t i = *h.index;
     if (h.policy[i] & PORT_READ_PLAIN) [[likely]]
         return h.registers[i];
@@ -296,9 +307,8 @@ inline uint8_t port_in8(uint16_t port)
 
 inline void port_out8(uint16_t port, uint8_t value)
 {
-    bus_detail::FastBus& b = bus_detail::fast;
-    ++b.port_accesses;
-    const bus_detail::PortSlot& h = bus_detail::port_handlers[b.port_handler[port]];
+    bus_detail::PortSlot& h = bus_detail::port_slot(port);
+    ++h.accesses;
     const uint8_t i = *h.index;
     const uint8_t policy = h.policy[i];
     if (policy & PORT_WRITE_PLAIN) [[likely]] {

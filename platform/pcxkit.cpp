@@ -514,6 +514,7 @@ int pcx_display_file(const char* file_name, int page, int x, int y)
     const int height = p.y2 - p.y1 + 1;
     const size_t scan_bytes = size_t(p.line_bytes) * size_t(p.planes);
     std::vector<uint8_t> scan(scan_bytes);
+    std::vector<uint8_t> row_values(static_cast<size_t>(width));   // a scan line of fewer than 8 bits a pixel, as values
     size_t at = HEADER_SIZE;
     const size_t end = has_palette_block(data) && is_256_colour(t) ? data.size() - PALETTE_BLOCK - 1 : data.size();
     // The columns that land on the screen.
@@ -524,34 +525,42 @@ int pcx_display_file(const char* file_name, int page, int x, int y)
         for (size_t filled = 0; filled < scan_bytes;) {
             if (at >= end) return PCX_ERR_READ;
             uint8_t b = data[at++];
-            size_t run = 1;
-            if (b >= 0xC0) {
-                run = b & 0x3F;
-                if (at >= end) return PCX_ERR_READ;
-                b = data[at++];
+            if (b < 0xC0) {
+                scan[filled++] = b;
+                continue;
             }
+            size_t run = b & 0x3F;
+            if (at >= end) return PCX_ERR_READ;
+            b = data[at++];
             run = std::min(run, scan_bytes - filled);
             std::fill_n(scan.begin() + std::ptrdiff_t(filled), run, b);
             filled += run;
         }
         const int sy = y + row;
-        if (sy < 0 || sy >= t.height) continue;
-        for (int col = first_col; col < end_col; ++col) {
-            const int sx = x + col;
-            uint8_t value;
-            if (p.bits == 8) {
-                value = scan[size_t(col)];
-            } else if (p.planes > 1) {
-                value = 0;
-                for (int plane = 0; plane < p.planes; ++plane)
-                    value = uint8_t(value | (((scan[size_t(plane * p.line_bytes + col / 8)] >> (7 - col % 8)) & 1) << plane));
-            } else {
-                const int per_byte = 8 / p.bits;
-                const int shift = 8 - p.bits * (col % per_byte + 1);
-                value = uint8_t((scan[size_t(col / per_byte)] >> shift) & ((1 << p.bits) - 1));
+        if (sy < 0 || sy >= t.height || first_col >= end_col) continue;
+        const uint8_t* values = scan.data() + first_col;     // 8 bits a pixel: the scan line as it is
+        if (p.bits != 8) {
+            for (int col = first_col; col < end_col; ++col) {
+                uint8_t value;
+                if (p.planes > 1) {
+                    value = 0;
+                    for (int plane = 0; plane < p.planes; ++plane)
+                        value = uint8_t(value | (((scan[size_t(plane * p.line_bytes + col / 8)] >> (7 - col % 8)) & 1) << plane));
+                } else {
+                    const int per_byte = 8 / p.bits;
+                    const int shift = 8 - p.bits * (col % per_byte + 1);
+                    value = uint8_t((scan[size_t(col / per_byte)] >> shift) & ((1 << p.bits) - 1));
+                }
+                row_values[size_t(col)] = value;
             }
-            write_pixel(t, sx, sy, page, value);
+            values = row_values.data() + first_col;
         }
+        if (t.access == Access::vga256) {
+            // A byte a pixel, side by side in one segment: the row is one string move.
+            mem_write_block(VGA_SEGMENT, uint16_t(320 * sy + x + first_col), values, size_t(end_col - first_col));
+            continue;
+        }
+        for (int col = first_col; col < end_col; ++col) write_pixel(t, x + col, sy, page, values[col - first_col]);
     }
     return PCX_OK;
 }

@@ -35,29 +35,18 @@ void set_bda16(int offset, uint16_t value)
 
 bool mono_machine() { return !vga_present(); }
 
+// The mode each mode byte names on this machine (nullptr: none the BIOS
+// knows), made at boot: the dot services ask for the mode at every dot.
+std::array<const VideoModeInfo*, 256> modes_by_number{};
+
+void learn_modes()
+{
+    for (int mode = 0; mode < 256; ++mode)
+        modes_by_number[size_t(mode)] = mode == 0x07 ? &MONO_TEXT : mono_machine() ? nullptr : vga_mode_info(uint8_t(mode));
+}
+
 // The mode the BIOS believes in, or nullptr when its mode byte names none it knows.
-// Looked up again only when the mode byte changes: the dot services ask for every dot.
-struct ModeCache {
-    uint8_t mode = 0xFF;
-    bool mono = false;
-    const VideoModeInfo* info = nullptr;
-};
-ModeCache mode_cache;
-
-[[gnu::noinline]] const VideoModeInfo* look_up_bios_mode()
-{
-    const uint8_t mode = data_area[0x49];
-    mode_cache.mode = mode;
-    mode_cache.mono = mono_machine();
-    mode_cache.info = mode == 0x07 ? &MONO_TEXT : mode_cache.mono ? nullptr : vga_mode_info(mode);
-    return mode_cache.info;
-}
-
-inline const VideoModeInfo* bios_mode()
-{
-    if (data_area[0x49] == mode_cache.mode && mode_cache.mono == mono_machine()) return mode_cache.info;
-    return look_up_bios_mode();
-}
+inline const VideoModeInfo* bios_mode() { return modes_by_number[data_area[0x49]]; }
 
 inline const VideoModeInfo* graphics_mode()
 {
@@ -479,15 +468,17 @@ void video7_services(Regs& r)
     return 0;
 }
 
-// Out of line, so that a dot costs video_bios no more than the dot service.
+// The dot services first, each a function of its own: the program writes and
+// reads whole pictures through them, one call a pixel, and a dot then costs
+// no more than its own work.
+[[gnu::noinline]] void write_dot_service(Regs& r) { plot(r.cx, r.dx, r.al); }
+[[gnu::noinline]] void read_dot_service(Regs& r) { r.al = point(r.cx, r.dx); }
 [[gnu::noinline]] void other_video_services(Regs& r);
 
-// The dot services first: the program writes and reads whole pictures
-// through them, one call a pixel.
 void video_bios(Regs& r)
 {
-    if (r.ah == 0x0C) plot(r.cx, r.dx, r.al);
-    else if (r.ah == 0x0D) r.al = point(r.cx, r.dx);
+    if (r.ah == 0x0C) write_dot_service(r);
+    else if (r.ah == 0x0D) read_dot_service(r);
     else other_video_services(r);
 }
 
@@ -640,6 +631,7 @@ void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour)
 void install_video_bios()
 {
     palette_save_area = nullptr;
+    learn_modes();
     set_interrupt_service(0x10, video_bios);
 }
 

@@ -211,11 +211,15 @@ bool vga_set_mode(const VideoModeInfo& info, bool clear_memory)
     if (clear_memory) {
         // The four planes (the first 256 KB) or, in the chips' modes, all of it.
         zeroed_memory_clear(v.memory, info.layout == L::packed ? VGA_MEMORY_SIZE : 0x40000);
-        if (text)
-            for (uint32_t i = 0; i < 0x8000; i += 2) {
-                v.memory[i] = 0x20;
-                v.memory[i + 1] = 0x07;
+        if (text) {
+            // Every cell a space, light grey on black.
+            uint8_t blanks[256];
+            for (size_t i = 0; i < sizeof blanks; i += 2) {
+                blanks[i] = 0x20;
+                blanks[i + 1] = 0x07;
             }
+            for (uint32_t i = 0; i < 0x8000; i += sizeof blanks) std::memcpy(v.memory + i, blanks, sizeof blanks);
+        }
     }
     return true;
 }

@@ -41,6 +41,22 @@ struct PictureKind {
     uint8_t map_entry_size;           // 0: no colour map
 };
 
+// One of each kind the reader accepts, the run-length kinds last.
+inline constexpr PictureKind PICTURE_KINDS[] = {
+    {"mapped, 24-bit map", 1, 8, 24},
+    {"mapped, 16-bit map", 1, 8, 16},
+    {"true colour 16", 2, 16, 0},
+    {"true colour 24", 2, 24, 0},
+    {"true colour 32", 2, 32, 0},
+    {"grey", 3, 8, 0},
+    {"run-length mapped, 24-bit map", 9, 8, 24},
+    {"run-length mapped, 16-bit map", 9, 8, 16},
+    {"run-length true colour 16", 10, 16, 0},
+    {"run-length true colour 24", 10, 24, 0},
+    {"run-length true colour 32", 10, 32, 0},
+    {"run-length grey", 11, 8, 0},
+};
+
 // Builds a picture of the kind with pixel values that differ from column to
 // column and row to row and contain runs (also runs that cross rows).
 TestPicture make_picture(const PictureKind& kind, int width, int height, bool top_down, int id_length = 0);

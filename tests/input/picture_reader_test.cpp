@@ -15,21 +15,6 @@
 
 namespace {
 
-const PictureKind KINDS[] = {
-    {"mapped, 24-bit map", 1, 8, 24},
-    {"mapped, 16-bit map", 1, 8, 16},
-    {"true colour 16", 2, 16, 0},
-    {"true colour 24", 2, 24, 0},
-    {"true colour 32", 2, 32, 0},
-    {"grey", 3, 8, 0},
-    {"run-length mapped, 24-bit map", 9, 8, 24},
-    {"run-length mapped, 16-bit map", 9, 8, 16},
-    {"run-length true colour 16", 10, 16, 0},
-    {"run-length true colour 24", 10, 24, 0},
-    {"run-length true colour 32", 10, 32, 0},
-    {"run-length grey", 11, 8, 0},
-};
-
 using ReaderTest = InputTest;
 
 // Every pixel of the picture, visited in `order`, against what it encodes.
@@ -55,7 +40,7 @@ void expect_every_walk(const TestPicture& p)
 
 TEST_F(ReaderTest, EveryAcceptedKindServesItsPixelsInBothOrientations)
 {
-    for (const PictureKind& kind : KINDS) {
+    for (const PictureKind& kind : PICTURE_KINDS) {
         for (bool top_down : {false, true}) {
             SCOPED_TRACE(std::string(kind.name) + (top_down ? ", top row first" : ", bottom row first"));
             TestPicture p = make_picture(kind, 9, 7, top_down, kind.image_type == 2 ? 200 : 0);
@@ -76,7 +61,7 @@ TEST_F(ReaderTest, EveryAcceptedKindServesItsPixelsInBothOrientations)
 
 TEST_F(ReaderTest, TopDownAndBottomUpFilesAreTheSamePicture)
 {
-    for (const PictureKind& kind : KINDS) {
+    for (const PictureKind& kind : PICTURE_KINDS) {
         SCOPED_TRACE(kind.name);
         TestPicture bottom_up = make_picture(kind, 6, 5, false);
         TestPicture top_down = make_picture(kind, 6, 5, true);
@@ -100,7 +85,7 @@ TEST_F(ReaderTest, OddHeightsKeepTheLastRowReadable)
 {
     for (int height : {1, 3, 5}) {
         SCOPED_TRACE(height);
-        TestPicture p = make_picture(KINDS[3], 4, height, false);
+        TestPicture p = make_picture(PICTURE_KINDS[3], 4, height, false);
         write_file("ODD.TGA", p.file());
         ASSERT_EQ(open_picture("ODD.TGA"), 0);
         SourcePixel first = picture_pixel(1, 0);
@@ -114,7 +99,7 @@ TEST_F(ReaderTest, OddHeightsKeepTheLastRowReadable)
 
 TEST_F(ReaderTest, AnEarlierRowAfterALaterOneComesFromABackwardSeek)
 {
-    TestPicture p = make_picture(KINDS[3], 5, 50, false);
+    TestPicture p = make_picture(PICTURE_KINDS[3], 5, 50, false);
     write_file("TALL.TGA", p.file());
     ASSERT_EQ(open_picture("TALL.TGA"), 0);
     EXPECT_EQ(picture_pixel(2, 40), p.at(2, 40));
@@ -129,7 +114,7 @@ TEST_F(ReaderTest, AnEarlierRowAfterALaterOneComesFromABackwardSeek)
 
 TEST_F(ReaderTest, ATwoRowPictureIsServedFromItsFirstPair)
 {
-    TestPicture p = make_picture(KINDS[2], 3, 2, false);
+    TestPicture p = make_picture(PICTURE_KINDS[2], 3, 2, false);
     write_file("TWO.TGA", p.file());
     ASSERT_EQ(open_picture("TWO.TGA"), 0);
     EXPECT_EQ(picture_pixel(0, 1), p.at(0, 1));
@@ -139,7 +124,7 @@ TEST_F(ReaderTest, ATwoRowPictureIsServedFromItsFirstPair)
     EXPECT_EQ(picture_pixel(-1, 0), SOURCE_WORD << 24);
     // The attribute bit of a 16-bit pixel is passed on.
     EXPECT_EQ(picture_pixel(2, 0) & 0x8000, 0u);
-    TestPicture wide = make_picture(KINDS[2], 6, 2, false);
+    TestPicture wide = make_picture(PICTURE_KINDS[2], 6, 2, false);
     write_file("TWO.TGA", wide.file());
     ASSERT_EQ(open_picture("TWO.TGA"), 0);
     EXPECT_EQ(picture_pixel(4, 0) & 0x8000, 0x8000u);
@@ -147,7 +132,7 @@ TEST_F(ReaderTest, ATwoRowPictureIsServedFromItsFirstPair)
 
 TEST_F(ReaderTest, ANameWithoutADotOpensTheTgaFile)
 {
-    TestPicture p = make_picture(KINDS[5], 2, 2, false);
+    TestPicture p = make_picture(PICTURE_KINDS[5], 2, 2, false);
     write_file("GREY.TGA", p.file());
     EXPECT_EQ(open_picture("GREY"), 0);
     EXPECT_EQ(picture_pixel(1, 1), p.at(1, 1));
@@ -208,7 +193,7 @@ TEST_F(ReaderTest, RefusedHeadersGiveTheirCodes)
 
 TEST_F(ReaderTest, NothingSelectedMissingFilesAndOverlongNamesAreUnreadable)
 {
-    TestPicture p = make_picture(KINDS[5], 2, 2, false);
+    TestPicture p = make_picture(PICTURE_KINDS[5], 2, 2, false);
     write_file("GREY.TGA", p.file());
     picture_list.dir_selected = -1;
     EXPECT_EQ(open_picture("GREY.TGA"), -1);
@@ -230,7 +215,7 @@ TEST_F(ReaderTest, NothingSelectedMissingFilesAndOverlongNamesAreUnreadable)
 
 TEST_F(ReaderTest, TruncatedHeadersLeaveTheirMissingFieldsZero)
 {
-    TestPicture p = make_picture(KINDS[3], 3, 3, false);
+    TestPicture p = make_picture(PICTURE_KINDS[3], 3, 3, false);
     Bytes whole = p.file();
     struct Cut { size_t bytes; int16_t expected; };
     // Up to the type byte the type reads 0; from there on width or height stay 0.
@@ -272,7 +257,7 @@ TEST_F(ReaderTest, TheHeaderReadKeepsTheFileOpenForTheCaller)
     EXPECT_NE(picture_reader.picture_handle, -1);
     EXPECT_NE(picture_reader.picture_file_open, 0);
     int held = picture_reader.picture_handle;
-    TestPicture p = make_picture(KINDS[5], 2, 2, false);
+    TestPicture p = make_picture(PICTURE_KINDS[5], 2, 2, false);
     write_file("GREY.TGA", p.file());
     EXPECT_EQ(open_picture("GREY.TGA"), 0);
     EXPECT_EQ(picture_reader.picture_handle, held) << "the freed handle is given out again";

@@ -201,6 +201,26 @@ TEST_F(BusShortcuts, EveryPortAccessCostsItsBusCycleHoweverItIsServed)
     EXPECT_EQ(clock_microseconds() - t0, 7 * PORT_ACCESS_US);
 }
 
+TEST_F(BusShortcuts, AccessesStayOnTheClockWhenTheirSlotIsTakenAgainAndABootStartsItAfresh)
+{
+    // More handlers, one after another on the same port, than the bus has
+    // slots: the slots of the earlier ones are taken again.
+    static std::array<PortHandler, 600> handlers{};
+    const uint64_t t0 = clock_microseconds();
+    for (PortHandler& h : handlers) {
+        claim_ports(0x3F0, 1, &h);
+        port_out8(0x3F0, 0);
+        (void)port_in8(0x3F0);
+    }
+    EXPECT_EQ(clock_microseconds() - t0, 2 * handlers.size() * PORT_ACCESS_US);
+
+    machine_reset();
+    const uint64_t after_boot = clock_microseconds();
+    for (int i = 0; i < 100; ++i) (void)port_in8(0x3333);
+    machine_reset();
+    EXPECT_EQ(clock_microseconds(), after_boot);
+}
+
 TEST(ZeroedMemory, ReadsZeroUntilWrittenAndClearsAgain)
 {
     constexpr size_t SIZE = 3 * 4096 + 100;   // ragged ends around whole pages
