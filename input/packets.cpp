@@ -84,7 +84,7 @@ void packets_decode(std::span<uint8_t> destination, int32_t pixel_count)
 {
     PacketInput& p = packet_input;
     if (!p.input_buffer) return;
-    const size_t pixel_bytes = size_t(p.input_pixel_bytes);
+    const size_t pixel_bytes = std::min(size_t(p.input_pixel_bytes), sizeof p.run_pixel);   // packets_begin refuses more
     size_t written = 0;     // bytes of the stream placed so far, fitting or not
     auto emit = [&](const uint8_t* bytes, size_t count) {
         if (written < destination.size()) {

@@ -87,9 +87,10 @@ std::string make_alias(const std::string& host_name, const std::set<std::string>
     std::string ext = dot == std::string::npos || dot == 0 ? std::string() : host_name.substr(dot + 1);
     std::string b = alias_characters(base);
     std::string e = alias_characters(ext).substr(0, 3);
-    if (b.empty()) b = "_";
+    if (b.empty()) b.assign(1, '_');
     for (int n = 1;; ++n) {
-        std::string suffix = "~" + std::to_string(n);
+        std::string suffix = std::to_string(n);
+        suffix.insert(suffix.begin(), '~');
         std::string alias = b.substr(0, std::min<size_t>(6, 8 - suffix.size())) + suffix;
         if (!e.empty()) alias += "." + e;
         if (!used.count(alias)) return alias;
