@@ -8,7 +8,11 @@
 #   tools/fuzz_long.sh [SECONDS] [TARGET ...]
 #   FUZZ_JOBS=6 tools/fuzz_long.sh 7200 targa board_picture
 # FUZZ_NO_BUILD=1 uses the fuzzers as they are built (for several runs at
-# once).
+# once). The fork driver starts each job from the binary afresh, so a run
+# that must outlast a rebuild of build-fuzz gets a build of its own:
+#   PAVO_FUZZ_BUILD=$PWD/build-fuzz-night tools/fuzz_long.sh 28800
+# A run stopped early counts the jobs it killed as crashes; a real one
+# leaves its input in build-fuzz/long/TARGET/.
 set -euo pipefail
 source "$(dirname "$0")/fuzz_common.sh"
 
