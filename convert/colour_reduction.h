@@ -5,6 +5,7 @@
 // saturation and value over 256) with error carry and diffusion.
 #pragma once
 
+#include "convert/source_pixels.h"
 #include "core/settings.h"
 #include "display/display_modes.h"
 
@@ -71,12 +72,6 @@ void colour_hsv(uint8_t r, uint8_t g, uint8_t b, int16_t& hue, int16_t& saturati
 void build_colour_lists(int16_t count);
 // Palette index nearest to (r, g, b); ncolours is 16 (exhaustive) or 256 (partitioned).
 uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours);
-
-// A component held to 0..63.
-inline uint8_t clamp_component(int v)
-{
-    return uint8_t(v > 63 ? 63 : (v < 0 ? 0 : v));
-}
 
 // The colour cache entry of (r, g, b): each component's top five bits.
 inline int colour_cache_key(uint8_t r, uint8_t g, uint8_t b)

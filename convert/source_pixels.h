@@ -25,13 +25,16 @@ uint16_t source_pixel(int16_t x, int16_t y);
 void read_source_block(int16_t count, uint8_t& red, uint8_t& green, uint8_t& blue,
                        int16_t x, int16_t y);
 
+// A component held to 0..63.
+inline uint8_t clamp_component(int v)
+{
+    return uint8_t(v > 63 ? 63 : (v < 0 ? 0 : v));
+}
+
 // Adds bright_adjustment to each component and clamps it to 0..63.
 inline void apply_brightness(uint8_t& red, uint8_t& green, uint8_t& blue)
 {
-    auto adjust = [](uint8_t& c) {
-        const int16_t v = int16_t(c + settings.bright_adjustment);
-        c = uint8_t(v > 63 ? 63 : (v < 0 ? 0 : v));
-    };
+    auto adjust = [](uint8_t& c) { c = clamp_component(c + settings.bright_adjustment); };
     adjust(red);
     adjust(green);
     adjust(blue);
