@@ -201,9 +201,6 @@ int16_t get_pixel(int16_t x, int16_t y)
 void write_dot(int16_t x, int16_t y, int16_t colour) { bios_write_dot(uint16_t(x), uint16_t(y), uint8_t(colour)); }
 int16_t read_dot(int16_t x, int16_t y) { return bios_read_dot(uint16_t(x), uint16_t(y)); }
 
-void port_out(uint16_t port, uint8_t value) { port_out8(port, value); }
-uint8_t port_in(uint16_t port) { return port_in8(port); }
-
 int pcx_type_for_mode(int16_t display_mode, int16_t expanded_vga)
 {
     static constexpr int FIXED[DISPLAY_MODES] = {0, 1, 2, 3, 5, 8, 7, -2, -2, -2, 9};

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
+
 constexpr int DISPLAY_MODES = 11;
 
 struct DisplayModeEntry {
@@ -36,9 +38,10 @@ int16_t get_pixel(int16_t x, int16_t y);
 void write_dot(int16_t x, int16_t y, int16_t colour);
 int16_t read_dot(int16_t x, int16_t y);
 
-// One-byte I/O port access.
-void port_out(uint16_t port, uint8_t value);
-uint8_t port_in(uint16_t port);
+// One-byte I/O port access. Inline, so that a pixel routine's constant
+// ports reach the bus as constants (it serves the VGA's busiest ones inline).
+[[gnu::always_inline]] inline void port_out(uint16_t port, uint8_t value) { port_out8(port, value); }
+[[gnu::always_inline]] inline uint8_t port_in(uint16_t port) { return port_in8(port); }
 
 // The PCX toolkit's display type for a display mode and chip family, or -1
 // where the toolkit keeps the type it has.

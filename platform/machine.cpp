@@ -116,6 +116,8 @@ void machine_boot(const MachineConfig& config)
     b.config = config;
     fast.waited_us = 0;
     fast.retired_port_accesses = 0;
+    fast.vga_ports_inline = false;
+    fast.inline_port_accesses = 0;
     for (bus_detail::PortSlot& h : bus_detail::port_handlers) h.accesses = 0;
     b.port_slots_taken = 1;
     b.real_start = std::chrono::steady_clock::now();
@@ -353,6 +355,8 @@ uint8_t port_slot_for(const PortHandler* handler, const PortRegisters& registers
 void set_port_slot(uint16_t first, uint16_t count, uint8_t slot)
 {
     bus().tables_changed = true;
+    // The inline ports lie within 3C2h-3CFh.
+    if (first <= 0x3CF && uint32_t(first) + count > 0x3C2) fast.vga_ports_inline = false;
     const auto offset = uint16_t(slot * sizeof(bus_detail::PortSlot));
     for (uint32_t p = first; p < uint32_t(first) + count && p < 0x10000; ++p) fast.port_slot_offset[p] = offset;
 }
@@ -370,6 +374,8 @@ void claim_ports(uint16_t first, uint16_t count, const PortHandler* handler, con
 }
 
 void release_ports(uint16_t first, uint16_t count) { set_port_slot(first, count, 0); }
+
+void serve_vga_ports_inline() { fast.vga_ports_inline = true; }
 
 // ---------------------------------------------------------------------------
 // Interrupts
@@ -393,7 +399,7 @@ uint64_t clock_microseconds()
 {
     Bus& b = bus();
     if (b.config.clock == ClockKind::virtual_time) {
-        uint64_t accesses = fast.retired_port_accesses;
+        uint64_t accesses = fast.retired_port_accesses + fast.inline_port_accesses;
         for (int i = 0; i < b.port_slots_taken; ++i) accesses += bus_detail::port_handlers[size_t(i)].accesses;
         return fast.waited_us + accesses * PORT_ACCESS_US;
     }

@@ -150,6 +150,10 @@ struct PortRegisters {
     const uint8_t* policy;    // per register
 };
 void claim_ports(uint16_t first, uint16_t count, const PortHandler* handler, const PortRegisters& registers);
+// Called by the VGA once it has claimed its ports: the accesses that
+// vga_ports.h serves inline then skip the port table. A later claim or
+// release of any of those ports ends it until the next boot.
+void serve_vga_ports_inline();
 
 inline uint8_t port_in8(uint16_t port);
 inline void port_out8(uint16_t port, uint8_t value);
@@ -240,10 +244,14 @@ struct FastBus {
     // port's slot is then one load and one add away.
     uint16_t port_slot_offset[0x10000];
     InterruptService vectors[256];
-    // The virtual clock is waited_us + (the slots' accesses + retired_port_accesses)
-    // * PORT_ACCESS_US: a port access only counts itself.
+    // The virtual clock is waited_us + (the slots' accesses + retired_port_accesses
+    // + inline_port_accesses) * PORT_ACCESS_US: a port access only counts itself.
     uint64_t waited_us;
     uint64_t retired_port_accesses;         // of slots taken again since the boot
+    // The VGA's busiest ports, served inline (vga_ports.h) while the VGA
+    // holds them as it claimed them; their accesses count here.
+    bool vga_ports_inline;
+    uint64_t inline_port_accesses;
 };
 extern FastBus fast;
 // Open bus functions in every slot until a device claims one, even before the first boot.
@@ -293,30 +301,44 @@ inline void mem_write16(uint16_t segment, uint16_t offset, uint16_t value)
     mem_write8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
 }
 
-// Unclaimed ports and handlers without an in or out function get the open
-// bus's functions, so an access is one table look-up and at most one call.
-inline uint8_t port_in8(uint16_t port)
+#include "platform/vga_ports.h"
+
+namespace bus_detail {
+
+// An access the VGA's inline ports serve: the port is a constant where the
+// access is compiled (a pixel routine's), and the VGA holds it.
+[[gnu::always_inline]] inline bool served_inline(uint16_t port)
 {
-    bus_detail::PortSlot& h = bus_detail::port_slot(port);
-    ++h.accesses;
-    const uint8_t i = *h.index;
-    if (h.policy[i] & PORT_READ_PLAIN) [[likely]]
-        return h.registers[i];
-    return h.in(h.context, port);
+    return __builtin_constant_p(port) && vga_inline_port(port) && fast.vga_ports_inline;
 }
 
-inline void port_out8(uint16_t port, uint8_t value)
+}  // namespace bus_detail
+
+// Unclaimed ports and handlers without an in or out function get the open
+// bus's functions, so an access is one table look-up and at most one call.
+[[gnu::always_inline]] inline uint8_t port_in8(uint16_t port)
 {
+    if (bus_detail::served_inline(port)) {
+        ++bus_detail::fast.inline_port_accesses;
+        return bus_detail::vga_in_inline(port);
+    }
     bus_detail::PortSlot& h = bus_detail::port_slot(port);
     ++h.accesses;
     const uint8_t i = *h.index;
-    const uint8_t policy = h.policy[i];
-    if (policy & PORT_WRITE_PLAIN) [[likely]] {
-        h.registers[i] = value;
+    return bus_detail::serve_in(h.registers[i], h.policy[i], [&] { return h.in(h.context, port); });
+}
+
+[[gnu::always_inline]] inline void port_out8(uint16_t port, uint8_t value)
+{
+    if (bus_detail::served_inline(port)) {
+        ++bus_detail::fast.inline_port_accesses;
+        bus_detail::vga_out_inline(port, value);
         return;
     }
-    if ((policy & PORT_WRITE_IF_CHANGED) && h.registers[i] == value) return;
-    h.out(h.context, port, value);
+    bus_detail::PortSlot& h = bus_detail::port_slot(port);
+    ++h.accesses;
+    const uint8_t i = *h.index;
+    bus_detail::serve_out(h.registers[i], h.policy[i], value, [&] { h.out(h.context, port, value); });
 }
 
 inline void port_out16(uint16_t port, uint16_t value)

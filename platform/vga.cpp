@@ -273,47 +273,56 @@ void vga_port_out(void*, uint16_t port, uint8_t value)
 
 const PortHandler VGA_PORTS{vga_port_in, vga_port_out, nullptr};
 
+}  // namespace
+
 // The ports a pixel routine touches for every pixel (the Super VGA banks,
 // write mode 2) get handlers of their own, so that an access is one call
-// and no second dispatch.
-uint8_t sequencer_index_in(void*, uint16_t) { return vga().sequencer_index; }
-void sequencer_index_out(void*, uint16_t, uint8_t value) { vga().sequencer_index = value; }
-uint8_t sequencer_data_in(void*, uint16_t)
+// and no second dispatch; the bus serves most of their accesses inline.
+namespace bus_detail {
+
+uint8_t vga_sequencer_index_in(void*, uint16_t) { return vga().sequencer_index; }
+void vga_sequencer_index_out(void*, uint16_t, uint8_t value) { vga().sequencer_index = value; }
+uint8_t vga_sequencer_data_in(void*, uint16_t)
 {
     VgaState& v = vga();
     return sequencer_read(v, v.sequencer_index);
 }
-void sequencer_data_out(void*, uint16_t, uint8_t value)
+void vga_sequencer_data_out(void*, uint16_t, uint8_t value)
 {
     VgaState& v = vga();
     sequencer_write(v, v.sequencer_index, value);
 }
-uint8_t graphics_index_in(void*, uint16_t) { return vga().graphics_index; }
-void graphics_index_out(void*, uint16_t, uint8_t value) { vga().graphics_index = value; }
-uint8_t graphics_data_in(void*, uint16_t)
+uint8_t vga_graphics_index_in(void*, uint16_t) { return vga().graphics_index; }
+void vga_graphics_index_out(void*, uint16_t, uint8_t value) { vga().graphics_index = value; }
+uint8_t vga_graphics_data_in(void*, uint16_t)
 {
     VgaState& v = vga();
     return graphics_read(v, v.graphics_index);
 }
-void graphics_data_out(void*, uint16_t, uint8_t value)
+void vga_graphics_data_out(void*, uint16_t, uint8_t value)
 {
     VgaState& v = vga();
     graphics_write(v, v.graphics_index, value);
 }
-uint8_t tseng_in(void*, uint16_t) { return vga().tseng_segment; }
-void tseng_out(void*, uint16_t, uint8_t value) { tseng_segment_write(vga(), value); }
+uint8_t vga_tseng_in(void*, uint16_t) { return vga().tseng_segment; }
+void vga_tseng_out(void*, uint16_t, uint8_t value) { tseng_segment_write(vga(), value); }
 // 3C2h: misc output (W), input status 0 (R); 3CCh: misc output (R).
-uint8_t misc_write_port_in(void*, uint16_t) { return 0x70; }
-void misc_write_port_out(void*, uint16_t, uint8_t value) { misc_output_write(vga(), value); }
-uint8_t misc_read_port_in(void*, uint16_t) { return vga().misc_output; }
+uint8_t vga_misc_write_port_in(void*, uint16_t) { return 0x70; }
+void vga_misc_write_port_out(void*, uint16_t, uint8_t value) { misc_output_write(vga(), value); }
+uint8_t vga_misc_read_port_in(void*, uint16_t) { return vga().misc_output; }
 
-const PortHandler SEQUENCER_INDEX_PORT{sequencer_index_in, sequencer_index_out, nullptr};
-const PortHandler SEQUENCER_DATA_PORT{sequencer_data_in, sequencer_data_out, nullptr};
-const PortHandler GRAPHICS_INDEX_PORT{graphics_index_in, graphics_index_out, nullptr};
-const PortHandler GRAPHICS_DATA_PORT{graphics_data_in, graphics_data_out, nullptr};
-const PortHandler TSENG_PORT{tseng_in, tseng_out, nullptr};
-const PortHandler MISC_WRITE_PORT{misc_write_port_in, misc_write_port_out, nullptr};
-const PortHandler MISC_READ_PORT{misc_read_port_in, nullptr, nullptr};
+}  // namespace bus_detail
+
+namespace {
+
+using namespace bus_detail;
+const PortHandler SEQUENCER_INDEX_PORT{vga_sequencer_index_in, vga_sequencer_index_out, nullptr};
+const PortHandler SEQUENCER_DATA_PORT{vga_sequencer_data_in, vga_sequencer_data_out, nullptr};
+const PortHandler GRAPHICS_INDEX_PORT{vga_graphics_index_in, vga_graphics_index_out, nullptr};
+const PortHandler GRAPHICS_DATA_PORT{vga_graphics_data_in, vga_graphics_data_out, nullptr};
+const PortHandler TSENG_PORT{vga_tseng_in, vga_tseng_out, nullptr};
+const PortHandler MISC_WRITE_PORT{vga_misc_write_port_in, vga_misc_write_port_out, nullptr};
+const PortHandler MISC_READ_PORT{vga_misc_read_port_in, nullptr, nullptr};
 
 }  // namespace
 
@@ -392,10 +401,10 @@ void vga_set_register_policies()
 
 void vga_install_ports()
 {
-    static constexpr uint8_t INDEX_POLICY[1] = {PORT_READ_PLAIN | PORT_WRITE_PLAIN};
-    static constexpr uint8_t MISC_WRITE_POLICY[1] = {PORT_WRITE_IF_CHANGED};
-    static constexpr uint8_t MISC_READ_POLICY[1] = {PORT_READ_PLAIN};
-    static constexpr uint8_t TSENG_POLICY[1] = {PORT_READ_PLAIN | PORT_WRITE_IF_CHANGED};
+    static constexpr uint8_t INDEX_POLICY[1] = {bus_detail::VGA_INDEX_POLICY};
+    static constexpr uint8_t MISC_WRITE_POLICY[1] = {bus_detail::VGA_MISC_WRITE_POLICY};
+    static constexpr uint8_t MISC_READ_POLICY[1] = {bus_detail::VGA_MISC_READ_POLICY};
+    static constexpr uint8_t TSENG_POLICY[1] = {bus_detail::VGA_TSENG_POLICY};
     VgaState& v = vga();
     vga_set_register_policies();
     claim_ports(0x3C0, 16, &VGA_PORTS);
@@ -408,6 +417,8 @@ void vga_install_ports()
     claim_ports(0x3CF, 1, &GRAPHICS_DATA_PORT, {v.graphics.data(), &v.graphics_index, v.graphics_policy.data()});
     claim_ports(0x3D4, 2, &VGA_PORTS);
     claim_ports(0x3D8, 3, &VGA_PORTS);
+    // Every port of vga_ports.h now has the handler and registers it serves inline.
+    serve_vga_ports_inline();
 }
 
 void vga_reset_registers()

@@ -8,17 +8,19 @@
 namespace video_detail {
 
 // Live to process exit, like the machine.
-VgaState* const vga_state = new VgaState;
 HerculesState* const hercules_state = new HerculesState;
 bool vga_installed = true;
 
 }  // namespace video_detail
 
+// Trivially destructible: it outlives everything that runs at exit.
+VgaState bus_detail::vga_registers;
+static_assert(std::is_trivially_destructible_v<VgaState>);
+
 namespace {
 
 using video_detail::hercules_state;
 using video_detail::vga_installed;
-using video_detail::vga_state;
 
 void install_video(const MachineConfig& config)
 {
@@ -51,30 +53,30 @@ VisibleDisplay video_visible_display()
     return VisibleDisplay::vga;
 }
 
-uint8_t vga_plane_byte(int plane, uint32_t offset) { return vga_state->memory[(offset & 0xFFFF) * 4 + (plane & 3)]; }
-std::span<const uint8_t> vga_memory() { return {vga_state->memory, VGA_MEMORY_SIZE}; }
-std::span<const uint8_t> vga_b800_window() { return {vga_state->memory, 0x8000}; }
+uint8_t vga_plane_byte(int plane, uint32_t offset) { return vga().memory[(offset & 0xFFFF) * 4 + (plane & 3)]; }
+std::span<const uint8_t> vga_memory() { return {vga().memory, VGA_MEMORY_SIZE}; }
+std::span<const uint8_t> vga_b800_window() { return {vga().memory, 0x8000}; }
 
 std::array<uint8_t, 3> vga_dac_entry(int index)
 {
-    const uint8_t* p = &vga_state->dac[(index & 0xFF) * 3];
+    const uint8_t* p = &vga().dac[(index & 0xFF) * 3];
     return {p[0], p[1], p[2]};
 }
 
-uint8_t vga_dac_mask() { return vga_state->dac_mask; }
-uint8_t vga_attribute_register(int index) { return vga_state->attribute[index & 0x1F]; }
-uint8_t vga_sequencer_register(int index) { return vga_state->sequencer[index & 0xFF]; }
-uint8_t vga_graphics_register(int index) { return vga_state->graphics[index & 0xFF]; }
-uint8_t vga_crtc_register(int index) { return vga_state->crtc[index & 0xFF]; }
-uint8_t vga_misc_output() { return vga_state->misc_output; }
-uint8_t tseng_segment_register() { return vga_state->tseng_segment; }
-uint32_t vga_read_window_base() { return vga_state->read_base; }
-uint32_t vga_write_window_base() { return vga_state->write_base; }
+uint8_t vga_dac_mask() { return vga().dac_mask; }
+uint8_t vga_attribute_register(int index) { return vga().attribute[index & 0x1F]; }
+uint8_t vga_sequencer_register(int index) { return vga().sequencer[index & 0xFF]; }
+uint8_t vga_graphics_register(int index) { return vga().graphics[index & 0xFF]; }
+uint8_t vga_crtc_register(int index) { return vga().crtc[index & 0xFF]; }
+uint8_t vga_misc_output() { return vga().misc_output; }
+uint8_t tseng_segment_register() { return vga().tseng_segment; }
+uint32_t vga_read_window_base() { return vga().read_base; }
+uint32_t vga_write_window_base() { return vga().write_base; }
 
 const VideoModeInfo& vga_current_mode()
 {
     static const VideoModeInfo none{0xFF, VgaLayout::text, SvgaChip::none, 0, 0, 0, 0, 16, 0};
-    return vga_state->mode ? *vga_state->mode : none;
+    return vga().mode ? *vga().mode : none;
 }
 
 std::span<const uint8_t> hercules_memory() { return {hercules_state->memory.data(), hercules_state->memory.size()}; }
@@ -121,7 +123,7 @@ void hercules_text_view(TextScreenView& view)
 
 bool vga_text_view(TextScreenView& view)
 {
-    const VgaState& v = *vga_state;
+    const VgaState& v = vga();
     view = TextScreenView{};
     if (!v.mode || v.mode->layout != VgaLayout::text) return false;
     text_view(view, v.memory, uint32_t(v.crtc[0x0C]) << 8 | v.crtc[0x0D], uint32_t(v.crtc[0x0E]) << 8 | v.crtc[0x0F],

@@ -13,41 +13,6 @@
 #include <cstring>
 #include <vector>
 
-struct VgaState {
-    // VGA_MEMORY_SIZE bytes that read as zero until drawn on (zeroed_memory_allocate).
-    // Planar: plane p of offset o at o * 4 + p.
-    uint8_t* memory = nullptr;
-    std::array<uint8_t, 4> latch{};
-    uint8_t misc_output = 0x67;
-    uint8_t sequencer_index = 0;
-    std::array<uint8_t, 256> sequencer{};
-    uint8_t graphics_index = 0;
-    std::array<uint8_t, 256> graphics{};
-    uint8_t crtc_index = 0;
-    std::array<uint8_t, 256> crtc{};
-    uint8_t attribute_index = 0;
-    bool attribute_flip_flop = false;                 // false: next 3C0h write is an index
-    std::array<uint8_t, 32> attribute{};
-    std::array<uint8_t, 768> dac{};
-    uint8_t dac_mask = 0xFF;
-    uint8_t dac_write_index = 0, dac_read_index = 0, dac_component = 0;
-    bool dac_reading = false;
-    std::array<uint8_t, 3> dac_incoming{};
-    uint8_t cga_mode_control = 0, cga_colour_select = 0;   // 3D8h, 3D9h
-    uint8_t tseng_segment = 0;                        // 3CDh
-    bool video7_extensions = false;                   // sequencer 06h = EAh unlocks them
-    SvgaChip chip = SvgaChip::none;                   // extended mode in force
-    uint32_t read_base = 0, write_base = 0;           // window bases in memory
-    const VideoModeInfo* mode = nullptr;
-    bool chain4 = false;                              // A000h byte = memory[base + offset]
-    bool a000_mapped = false, b800_mapped = false;
-    // The A000h window: straight to memory while chain-4 addresses it, else the planar handler.
-    MemoryWindow* a000_window = nullptr;
-    // Which sequencer and graphics controller accesses the bus serves itself (PortRegisters).
-    std::array<uint8_t, 256> sequencer_policy{};
-    std::array<uint8_t, 256> graphics_policy{};
-};
-
 struct HerculesState {
     std::array<uint8_t, HERCULES_MEMORY_SIZE> memory{};
     uint8_t crtc_index = 0;
@@ -57,11 +22,10 @@ struct HerculesState {
 };
 
 namespace video_detail {
-extern VgaState* const vga_state;
 extern HerculesState* const hercules_state;
 }  // namespace video_detail
 
-inline VgaState& vga() { return *video_detail::vga_state; }
+inline VgaState& vga() { return bus_detail::vga_registers; }
 inline HerculesState& hercules() { return *video_detail::hercules_state; }
 
 // The planar modes' four planes of one byte offset as a 32-bit word, plane p

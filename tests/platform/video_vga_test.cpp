@@ -380,3 +380,146 @@ TEST_F(MachineTest, AnyRegistersTheVideoBiosIsGivenStayInsideItsMemory)
     bios_set_video_mode(0x03);
     EXPECT_EQ(bios_get_video_mode(), 0x03);
 }
+
+namespace {
+
+// One access in a scripted run: a write of `value`, or a read (value unused).
+struct PortStep {
+    uint16_t port;
+    bool write;
+    uint8_t value;
+};
+
+// Each access with the port as a constant, the way the pixel routines make
+// them (the bus serves these inline while the VGA holds the port).
+uint8_t constant_port_access(const PortStep& s)
+{
+#define PORT_CASE(P)                         \
+    case P:                                  \
+        if (s.write) port_out8(P, s.value);  \
+        return s.write ? 0 : port_in8(P);
+    switch (s.port) {
+        PORT_CASE(0x3C2)
+        PORT_CASE(0x3C4)
+        PORT_CASE(0x3C5)
+        PORT_CASE(0x3CC)
+        PORT_CASE(0x3CD)
+        PORT_CASE(0x3CE)
+        PORT_CASE(0x3CF)
+    default: ADD_FAILURE() << "no constant case for port " << s.port; return 0;
+    }
+#undef PORT_CASE
+}
+
+// The same access with a port the compiler cannot know: the port table serves it.
+uint8_t table_port_access(const PortStep& s)
+{
+    volatile uint16_t port = s.port;
+    if (s.write) port_out8(port, s.value);
+    return s.write ? 0 : port_in8(port);
+}
+
+struct PortRun {
+    std::vector<uint8_t> reads;
+    uint64_t clock;
+    uint32_t read_base, write_base;
+    std::vector<uint8_t> memory;   // the first bytes of every 64 KB bank after the run's writes
+};
+
+PortRun run_ports(uint8_t (*access)(const PortStep&), uint8_t bios_mode, bool video7, const std::vector<PortStep>& steps)
+{
+    fresh_machine();
+    if (video7) bios_video7_extended_mode(bios_mode);
+    else bios_set_video_mode(bios_mode);
+    PortRun run{};
+    const uint64_t start = clock_microseconds();
+    for (const PortStep& s : steps) {
+        uint8_t value = access(s);
+        if (!s.write) run.reads.push_back(value);
+        mem_write8(0xA000, uint16_t(run.reads.size() * 3), uint8_t(0x40 + run.reads.size()));
+    }
+    run.clock = clock_microseconds() - start;
+    run.read_base = vga_read_window_base();
+    run.write_base = vga_write_window_base();
+    for (uint32_t bank = 0; bank < 16; ++bank)
+        for (uint32_t i = 0; i < 64; ++i) run.memory.push_back(vga_memory()[(bank << 16) + i]);
+    return run;
+}
+
+}  // namespace
+
+TEST_F(MachineTest, ConstantPortsAndThePortTableDoTheSame)
+{
+    // Every inline port, read and written, through locks, unlocks, bank
+    // changes and rewrites of the value a register holds.
+    const std::vector<PortStep> video7 = {
+        {0x3C4, true, 0xF9}, {0x3C5, true, 0x01},                        // locked: dropped
+        {0x3C5, false, 0},
+        {0x3C4, true, 0x06}, {0x3C5, true, 0xEA}, {0x3C5, false, 0},     // unlock, reads 1
+        {0x3C4, true, 0xF9}, {0x3C5, true, 0x01}, {0x3C5, true, 0x01}, {0x3C5, false, 0},
+        {0x3CC, false, 0}, {0x3C2, true, 0x67 | 0x20}, {0x3C2, true, 0x67 | 0x20}, {0x3CC, false, 0},
+        {0x3C2, false, 0},                                               // input status 0
+        {0x3CC, true, 0x00}, {0x3CC, false, 0},                          // 3CCh only reads
+        {0x3C4, true, 0xF6}, {0x3C5, false, 0}, {0x3C5, true, 0x05}, {0x3C5, true, 0x09},
+        {0x3C4, false, 0}, {0x3C4, true, 0x02}, {0x3C5, true, 0x0F}, {0x3C5, false, 0},
+        {0x3C4, true, 0x04}, {0x3C5, false, 0}, {0x3C5, true, 0x0E},     // chain-4 bit kept
+        {0x3C4, true, 0x06}, {0x3C5, true, 0xAE}, {0x3C4, true, 0xF9}, {0x3C5, false, 0},
+    };
+    const std::vector<PortStep> paradise = {
+        {0x3CE, true, 0x09}, {0x3CF, true, 0x20}, {0x3CF, false, 0},     // locked
+        {0x3CE, true, 0x0F}, {0x3CF, true, 0x05}, {0x3CE, true, 0x09}, {0x3CF, true, 0x20},
+        {0x3CF, true, 0x20}, {0x3CF, false, 0}, {0x3CE, false, 0},
+        {0x3CE, true, 0x05}, {0x3CF, true, 0x02}, {0x3CE, true, 0x08}, {0x3CF, true, 0x81}, {0x3CF, false, 0},
+        {0x3CE, true, 0x06}, {0x3CF, false, 0}, {0x3CF, true, 0x05},
+    };
+    const std::vector<PortStep> tseng = {
+        {0x3CD, true, 0x43}, {0x3CD, true, 0x43}, {0x3CD, false, 0}, {0x3CD, true, 0x45}, {0x3CD, false, 0},
+    };
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        bool video7;
+        const std::vector<PortStep>* steps;
+    } cases[] = {
+        {"Video7 800x600", 0x69, true, &video7},
+        {"Paradise 640x480", 0x5F, false, &paradise},
+        {"Tseng 800x600", 0x30, false, &tseng},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PortRun inline_run = run_ports(constant_port_access, c.mode, c.video7, *c.steps);
+        const PortRun table_run = run_ports(table_port_access, c.mode, c.video7, *c.steps);
+        EXPECT_EQ(inline_run.reads, table_run.reads);
+        EXPECT_EQ(inline_run.clock, c.steps->size() * PORT_ACCESS_US);   // one bus cycle an access
+        EXPECT_EQ(table_run.clock, inline_run.clock);
+        EXPECT_EQ(inline_run.read_base, table_run.read_base);
+        EXPECT_EQ(inline_run.write_base, table_run.write_base);
+        EXPECT_EQ(inline_run.memory, table_run.memory);
+    }
+    // The Video7 run moved the window: a run that changes nothing would pass the rest.
+    const PortRun run = run_ports(constant_port_access, 0x69, true, video7);
+    EXPECT_EQ(run.reads[1], 1);                   // the unlock reads back
+    EXPECT_EQ(run.write_base, 7u << 16);           // F9h bit 0, misc bit 5, F6h bits 0-1 = 01
+}
+
+TEST_F(MachineTest, ADeviceThatClaimsAVgaPortGetsEvenConstantAccesses)
+{
+    static std::vector<std::pair<uint16_t, uint8_t>> seen;
+    seen.clear();
+    static const PortHandler spy{[](void*, uint16_t) -> uint8_t { return 0x5A; },
+                                 [](void*, uint16_t port, uint8_t value) { seen.emplace_back(port, value); }, nullptr};
+    claim_ports(0x3C4, 2, &spy);
+    const uint64_t start = clock_microseconds();
+    port_out8(0x3C4, 0xF9);
+    port_out8(0x3C5, 0x01);
+    EXPECT_EQ(port_in8(0x3C5), 0x5A);
+    port_out8(0x3CE, 0x08);                        // still the VGA's: the table serves it
+    EXPECT_EQ(port_in8(0x3CE), 0x08);
+    EXPECT_EQ(clock_microseconds() - start, 5 * PORT_ACCESS_US);
+    const std::vector<std::pair<uint16_t, uint8_t>> expected = {{0x3C4, 0xF9}, {0x3C5, 0x01}};
+    EXPECT_EQ(seen, expected);
+    fresh_machine();                               // a boot gives the ports back to the VGA
+    port_out8(0x3C4, 0x02);
+    EXPECT_EQ(port_in8(0x3C4), 0x02);
+    EXPECT_EQ(seen.size(), 2u);
+}
