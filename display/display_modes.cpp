@@ -274,7 +274,10 @@ int16_t herc_get_pixel(int16_t x, int16_t y)
     return int16_t((mem_read8(HERCULES_SEGMENT, herc_offset(x, y)) >> bit) & 1);
 }
 
-void video7_select_bank(uint16_t bank)
+namespace {
+
+// The body of video7_select_bank, inline in the two pixel routines that run it for every pixel.
+[[gnu::always_inline]] inline void select_video7_bank(uint16_t bank)
 {
     port_out(SEQUENCER_INDEX, 0xF9);
     port_out(SEQUENCER_DATA, uint8_t(bank & 1));
@@ -287,17 +290,21 @@ void video7_select_bank(uint16_t bank)
     port_out(SEQUENCER_DATA, high);
 }
 
+}  // namespace
+
+void video7_select_bank(uint16_t bank) { select_video7_bank(bank); }
+
 void video7_put_pixel(int16_t x, int16_t y, int16_t colour)
 {
     uint32_t offset = svga_offset(x, y);
-    video7_select_bank(uint16_t(offset >> 16));
+    select_video7_bank(uint16_t(offset >> 16));
     mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
 }
 
 int16_t video7_get_pixel(int16_t x, int16_t y)
 {
     uint32_t offset = svga_offset(x, y);
-    video7_select_bank(uint16_t(offset >> 16));
+    select_video7_bank(uint16_t(offset >> 16));
     return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
 }
 
