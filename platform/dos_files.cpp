@@ -14,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,16 +26,41 @@ constexpr int FIRST_FILE_HANDLE = 5;
 constexpr int STDOUT_HANDLE = 1;
 constexpr int STDERR_HANDLE = 2;
 
+// A handle opened for reading only reads ahead: a picture is read a row
+// pair at a time, and a host read of a few kilobytes costs a system call.
+constexpr size_t READ_AHEAD = 64 * 1024;
+
 struct OpenFile {
     int fd = -1;
     int access = DOS_READ;
     int drive = -1;
+    // Read ahead, not yet given out: ahead[ahead_at .. ahead_end). The host
+    // file's position is the end of it.
+    std::vector<uint8_t> ahead;
+    size_t ahead_at = 0, ahead_end = 0;
 };
+
+// The bytes read ahead and not given out, put back: the host position is the handle's again.
+bool drop_read_ahead(OpenFile& f)
+{
+    const size_t unread = f.ahead_end - f.ahead_at;
+    f.ahead_at = f.ahead_end = 0;
+    return unread == 0 || ::lseek(f.fd, -off_t(unread), SEEK_CUR) >= 0;
+}
 
 std::array<OpenFile, HANDLE_COUNT>& handles()
 {
     static std::array<OpenFile, HANDLE_COUNT> h;
     return h;
+}
+
+// A write or a create through any handle may change bytes another handle
+// has read ahead: they are read again, as DOS's one buffer of a file would
+// show the new ones.
+void drop_every_read_ahead()
+{
+    for (OpenFile& f : handles())
+        if (f.fd >= 0 && f.ahead_at < f.ahead_end) drop_read_ahead(f);
 }
 
 OpenFile* open_file(int handle)
@@ -49,7 +75,7 @@ int new_handle(int fd, int access, int drive)
     for (int h = FIRST_FILE_HANDLE; h < HANDLE_COUNT; ++h) {
         OpenFile& f = handles()[size_t(h)];
         if (f.fd < 0) {
-            f = OpenFile{fd, access, drive};
+            f = OpenFile{fd, access, drive, {}, 0, 0};
             return h;
         }
     }
@@ -92,6 +118,7 @@ int create_file(const char* path, bool only_new)
         size_t slash = r.host_path.rfind('/');
         if (!creatable_name(r.host_path.substr(slash + 1))) return -1;
     }
+    drop_every_read_ahead();
     uint64_t old_size = r.exists ? host_file_size(r.host_path) : 0;
     int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (only_new ? O_EXCL : 0);
     int fd = ::open(r.host_path.c_str(), flags, 0666);
@@ -135,11 +162,28 @@ int dos_read(int handle, void* buffer, unsigned count)
     if (!f || f->access == DOS_WRITE) return -1;
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
+    const bool read_ahead = f->access == DOS_READ;
     while (done < count) {
-        ssize_t n = ::read(f->fd, out + done, count - done);
+        if (f->ahead_at < f->ahead_end) {
+            const size_t n = std::min(size_t(count) - done, f->ahead_end - f->ahead_at);
+            std::memcpy(out + done, f->ahead.data() + f->ahead_at, n);
+            f->ahead_at += n;
+            done += n;
+            continue;
+        }
+        if (!read_ahead || count - done >= READ_AHEAD) {
+            ssize_t n = ::read(f->fd, out + done, count - done);
+            if (n < 0) return done ? int(done) : -1;
+            if (n == 0) break;
+            done += size_t(n);
+            continue;
+        }
+        f->ahead.resize(READ_AHEAD);
+        ssize_t n = ::read(f->fd, f->ahead.data(), READ_AHEAD);
         if (n < 0) return done ? int(done) : -1;
         if (n == 0) break;
-        done += size_t(n);
+        f->ahead_at = 0;
+        f->ahead_end = size_t(n);
     }
     return int(done);
 }
@@ -152,6 +196,7 @@ int dos_write(int handle, const void* buffer, unsigned count)
     }
     OpenFile* f = open_file(handle);
     if (!f || f->access == DOS_READ) return -1;
+    drop_every_read_ahead();
     off_t position = ::lseek(f->fd, 0, SEEK_CUR);
     struct stat st;
     if (position < 0 || fstat(f->fd, &st) != 0) return -1;
@@ -194,7 +239,7 @@ long dos_seek(int handle, long offset, int whence)
     OpenFile* f = open_file(handle);
     if (!f) return -1;
     int how = whence == DOS_SEEK_SET ? SEEK_SET : whence == DOS_SEEK_CUR ? SEEK_CUR : whence == DOS_SEEK_END ? SEEK_END : -1;
-    if (how < 0) return -1;
+    if (how < 0 || !drop_read_ahead(*f)) return -1;
     off_t at = ::lseek(f->fd, off_t(offset), how);
     return at < 0 ? -1 : long(at);
 }

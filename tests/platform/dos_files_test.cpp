@@ -219,6 +219,53 @@ TEST_F(DosDriveTest, ProbeFileIsCreatedWrittenReadAndDeleted)
     EXPECT_FALSE(fs::exists(root / "OUT.GIF"));
 }
 
+TEST_F(DosDriveTest, ReadingSeekingAndWritingAFileKeepTheirBytesAndPositions)
+{
+    // Longer than two read-ahead blocks, every byte telling its place.
+    std::string content(150'000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 256);
+    write_host_file(root / "BIG.BIN", content);
+    const int h = dos_open("BIG.BIN", DOS_READ);
+    ASSERT_GE(h, 5);
+    std::vector<char> buffer(80'000);
+    long at = 0;
+    // A seek puts back what the handle has read ahead: `ask_position` false keeps it.
+    auto read_and_check = [&](unsigned count, const char* what, bool ask_position = true) {
+        SCOPED_TRACE(what);
+        const int n = dos_read(h, buffer.data(), count);
+        const size_t expected = std::min<size_t>(count, content.size() - size_t(at));
+        ASSERT_EQ(n, int(expected));
+        EXPECT_EQ(std::string(buffer.data(), expected), content.substr(size_t(at), expected));
+        at += n;
+        if (ask_position) EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), at) << "the handle's position is the bytes given out";
+    };
+    read_and_check(1, "one byte", false);
+    read_and_check(3072, "a row pair", false);
+    read_and_check(70'000, "more than a block, across its end");
+    read_and_check(5, "a few");
+    at = dos_seek(h, -10, DOS_SEEK_CUR);
+    EXPECT_EQ(at, 1 + 3072 + 70'000 + 5 - 10);
+    read_and_check(20, "after a seek back");
+    at = dos_seek(h, 100, DOS_SEEK_SET);
+    read_and_check(3, "after a seek from the start");
+    EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_END), long(content.size()));
+    at = long(content.size());
+    EXPECT_EQ(dos_read(h, buffer.data(), 10), 0) << "nothing past the end";
+
+    // Bytes another handle writes where this one has read ahead are seen.
+    at = dos_seek(h, 1000, DOS_SEEK_SET);
+    read_and_check(10, "before the write", false);
+    const int w = dos_open("BIG.BIN", DOS_READ_WRITE);
+    ASSERT_GE(w, 5);
+    EXPECT_EQ(dos_seek(w, 1010, DOS_SEEK_SET), 1010);
+    EXPECT_EQ(dos_write(w, "NEW", 3), 3);
+    dos_close(w);
+    content.replace(1010, 3, "NEW");
+    read_and_check(10, "after the write", false);
+    EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), at);
+    dos_close(h);
+}
+
 TEST_F(DosDriveTest, HandleRulesFollowDos)
 {
     host_files({"DATA.BIN"});
