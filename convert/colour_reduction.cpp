@@ -214,15 +214,6 @@ static void add_error(ErrorEntry& entry, int red, int green, int blue)
     entry.blue = int8_t(uint8_t(entry.blue + blue));
 }
 
-void add_carried_error(int16_t x, int& red, int& green, int& blue)
-{
-    // Errors are kept in 1/32 of a component; the shift rounds toward minus infinity.
-    const ErrorEntry& e = current_error_row[x];
-    red = clamp_component(red + (e.red >> 5));
-    green = clamp_component(green + (e.green >> 5));
-    blue = clamp_component(blue + (e.blue >> 5));
-}
-
 void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error)
 {
     const int diffusion = settings.diffusion_adjustment;

@@ -76,37 +76,51 @@ uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours);
 // The colour cache entry of (r, g, b): each component's top five bits.
 inline int colour_cache_key(uint8_t r, uint8_t g, uint8_t b)
 {
-    return (r >> 1) * 1024 + (g >> 1) * 32 + (b >> 1);
+    // (r >> 1) * 1024 + (g >> 1) * 32 + (b >> 1), with each top-bits field masked in place.
+    return (r & 0xFE) << 9 | (g & 0xFE) << 4 | b >> 1;
 }
 // nearest_colour of a colour the cache does not know yet, remembered there.
 uint8_t remember_nearest(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours);
-// nearest_colour through the colour cache.
-inline uint8_t cached_nearest(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
+// nearest_colour through the colour cache; key is colour_cache_key(r, g, b).
+inline uint8_t cached_nearest(int key, uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
 {
-    const uint16_t known = colour_cache[colour_cache_key(r, g, b)];
+    const uint16_t known = colour_cache[key];
     return known & 0x8000 ? uint8_t(known) : remember_nearest(r, g, b, ncolours);
 }
 
 // The parts of cell_colours that work on the error rows: the error carried
 // to column x added to the target, and the cell's error (target x len less
-// the sum of its entries, per component) spread to the neighbours.
-void add_carried_error(int16_t x, int& red, int& green, int& blue);
+// the sum of its entries, per component) spread to the neighbours. The carry
+// is read for every cell, in line; the spread is written out of line.
+inline void add_carried_error(int16_t x, int& red, int& green, int& blue)
+{
+    // Errors are kept in 1/32 of a component; the shift rounds toward minus infinity.
+    const ErrorEntry& e = current_error_row[x];
+    red = clamp_component(red + (e.red >> 5));
+    green = clamp_component(green + (e.green >> 5));
+    blue = clamp_component(blue + (e.blue >> 5));
+}
 void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error);
 
 // Fills cell[0..len-1]; x is the block's source column, xstep the converter's
-// column step. In the header so that each row routine gets it with its own
-// cell lengths; the error rows are worked on out of line.
-inline void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t len, int16_t x,
-                         int16_t xstep, int16_t ncolours)
+// column step, `diffusing` whether diffusion_adjustment is set. In the header
+// so that each row routine gets it with its own cell lengths, worked out at
+// compile time; the error rows are worked on out of line.
+// `key`, when not -1, is colour_cache_key(r, g, b), which the caller had at hand.
+[[gnu::always_inline]] inline void cell_colours_in(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int len,
+                                                   int16_t x, int16_t xstep, int16_t ncolours, bool diffusing,
+                                                   int key = -1)
 {
-    const bool diffuse = settings.diffusion_adjustment != 0 && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH &&
-                         xstep >= 0;
+    const bool diffuse = diffusing && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH && xstep >= 0;
     int tr = r, tg = g, tb = b;
     if (diffuse) add_carried_error(x, tr, tg, tb);
     int sr = 0, sg = 0, sb = 0;
     uint8_t mr = uint8_t(tr), mg = uint8_t(tg), mb = uint8_t(tb);
+#pragma GCC unroll 6
     for (int i = 0; i < len; ++i) {
-        const uint8_t index = cached_nearest(mr, mg, mb, ncolours);
+        // The carried error moves the first target off the block's colour.
+        const int at = i == 0 && key >= 0 && !diffuse ? key : colour_cache_key(mr, mg, mb);
+        const uint8_t index = cached_nearest(at, mr, mg, mb, ncolours);
         cell[i] = index;
         const PaletteEntry& p = palette_table[index];
         sr += p.red;
@@ -118,7 +132,27 @@ inline void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t
         mg = clamp_component((i + 2) * tg - sg);
         mb = clamp_component((i + 2) * tb - sb);
     }
-    if (diffuse && len > 0) diffuse_cell_error(x, xstep, len, tr * len - sr, tg * len - sg, tb * len - sb);
+    if (diffuse && len > 0) diffuse_cell_error(x, xstep, int16_t(len), tr * len - sr, tg * len - sg, tb * len - sb);
+}
+
+// cell_colours of a cell length a row routine knows at compile time.
+template <int len>
+[[gnu::always_inline]] inline void cell_colours_of(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t x,
+                                                   int16_t xstep, int16_t ncolours, bool diffusing, int key = -1)
+{
+    cell_colours_in(r, g, b, cell, len, x, xstep, ncolours, diffusing, key);
+}
+
+inline void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t len, int16_t x,
+                         int16_t xstep, int16_t ncolours)
+{
+    const bool diffusing = settings.diffusion_adjustment != 0;
+    switch (len) {
+    case 1: cell_colours_of<1>(r, g, b, cell, x, xstep, ncolours, diffusing); break;
+    case 2: cell_colours_of<2>(r, g, b, cell, x, xstep, ncolours, diffusing); break;
+    case 3: cell_colours_of<3>(r, g, b, cell, x, xstep, ncolours, diffusing); break;
+    default: cell_colours_in(r, g, b, cell, len, x, xstep, ncolours, diffusing); break;
+    }
 }
 
 void reset_error_rows();
@@ -140,36 +174,51 @@ inline constexpr uint8_t CELL_ORDER_3[3][3] = {{0, 1, 2}, {2, 1, 0}, {2, 0, 1}};
 inline constexpr uint8_t CELL_ORDER_6[3][2][3] = {
     {{0, 4, 2}, {3, 1, 5}}, {{4, 0, 2}, {1, 5, 3}}, {{4, 2, 0}, {3, 1, 5}}};
 
-// Writes the cell at screen row y from column on (n 1, 2, 3 or 6; 6 covers
-// rows y and y + 1 three columns wide) and advances column by its width.
-// In the header so that a row routine works out the row's phase once for all
-// the cells it places on the row.
-inline void place_cell(int16_t& column, int16_t y, const uint8_t* cell, int16_t n)
+// The entry order of screen row y: y mod 3, also for rows above the screen.
+inline int cell_phase(int16_t y)
 {
-    const int phase = ((y % 3) + 3) % 3;
+    return ((y % 3) + 3) % 3;
+}
+
+// Writes the cell at screen row y from column on (n 1, 2, 3 or 6; 6 covers
+// rows y and y + 1 three columns wide) and advances column by its width;
+// phase is cell_phase(y). In the header so that a row routine works out the
+// row's phase once for all the cells it places on the row.
+template <int n>
+[[gnu::always_inline]] inline void place_cell_of(int16_t& column, int16_t y, int phase, const uint8_t* cell)
+{
+    static_assert(n == 1 || n == 2 || n == 3 || n == 6);
+    const int16_t at = column;
     auto put = [&](int dx, int dy, uint8_t entry) {
-        put_pixel(int16_t(column + dx), int16_t(y + dy), palette_map[cell[entry]]);
+        put_pixel(int16_t(at + dx), int16_t(y + dy), palette_map[cell[entry]]);
     };
-    switch (n) {
-    case 1:
-        put(0, 0, 0);
-        column += 1;
-        break;
-    case 2:
-        for (int i = 0; i < 2; ++i) put(i, 0, CELL_ORDER_2[phase][i]);
-        column += 2;
-        break;
-    case 3:
-        for (int i = 0; i < 3; ++i) put(i, 0, CELL_ORDER_3[phase][i]);
-        column += 3;
-        break;
-    case 6:
+    if constexpr (n == 6) {
         for (int row = 0; row < 2; ++row)
             for (int i = 0; i < 3; ++i) put(i, row, CELL_ORDER_6[phase][row][i]);
-        column += 3;
-        break;
-    default:
-        break;
+        column = int16_t(at + 3);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if constexpr (n == 1)
+                put(0, 0, 0);
+            else if constexpr (n == 2)
+                put(i, 0, CELL_ORDER_2[phase][i]);
+            else
+                put(i, 0, CELL_ORDER_3[phase][i]);
+        }
+        column = int16_t(at + n);
+    }
+}
+
+// place_cell_of for any n; other widths place nothing.
+inline void place_cell(int16_t& column, int16_t y, const uint8_t* cell, int16_t n)
+{
+    const int phase = cell_phase(y);
+    switch (n) {
+    case 1: place_cell_of<1>(column, y, phase, cell); break;
+    case 2: place_cell_of<2>(column, y, phase, cell); break;
+    case 3: place_cell_of<3>(column, y, phase, cell); break;
+    case 6: place_cell_of<6>(column, y, phase, cell); break;
+    default: break;
     }
 }
 

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 int16_t draw_row;
 int16_t draw_column;
+bool plain_row_loops = true;
 
 namespace {
 
@@ -115,106 +117,190 @@ const ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
     return t;
 }
 
-// Walks the frame grid columns of one row: `cell_at` (gx, sx, c) reads the
-// block at source column sx, builds the cell and places it. `through_last`
-// takes the frame's last column too; `lookahead` stops a block whose extra
-// columns would pass the drawn window.
+// Walks the frame grid columns of one row: `cell_at` (gx, sx, c, column)
+// reads the block at source column sx, builds the cell and places it from
+// screen column `column` on, which it advances; draw_column follows it.
+// `through_last` takes the frame's last column too; `lookahead` stops a block
+// whose extra columns would pass the drawn window.
 template <typename CellAt>
 void walk_columns(int16_t column_step, bool through_last, int16_t lookahead, CellAt cell_at)
 {
     draw_column = 0;
+    int16_t column = 0;
     const ColumnSources& sources = grid_column_sources(column_step, through_last);
     const int limit = draw_window.last_column - lookahead;
-    for (int c = 0; c < sources.count; ++c) {
-        const int16_t sx = sources.column[size_t(c)];
+    const int count = sources.count;
+    const int first = sources.first;
+    const int16_t* source = sources.column.data();
+    for (int c = 0; c < count; ++c) {
+        const int16_t sx = source[c];
         if (sx > limit) break;
-        cell_at(int16_t(sources.first + c * column_step), sx, c);
+        cell_at(int16_t(first + c * column_step), sx, c, column);
+        draw_column = column;
     }
 }
 
 struct Block {
     uint8_t r = 0, g = 0, b = 0;
+    int key = -1;   // colour_cache_key(r, g, b) where it came cheaper, else -1
 };
 
-template <int count>
-Block read_block(int16_t sx, int16_t s)
+// The blocks of one row routine's source row.
+template <int count, bool plain>
+struct Blocks {
+    BlockRow<count, plain> row;
+
+    explicit Blocks(int16_t s) : row(s) {}
+    [[gnu::always_inline]] Block at(int16_t sx)
+    {
+        Block block;
+        if constexpr (count == 1 && plain) {
+            // A single pixel's components are its 5-bit fields doubled: without
+            // a brightness adjustment the cache key is the colour word itself.
+            if (const uint16_t* held = row.held_words(sx, 0)) {
+                const uint16_t word = held[sx];
+                BlockSums sums;
+                sums.add(word);
+                row.components(sums, block.r, block.g, block.b);
+                block.key = word & 0x7FFF;
+                return block;
+            }
+        }
+        row.components(row.sums_at(sx), block.r, block.g, block.b);
+        return block;
+    }
+};
+
+// A row is plain when none of brightness adjustment, diffusion and line art
+// is set, as in most conversions. Plain rows get loops of their own in which
+// those settings are constants: the tests of them drop out of every cell.
+bool plain_row()
 {
-    Block block;
-    read_block_of<count>(block.r, block.g, block.b, sx, s);
-    return block;
+    return plain_row_loops && settings.bright_adjustment == 0 && settings.diffusion_adjustment == 0 && !line_art();
 }
+
+// Runs a row routine's body with `plain` (std::true_type or std::false_type)
+// saying whether the row is plain.
+template <typename Body>
+int16_t with_row_kind(Body body)
+{
+    return plain_row() ? body(std::true_type{}) : body(std::false_type{});
+}
+
+// What every cell of a row shares, read once at the row's start.
+template <bool plain>
+struct RowCells {
+    int16_t row;
+    int phase;           // cell_phase(row)
+    bool line_art_set;
+    bool diffusion_set;
+    int16_t ncolours;    // colours of the nearest-colour search
+
+    RowCells(int16_t screen_row, int16_t colours)
+        : row(screen_row), phase(cell_phase(screen_row)), line_art_set(!plain && line_art()),
+          diffusion_set(!plain && settings.diffusion_adjustment != 0), ncolours(colours)
+    {
+    }
+    bool art() const { return !plain && line_art_set; }
+    template <int len>
+    [[gnu::always_inline]] void colours(const Block& k, uint8_t* cell, int16_t sx, int16_t column_step) const
+    {
+        cell_colours_of<len>(k.r, k.g, k.b, cell, sx, column_step, ncolours, !plain && diffusion_set, k.key);
+    }
+    template <int n>
+    [[gnu::always_inline]] void place(int16_t& column, const uint8_t* cell) const
+    {
+        place_cell_of<n>(column, row, phase, cell);
+    }
+    // place<n_first> when `first`, else place<n_other>.
+    template <int n_first, int n_other>
+    [[gnu::always_inline]] void place_either(bool first, int16_t& column, const uint8_t* cell) const
+    {
+        if (first)
+            place<n_first>(column, cell);
+        else
+            place<n_other>(column, cell);
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Row routines: one screen row from source row s.
 // ---------------------------------------------------------------------------
 
-// CGA 320 x 200, 4 colours: cells of 2 and 3 pixels by row and cell parity.
+// CGA rows: 4-pixel blocks in intensity patterns of 2 and 3 pixels, by row
+// and cell parity (mode 0 starts with 2, mode 1 with 3), or line art.
+template <int even_cells, uint8_t (*art_colour)(uint8_t, uint8_t, uint8_t)>
+int16_t convert_row_cga(int16_t s, int16_t column_step, int16_t row, int16_t lookahead)
+{
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, 0);
+        Blocks<4, plain> blocks(s);
+        walk_columns(column_step, false, lookahead, [&](int16_t, int16_t sx, int c, int16_t& column) {
+            const Block k = blocks.at(sx);
+            const bool even = (s + c) % 2 == 0;
+            constexpr int odd_cells = 5 - even_cells;
+            if (cells.art())
+                std::fill_n(cell, 3, art_colour(k.r, k.g, k.b));
+            else
+                pattern_cell(int16_t(even ? even_cells : odd_cells), uint8_t(k.r / 2), uint8_t(k.g / 2), cell);
+            cells.template place_either<even_cells, odd_cells>(even, column, cell);
+        });
+        fill_right_edge(row, cell, false);
+        return poll_abort_or_save();
+    });
+}
+
+// CGA 320 x 200, 4 colours.
 int16_t convert_row_0(int16_t s, int16_t column_step, int16_t row)
 {
-    uint8_t cell[8] = {};
-    walk_columns(column_step, false, 4, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block<4>(sx, s);
-        const int16_t n = (s + c) % 2 == 0 ? 2 : 3;
-        if (line_art())
-            std::fill_n(cell, 3, line_art_cga4(k.r, k.g, k.b));
-        else
-            pattern_cell(n, uint8_t(k.r / 2), uint8_t(k.g / 2), cell);
-        place_cell(draw_column, row, cell, n);
-    });
-    fill_right_edge(row, cell, false);
-    return poll_abort_or_save();
+    return convert_row_cga<2, line_art_cga4>(s, column_step, row, 4);
 }
 
 // CGA 640 x 200, 2 colours.
 int16_t convert_row_1(int16_t s, int16_t column_step, int16_t row)
 {
-    uint8_t cell[8] = {};
-    walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block<4>(sx, s);
-        const int16_t n = (s + c) % 2 == 0 ? 3 : 2;
-        if (line_art())
-            std::fill_n(cell, 3, line_art_mono(k.r, k.g, k.b));
-        else
-            pattern_cell(n, uint8_t(k.r / 2), uint8_t(k.g / 2), cell);
-        place_cell(draw_column, row, cell, n);
-    });
-    fill_right_edge(row, cell, false);
-    return poll_abort_or_save();
+    return convert_row_cga<3, line_art_mono>(s, column_step, row, 0);
 }
 
 // EGA 16-colour rows of modes 2, 3 and 4: nearest-colour cells of `len` 3
 // or 2 (mode 2: 6 or 4 from a wider block), line art of `art_entries`.
-template <int block>
-int16_t convert_row_ega(int16_t s, int16_t column_step, int16_t row, int16_t len_even, int16_t len_odd,
-                        int16_t art_entries)
+template <int block, int len_even, int len_odd, int art_entries>
+int16_t convert_row_ega(int16_t s, int16_t column_step, int16_t row)
 {
-    uint8_t cell[8] = {};
-    walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block<block>(sx, s);
-        const bool even = (s + c) % 2 == 0;
-        if (line_art())
-            std::fill_n(cell, art_entries, line_art_ega(k.r, k.g, k.b));
-        else
-            cell_colours(k.r, k.g, k.b, cell, even ? len_even : len_odd, sx, column_step, 16);
-        place_cell(draw_column, row, cell, even ? 3 : 2);
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, 16);
+        Blocks<block, plain> blocks(s);
+        walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
+            const Block k = blocks.at(sx);
+            const bool even = (s + c) % 2 == 0;
+            if (cells.art())
+                std::fill_n(cell, art_entries, line_art_ega(k.r, k.g, k.b));
+            else if (even)
+                cells.template colours<len_even>(k, cell, sx, column_step);
+            else
+                cells.template colours<len_odd>(k, cell, sx, column_step);
+            cells.template place_either<3, 2>(even, column, cell);
+        });
+        fill_right_edge(row, cell, false);
+        return poll_abort_or_save();
     });
-    fill_right_edge(row, cell, false);
-    return poll_abort_or_save();
 }
 
 int16_t convert_row_2(int16_t s, int16_t column_step, int16_t row)
 {
-    return convert_row_ega<8>(s, column_step, row, 6, 4, 6);
+    return convert_row_ega<8, 6, 4, 6>(s, column_step, row);
 }
 
 int16_t convert_row_3(int16_t s, int16_t column_step, int16_t row)
 {
-    return convert_row_ega<2>(s, column_step, row, 3, 2, 6);
+    return convert_row_ega<2, 3, 2, 6>(s, column_step, row);
 }
 
 int16_t convert_row_4(int16_t s, int16_t column_step, int16_t row)
 {
-    return convert_row_ega<2>(s, column_step, row, 3, 2, 3);
+    return convert_row_ega<2, 3, 2, 3>(s, column_step, row);
 }
 
 // VGA 320 x 200 x 256: one pixel per grid column, and an extra pixel from
@@ -222,109 +308,132 @@ int16_t convert_row_4(int16_t s, int16_t column_step, int16_t row)
 // that 256 grid columns fill 319 screen columns.
 int16_t convert_row_5(int16_t s, int16_t column_step, int16_t row)
 {
-    uint8_t cell[8] = {};
-    walk_columns(column_step, true, 0, [&](int16_t, int16_t sx, int) {
-        const Block k = read_block<4>(sx, s);
-        cell_colours(k.r, k.g, k.b, cell, 1, sx, column_step, 256);
-        place_cell(draw_column, row, cell, 1);
-        if (draw_column % 5 == 0) {
-            const int16_t next = int16_t(sx + 1);
-            const Block extra = read_block<4>(next, s);
-            cell_colours(extra.r, extra.g, extra.b, cell, 1, next, column_step, 256);
-            place_cell(draw_column, row, cell, 1);
-        }
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, 256);
+        Blocks<4, plain> blocks(s);
+        walk_columns(column_step, true, 0, [&](int16_t, int16_t sx, int, int16_t& column) {
+            const Block k = blocks.at(sx);
+            cells.template colours<1>(k, cell, sx, column_step);
+            cells.template place<1>(column, cell);
+            if (column % 5 == 0) {
+                const int16_t next = int16_t(sx + 1);
+                const Block extra = blocks.at(next);
+                cells.template colours<1>(extra, cell, next, column_step);
+                cells.template place<1>(column, cell);
+            }
+        });
+        fill_right_edge(row, cell, false);
+        return poll_abort_or_save();
     });
-    fill_right_edge(row, cell, false);
-    return poll_abort_or_save();
+}
+
+// Rows of wide and narrow cells, `is_wide` (gx, c) telling which; line art
+// asks the search for `art_len` entries and spreads the first over the cell.
+template <int block, int wide_len, int narrow_len, int art_len, typename IsWide>
+int16_t convert_row_two_widths(int16_t s, int16_t column_step, int16_t row, bool fill_two_rows, IsWide is_wide)
+{
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, search_colours);
+        Blocks<block, plain> blocks(s);
+        walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int c, int16_t& column) {
+            const Block k = blocks.at(sx);
+            const bool wide = is_wide(gx, c);
+            if (cells.art()) {
+                cells.template colours<art_len>(k, cell, sx, column_step);
+                std::fill_n(cell + 1, wide_len - 1, cell[0]);
+            } else if (wide) {
+                cells.template colours<wide_len>(k, cell, sx, column_step);
+            } else {
+                cells.template colours<narrow_len>(k, cell, sx, column_step);
+            }
+            cells.template place_either<wide_len, narrow_len>(wide, column, cell);
+        });
+        fill_right_edge(row, cell, fill_two_rows);
+        return poll_abort_or_save();
+    });
 }
 
 // VGA 640 x 480 x 16.
 int16_t convert_row_6(int16_t s, int16_t column_step, int16_t row)
 {
-    uint8_t cell[8] = {};
-    walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block<2>(sx, s);
-        const bool even = c % 2 == 0;
-        if (line_art()) {
-            cell_colours(k.r, k.g, k.b, cell, 3, sx, column_step, search_colours);
-            std::fill_n(cell + 1, 2, cell[0]);
-        } else {
-            cell_colours(k.r, k.g, k.b, cell, even ? 3 : 2, sx, column_step, search_colours);
-        }
-        place_cell(draw_column, row, cell, even ? 3 : 2);
-    });
-    fill_right_edge(row, cell, false);
-    return poll_abort_or_save();
+    return convert_row_two_widths<2, 3, 2, 3>(s, column_step, row, false,
+                                              [](int16_t, int c) { return c % 2 == 0; });
 }
 
 // Super VGA 640 wide: 511 grid columns, every fourth cell two pixels wide,
 // chosen by the cell counter (mode 7) or the grid column (mode 8).
-int16_t convert_row_svga640(int16_t s, int16_t column_step, int16_t row, bool by_grid_column)
+template <bool by_grid_column>
+int16_t convert_row_svga640(int16_t s, int16_t column_step, int16_t row)
 {
-    uint8_t cell[8] = {};
-    walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int c) {
-        const Block k = read_block<1>(sx, s);
-        const int16_t n = (by_grid_column ? gx % 4 : c % 4) == 0 ? 2 : 1;
-        if (line_art()) {
-            cell_colours(k.r, k.g, k.b, cell, 1, sx, column_step, search_colours);
-            cell[1] = cell[0];
-        } else {
-            cell_colours(k.r, k.g, k.b, cell, n, sx, column_step, search_colours);
-        }
-        place_cell(draw_column, row, cell, n);
+    return convert_row_two_widths<1, 2, 1, 1>(s, column_step, row, !by_grid_column, [](int16_t gx, int c) {
+        return (by_grid_column ? gx % 4 : c % 4) == 0;
     });
-    fill_right_edge(row, cell, !by_grid_column);
-    return poll_abort_or_save();
 }
 
 int16_t convert_row_7(int16_t s, int16_t column_step, int16_t row)
 {
-    return convert_row_svga640(s, column_step, row, false);
+    return convert_row_svga640<false>(s, column_step, row);
 }
 
 int16_t convert_row_8(int16_t s, int16_t column_step, int16_t row)
 {
-    return convert_row_svga640(s, column_step, row, true);
+    return convert_row_svga640<true>(s, column_step, row);
 }
 
 // Super VGA 800 x 600: cells of 3 pixels at every 16th grid column, 2 at
 // the other even ones, 1 at the odd ones: 511 grid columns make 799 pixels.
 int16_t convert_row_9(int16_t s, int16_t column_step, int16_t row)
 {
-    uint8_t cell[8] = {};
-    walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int) {
-        const Block k = read_block<1>(sx, s);
-        const int16_t len = gx % 16 == 0 ? 3 : (gx % 2 == 0 ? 2 : 1);
-        if (line_art()) {
-            cell_colours(k.r, k.g, k.b, cell, 1, sx, column_step, search_colours);
-            std::fill_n(cell + 1, 7, cell[0]);
-        } else {
-            cell_colours(k.r, k.g, k.b, cell, len, sx, column_step, search_colours);
-        }
-        place_cell(draw_column, row, cell, len);
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, search_colours);
+        Blocks<1, plain> blocks(s);
+        walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int, int16_t& column) {
+            const Block k = blocks.at(sx);
+            if (cells.art()) {
+                cells.template colours<1>(k, cell, sx, column_step);
+                std::fill_n(cell + 1, 7, cell[0]);
+            }
+            if (gx % 2 != 0) {
+                if (!cells.art()) cells.template colours<1>(k, cell, sx, column_step);
+                cells.template place<1>(column, cell);
+            } else if (gx % 16 != 0) {
+                if (!cells.art()) cells.template colours<2>(k, cell, sx, column_step);
+                cells.template place<2>(column, cell);
+            } else {
+                if (!cells.art()) cells.template colours<3>(k, cell, sx, column_step);
+                cells.template place<3>(column, cell);
+            }
+        });
+        fill_right_edge(row, cell, false);
+        return poll_abort_or_save();
     });
-    fill_right_edge(row, cell, false);
-    return poll_abort_or_save();
 }
 
 // Hercules 720 x 348: cells of 3 x 2 pixels; every 16th cell is left out,
 // so 256 grid columns make 240 cells, 720 pixels.
 int16_t convert_row_10(int16_t s, int16_t column_step, int16_t row)
 {
-    uint8_t cell[8] = {};
-    uint8_t placed[8] = {};
-    walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c) {
-        const Block k = read_block<4>(sx, s);
-        if (line_art())
-            std::fill_n(cell, 6, line_art_mono(k.r, k.g, k.b));
-        else
-            std::copy_n(herc_levels[herc_level(k.r, k.g, k.b)], 6, cell);
-        if (c % 16 == 0) return;
-        place_cell(draw_column, row, cell, 6);
-        std::copy_n(cell, 6, placed);
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        uint8_t placed[8] = {};
+        const RowCells<plain> cells(row, 0);
+        Blocks<4, plain> blocks(s);
+        walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
+            const Block k = blocks.at(sx);
+            if (cells.art())
+                std::fill_n(cell, 6, line_art_mono(k.r, k.g, k.b));
+            else
+                std::copy_n(herc_levels[herc_level(k.r, k.g, k.b)], 6, cell);
+            if (c % 16 == 0) return;
+            cells.template place<6>(column, cell);
+            std::copy_n(cell, 6, placed);
+        });
+        fill_right_edge_herc(row, placed);
+        return poll_abort_or_save();
     });
-    fill_right_edge_herc(row, placed);
-    return poll_abort_or_save();
 }
 
 // ---------------------------------------------------------------------------
@@ -734,6 +843,7 @@ static void reset_drawing_position()
     draw_row = 0;
     draw_column = 0;
     search_colours = 256;
+    plain_row_loops = true;
     column_sources.step = 0;   // no row walk has a step of 0: the next one makes its table
     column_sources.count = 0;
 }

@@ -11,6 +11,11 @@
 extern int16_t draw_row;
 extern int16_t draw_column;
 
+// Rows without brightness adjustment, diffusion or line art take loops of
+// their own in which those settings are constants; false sends them through
+// the loops every other row takes, which draw the same. True at start-up.
+extern bool plain_row_loops;
+
 // 0 drawn to the end, 1 aborted, 99 save now, -1 palette histogram aborted.
 int16_t convert_picture();
 

@@ -12,6 +12,7 @@
 #include "platform/winlib.h"
 
 #include <algorithm>
+#include <cstring>
 
 uint8_t ega_code(uint16_t colour_word)
 {
@@ -45,8 +46,9 @@ int16_t build_ega_palette()
         const ViewRect w = sample_window;
         for (int y = w.first_row; y < w.last_row - 2; y += 2) {
             dos_printf(".");
+            SourceRow row{int16_t(y)};
             for (int x = w.first_column; x < w.last_column - 2; x += 2) {
-                uint16_t& count = palette_table[ega_code(source_word(int16_t(x), int16_t(y)))].count;
+                uint16_t& count = palette_table[ega_code(row.word(int16_t(x)))].count;
                 if (count < 0xFFFF) ++count;   // a large picture must not wrap a colour's count to nothing
             }
             if (poll_abort_or_save() != 0) return -1;
@@ -77,34 +79,86 @@ int16_t build_ega_palette()
     return 0;
 }
 
-bool too_close(uint16_t c, int16_t t, const CandidateList& candidates)
+namespace {
+
+// Eight 16-bit lanes: two registers of any x86-64, or one of most others.
+using Lanes = int16_t __attribute__((vector_size(16)));
+constexpr int LANES = int(sizeof(Lanes) / sizeof(int16_t));
+
+// The colours of the candidate slots alone, a register of them at a time.
+using CandidateColours = std::array<uint16_t, CANDIDATE_SLOTS>;
+static_assert(CANDIDATE_SLOTS % LANES == 0);
+
+bool any_lane(Lanes v)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The 15 standard colours after black as 5-bit components, one colour a lane.
+struct StandardLanes {
+    Lanes red[2], green[2], blue[2];
+};
+StandardLanes standard_lanes()
+{
+    StandardLanes s{};
+    for (int i = 1; i < 16; ++i) {
+        const uint8_t* e = &default_dac_palette[3 * i];
+        s.red[(i - 1) / 8][(i - 1) % 8] = int16_t(e[0] / 2);
+        s.green[(i - 1) / 8][(i - 1) % 8] = int16_t(e[1] / 2);
+        s.blue[(i - 1) / 8][(i - 1) % 8] = int16_t(e[2] / 2);
+    }
+    // The unused lane repeats the last colour, which changes no answer.
+    s.red[1][7] = s.red[1][6];
+    s.green[1][7] = s.green[1][6];
+    s.blue[1][7] = s.blue[1][6];
+    return s;
+}
+
+// too_close with the candidates' colours on their own.
+bool too_close_to(uint16_t c, int16_t t, const CandidateColours& colours)
 {
     const int R = (c >> 10) & 31, G = (c >> 5) & 31, B = c & 31;
+    // 5-bit components differ by 31 at most, where square(d) is 4 d^2 and
+    // three of them stay below 11,533: every distance fits a 16-bit lane.
+    const Lanes red = Lanes{} + int16_t(R), green = Lanes{} + int16_t(G), blue = Lanes{} + int16_t(B);
+    const Lanes tolerance = Lanes{} + t;
+    auto distance = [&](Lanes r, Lanes g, Lanes b) {
+        const Lanes dr = r - red, dg = g - green, db = b - blue;
+        return (dr * dr + dg * dg + db * db) << 2;
+    };
     if (settings.display_mode == 6) {
         if (R + G + B <= 4) return true;   // black is entry 0 already
     } else {
         // The 16 standard colours stay in the palette; their 6-bit components halve to 5 bits.
-        for (int i = 1; i < 16; ++i) {
-            const uint8_t* e = &default_dac_palette[3 * i];
-            if (square(e[0] / 2 - R) + square(e[1] / 2 - G) + square(e[2] / 2 - B) < t) return true;
-        }
+        static const StandardLanes standard = standard_lanes();
+        Lanes near = {};
+        for (int k = 0; k < 2; ++k)
+            near |= distance(standard.red[k], standard.green[k], standard.blue[k]) < tolerance;
+        if (any_lane(near)) return true;
     }
     // No distance is below a tolerance of 0 or less.
     if (t <= 0) return false;
     // All slots are compared, with no stop at the first near one: the answer
-    // is the same, and a loop without exits compares eight slots at once in
-    // 16-bit lanes. 5-bit components differ by 31 at most, where square(d)
-    // is 4 d^2 and three of them stay below 11,533.
-    const int16_t red = int16_t(R), green = int16_t(G), blue = int16_t(B);
-    uint16_t near = 0;
-    for (const PaletteCandidate& slot : candidates) {
-        const uint16_t colour = slot.colour;
-        const int16_t dr = int16_t(((colour >> 10) & 31) - red), dg = int16_t(((colour >> 5) & 31) - green),
-                      db = int16_t((colour & 31) - blue);
-        const uint16_t d = uint16_t(4 * uint16_t(dr * dr + dg * dg + db * db));
-        near |= uint16_t((colour != 0xFFFF) & (d < uint16_t(t)));
+    // is the same, and a loop without exits compares a register of slots at
+    // once. An empty slot holds colour FFFFh, -1 in a lane.
+    Lanes near = {};
+    for (int k = 0; k < CANDIDATE_SLOTS; k += LANES) {
+        Lanes v;
+        std::memcpy(&v, &colours[size_t(k)], sizeof v);
+        near |= (v != -1) & (distance((v >> 10) & 31, (v >> 5) & 31, v & 31) < tolerance);
     }
-    return near != 0;
+    return any_lane(near);
+}
+
+}  // namespace
+
+bool too_close(uint16_t c, int16_t t, const CandidateList& candidates)
+{
+    CandidateColours colours;
+    for (int i = 0; i < CANDIDATE_SLOTS; ++i) colours[size_t(i)] = candidates[size_t(i)].colour;
+    return too_close_to(c, t, colours);
 }
 
 namespace {
@@ -126,8 +180,9 @@ void count_colours()
         if (y % 20 == 0) dos_printf(".");
         const bool quarter_row = qy0 < y && y < qy1;
         const bool third_row = ty0 < y && y < ty1;
+        SourceRow row{int16_t(y)};
         for (int x = x0 + 1; x < x1 - 1; x += 2) {
-            const uint16_t p = source_word(int16_t(x), int16_t(y)) & 0x7FFF;
+            const uint16_t p = row.word(int16_t(x)) & 0x7FFF;
             if (count[p] >= HISTOGRAM_CAP) continue;
             count[p] += 1;
             if (quarter_row && qx0 < x && x < qx1) count[p] += 1;
@@ -141,6 +196,8 @@ void count_colours()
 void select_candidates(CandidateList& slots, int16_t ncolours)
 {
     slots.fill(PaletteCandidate{0xFFFF, 0});
+    CandidateColours colours;   // the slots' colours, kept alongside for too_close
+    colours.fill(0xFFFF);
     const uint16_t* count = histogram();
     int found = 0;
     int m = 0;   // the slot replaced next: the one with the smallest count
@@ -149,10 +206,11 @@ void select_candidates(CandidateList& slots, int16_t ncolours)
         if (t <= 1) break;
         t -= 1;
         for (int c = 0; c < 0x8000; ++c) {
-            if (!(count[c] > slots[m].count) || too_close(uint16_t(c), t, slots)) continue;
+            if (!(count[c] > slots[m].count) || too_close_to(uint16_t(c), t, colours)) continue;
             found += 1;
             if (found % 4 == 1) dos_printf(".");
             slots[m] = {uint16_t(c), count[c]};
+            colours[size_t(m)] = uint16_t(c);
             for (int j = 0; j < CANDIDATE_SLOTS; ++j)
                 if (int16_t(slots[j].count) < int16_t(slots[m].count)) m = j;
         }

@@ -25,9 +25,11 @@ const uint16_t* ask_held_row(int32_t y)
     return m.words;
 }
 
-void add_source_row(int16_t x, int16_t y, int columns, BlockSums& sums)
+BlockSums source_row_sums(int16_t x, int16_t y, int columns)
 {
+    BlockSums sums;
     for (int column = 0; column < columns; ++column) sums.add(source_pixel(int16_t(x + column), y));
+    return sums;
 }
 
 void read_source_block(int16_t count, uint8_t& red, uint8_t& green, uint8_t& blue, int16_t x, int16_t y)

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "input/picture_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -57,14 +58,6 @@ inline const uint16_t* held_row(int32_t y)
     return m.loads == picture_reader.buffer_loads && m.y == y ? m.words : ask_held_row(y);
 }
 
-// source_pixel, taken from the reader's colour words when it holds the row.
-inline uint16_t source_word(int16_t x, int16_t y)
-{
-    if (!run_state.board_active && x >= 0 && x <= picture_reader.max_x)
-        if (const uint16_t* words = held_row(y)) return words[x];
-    return source_pixel(x, y);
-}
-
 // Component sums of a block: 8 pixels of 31 make 248, so bytes suffice.
 struct BlockSums {
     uint8_t red = 0, green = 0, blue = 0;
@@ -75,37 +68,112 @@ struct BlockSums {
         green = uint8_t(green + ((word >> 5) & 31));
         blue = uint8_t(blue + (word & 31));
     }
+    void add(BlockSums part)
+    {
+        red = uint8_t(red + part.red);
+        green = uint8_t(green + part.green);
+        blue = uint8_t(blue + part.blue);
+    }
 };
-// Columns x .. x + columns - 1 of row y pixel by pixel, as 16-bit coordinates.
-void add_source_row(int16_t x, int16_t y, int columns, BlockSums& sums);
+// The sums of columns x .. x + columns - 1 of row y, read pixel by pixel as
+// 16-bit coordinates. Returned rather than added to the caller's sums, which
+// can then stay in registers.
+BlockSums source_row_sums(int16_t x, int16_t y, int columns);
+
+// The blocks of one shape along source row y: what stays the same from block
+// to block (where the source is held, the brightness) is read once, and the
+// reader's rows are asked for again only when its row buffer has changed.
+// count is 1, 2, 4, 8 or 18, as for read_source_block; `unadjusted` says the
+// caller has seen bright_adjustment at 0, which the blocks then need not test.
+template <int count, bool unadjusted = false>
+struct BlockRow {
+    static_assert(count == 1 || count == 2 || count == 4 || count == 8 || count == 18);
+    static constexpr int columns = count == 8 ? 4 : (count == 1 ? 1 : 2);
+    static constexpr int rows = count == 18 ? 4 : (count <= 2 ? 1 : 2);
+    static constexpr int shift_left = count == 1 ? 1 : 0;
+    static constexpr int shift_right = count == 4 ? 1 : (count >= 8 ? 2 : 0);
+
+    int16_t y;
+    int16_t bright;
+    // Blocks from column 0 to held_end - 1 lie wholly inside the reader's
+    // columns and a 16-bit coordinate; 0 for the board.
+    uint32_t held_end;
+    std::array<uint32_t, rows> loads;
+    std::array<const uint16_t*, rows> words;
+
+    explicit BlockRow(int16_t row) : y(row), bright(unadjusted ? 0 : settings.bright_adjustment)
+    {
+        const int32_t last = std::min<int32_t>(picture_reader.max_x, INT16_MAX) - (columns - 1);
+        held_end = run_state.board_active || last < 0 ? 0 : uint32_t(last) + 1;
+        loads.fill(~picture_reader.buffer_loads);
+        words.fill(nullptr);
+    }
+
+    // The reader's colour words of the block's row `row` when they hold the
+    // block at column x, else nullptr.
+    [[gnu::always_inline]] const uint16_t* held_words(int16_t x, int row)
+    {
+        if (uint32_t(int32_t(x)) >= held_end) return nullptr;
+        if (loads[row] != picture_reader.buffer_loads) {
+            words[row] = held_row(int16_t(y + row));
+            loads[row] = picture_reader.buffer_loads;
+        }
+        return words[row];
+    }
+
+    // The component sums of the block at column x.
+    [[gnu::always_inline]] BlockSums sums_at(int16_t x)
+    {
+        BlockSums sums;
+        // Rows of the picture file the reader holds are summed from its colour
+        // words; any other row pixel by pixel, which reads the file where it
+        // must. Past 32767 columns and rows wrap to the left and below.
+        for (int row = 0; row < rows; ++row) {
+            if (const uint16_t* held = held_words(x, row))
+                for (int column = 0; column < columns; ++column) sums.add(held[x + column]);
+            else
+                sums.add(source_row_sums(x, int16_t(y + row), columns));
+        }
+        return sums;
+    }
+
+    // The block's components from its sums, brightness applied.
+    [[gnu::always_inline]] void components(BlockSums sums, uint8_t& red, uint8_t& green, uint8_t& blue) const
+    {
+        red = uint8_t((sums.red << shift_left) >> shift_right);
+        green = uint8_t((sums.green << shift_left) >> shift_right);
+        blue = uint8_t((sums.blue << shift_left) >> shift_right);
+        // The sums come to 62 at most: only an adjustment can take them out of range.
+        if (!unadjusted && bright != 0) {
+            red = clamp_component(red + bright);
+            green = clamp_component(green + bright);
+            blue = clamp_component(blue + bright);
+        }
+    }
+
+    [[gnu::always_inline]] void read(int16_t x, uint8_t& red, uint8_t& green, uint8_t& blue)
+    {
+        components(sums_at(x), red, green, blue);
+    }
+};
+
+// source_pixel along row y, taken from the reader's colour words when it
+// holds the row: the reader's row is asked for once, and again only when its
+// row buffer has changed.
+struct SourceRow {
+    BlockRow<1, true> pixels;
+
+    explicit SourceRow(int16_t y) : pixels(y) {}
+    uint16_t word(int16_t x)
+    {
+        const uint16_t* held = pixels.held_words(x, 0);
+        return held ? held[x] : source_pixel(x, pixels.y);
+    }
+};
 
 // read_source_block with the block's shape fixed: count 1, 2, 4, 8 or 18.
 template <int count>
 inline void read_block_of(uint8_t& red, uint8_t& green, uint8_t& blue, int16_t x, int16_t y)
 {
-    static_assert(count == 1 || count == 2 || count == 4 || count == 8 || count == 18);
-    constexpr int columns = count == 8 ? 4 : (count == 1 ? 1 : 2);
-    constexpr int rows = count == 18 ? 4 : (count <= 2 ? 1 : 2);
-    constexpr int shift_left = count == 1 ? 1 : 0;
-    constexpr int shift_right = count == 4 ? 1 : (count >= 8 ? 2 : 0);
-    BlockSums sums;
-    // Rows of the picture file the reader holds are summed from its colour
-    // words; any other row pixel by pixel, which reads the file where it
-    // must. Past 32767 columns and rows wrap to the left and below.
-    const bool inside = !run_state.board_active && x >= 0 && x + columns - 1 <= picture_reader.max_x &&
-                        x + columns - 1 <= INT16_MAX;
-    for (int row = 0; row < rows; ++row) {
-        const int16_t at_row = int16_t(y + row);
-        const uint16_t* words = inside ? held_row(at_row) : nullptr;
-        if (!words) {
-            add_source_row(x, at_row, columns, sums);
-            continue;
-        }
-        for (int column = 0; column < columns; ++column) sums.add(words[x + column]);
-    }
-    red = uint8_t((sums.red << shift_left) >> shift_right);
-    green = uint8_t((sums.green << shift_left) >> shift_right);
-    blue = uint8_t((sums.blue << shift_left) >> shift_right);
-    // The sums come to 62 at most: only an adjustment can take them out of range.
-    if (settings.bright_adjustment != 0) apply_brightness(red, green, blue);
+    BlockRow<count>(y).read(x, red, green, blue);
 }

@@ -237,7 +237,9 @@ TEST_F(DosDriveTest, ReadingSeekingAndWritingAFileKeepTheirBytesAndPositions)
         ASSERT_EQ(n, int(expected));
         EXPECT_EQ(std::string(buffer.data(), expected), content.substr(size_t(at), expected));
         at += n;
-        if (ask_position) EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), at) << "the handle's position is the bytes given out";
+        if (ask_position) {
+            EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), at) << "the handle's position is the bytes given out";
+        }
     };
     read_and_check(1, "one byte", false);
     read_and_check(3072, "a row pair", false);
