@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -24,9 +25,12 @@
 namespace {
 
 constexpr int GIF_MAX_BITS = 12;
-constexpr int PACK_BUFFER_SIZE = 256;     // whole bytes stay below 256 between flushes
-constexpr int SUB_BLOCK_THRESHOLD = 254;
-constexpr int SUB_BLOCK_MAX = 255;
+// A data sub-block goes out once 254 whole bytes wait before a code (so it
+// holds 254 or 255 bytes). A code therefore starts at most in byte 253, and
+// the 4-byte store that packs it reaches byte 256 of the pack buffer.
+constexpr unsigned SUB_BLOCK_THRESHOLD = 254;
+constexpr unsigned SUB_BLOCK_MAX = 255;
+constexpr unsigned PACK_BUFFER_SIZE = 260;
 constexpr unsigned FILE_BUFFER_SIZE = 16384;
 
 // The string table: each string is a known string (its code, the prefix)
@@ -39,8 +43,8 @@ constexpr int STRING_TABLE_BITS = 13;
 constexpr uint32_t STRING_TABLE_SLOTS = 1u << STRING_TABLE_BITS;
 static_assert(STRING_TABLE_SLOTS >= 2 * (GIF_MAX_CODE + 1));
 
-inline uint32_t string_key(int16_t prefix, int16_t suffix) { return uint32_t(prefix) << 8 | uint32_t(suffix); }
-inline uint32_t string_home(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - STRING_TABLE_BITS); }
+inline uint32_t string_key(uint32_t prefix, uint32_t suffix) { return prefix << 8 | suffix; }
+inline size_t string_home(uint32_t probe) { return uint32_t(probe * 0x9E3779B1u) >> (32 - STRING_TABLE_BITS); }
 
 struct GifWriter {
     // The file, written through a staging buffer; `failed` at the first short write.
@@ -54,11 +58,12 @@ struct GifWriter {
 
     // The string table.
     std::array<uint32_t, STRING_TABLE_SLOTS> table{};
-    int16_t n_bits = 0, clear_code = 0, end_code = 0, free_code = 0, max_code = 0;
+    uint32_t code_size = 0, n_bits = 0, clear_code = 0, free_code = 0, max_code = 0;
 
-    // Packed codes not yet in a sub-block: whole bytes and a partial one.
+    // Packed codes not yet in a sub-block: whole bytes and a partial one,
+    // whose unused high bits are 0.
     std::array<uint8_t, PACK_BUFFER_SIZE> pack{};
-    int pending_bits = 0;
+    unsigned pending_bits = 0;
 };
 
 GifWriter gif;
@@ -143,25 +148,52 @@ void put_colour_table(int16_t display_mode, int entries)
     put(table, unsigned(entries * 3));
 }
 
-void clear_table()
+// The codes after a clear: clear_code + 1 is the end code, the strings
+// start at clear_code + 2, and codes are one bit wider than the pixels.
+void set_codes()
 {
-    std::memset(gif.table.data(), 0, sizeof gif.table);
+    gif.n_bits = gif.code_size + 1;
+    gif.clear_code = 1u << gif.code_size;
+    gif.free_code = gif.clear_code + 2;
+    gif.max_code = 1u << gif.n_bits;
 }
 
-void start_codes(int16_t size)
-{
-    gif.n_bits = int16_t(size + 1);
-    gif.clear_code = int16_t(1 << size);
-    gif.end_code = int16_t(gif.clear_code + 1);
-    gif.free_code = int16_t(gif.clear_code + 2);
-    gif.max_code = int16_t(1 << gif.n_bits);
-    clear_table();
-}
+void clear_table() { std::memset(gif.table.data(), 0, sizeof gif.table); }
 
-void put_sub_block(const uint8_t* data, int count)
+void put_sub_block(const uint8_t* data, unsigned count)
 {
     put_byte(uint8_t(count));
-    put(data, unsigned(count));
+    put(data, count);
+}
+
+// Sends the whole bytes of the pack buffer as a sub-block and keeps the
+// partial byte; returns the bits still pending.
+[[gnu::noinline]] unsigned flush_sub_block(unsigned pending_bits)
+{
+    const unsigned whole = pending_bits / 8;
+    put_sub_block(gif.pack.data(), whole);
+    gif.pack[0] = gif.pack[whole];
+    return pending_bits % 8;
+}
+
+// Packs a code of `width` bits (it fits in them) behind `pending_bits`
+// bits; returns the new count. A code from bit 0..7 of the partial byte
+// reaches at most two bytes further, and the bytes past the partial one
+// are written whole, so no stale bits of an earlier sub-block remain.
+inline unsigned pack_code(unsigned pending_bits, uint32_t code, unsigned width)
+{
+    if (pending_bits >= SUB_BLOCK_THRESHOLD * 8) pending_bits = flush_sub_block(pending_bits);
+    uint8_t* at = gif.pack.data() + pending_bits / 8;
+    const uint32_t bits = uint32_t(at[0]) | code << (pending_bits % 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &bits, 4);
+    } else {
+        at[0] = uint8_t(bits);
+        at[1] = uint8_t(bits >> 8);
+        at[2] = uint8_t(bits >> 16);
+        at[3] = uint8_t(bits >> 24);
+    }
+    return pending_bits + width;
 }
 
 void close_and_remove(const std::string& file_name)
@@ -169,6 +201,51 @@ void close_and_remove(const std::string& file_name)
     dos_close(gif.handle);
     gif.handle = -1;
     dos_delete(file_name.c_str());
+}
+
+// Packs a code below 1 << n_bits at the current width.
+inline void pack_known(uint32_t code) { gif.pending_bits = pack_code(gif.pending_bits, code, gif.n_bits); }
+
+// The string `probe` >> 12 is not in the table, and the probe for it ended
+// on the empty slot h: its known part, ent, goes out, and the string takes
+// the next free code while there is one. Reaching max_code widens the
+// codes, or, at 12 bits, sends the clear (still at 12 bits) and starts again.
+inline void add_string(unsigned& bits, size_t h, uint32_t probe, uint32_t ent)
+{
+    bits = pack_code(bits, ent, gif.n_bits);
+    const uint32_t considered = gif.free_code;
+    const auto store = [&] {
+        gif.table[h] = probe | considered;
+        gif.free_code = considered + 1;
+    };
+    if (considered < gif.max_code) {   // the usual case, below 4095 then
+        store();
+        return;
+    }
+    if (considered <= GIF_MAX_CODE) store();
+    if (gif.n_bits == GIF_MAX_BITS) {
+        bits = pack_code(bits, gif.clear_code, gif.n_bits);
+        clear_table();
+        set_codes();
+    } else {
+        ++gif.n_bits;
+        gif.max_code *= 2;
+    }
+}
+
+// The rest of a probe whose first slot, h, did not hold the string: `code`
+// is that slot ^ probe, which is the probe itself for an empty slot. The
+// code of the longer string when found, or else the pixel, after
+// add_string has dealt with the miss.
+inline uint32_t probe_on(unsigned& bits, size_t h, uint32_t code, uint32_t probe, uint32_t ent, uint32_t pixel)
+{
+    while (code != probe) {
+        h = (h + 1) & (STRING_TABLE_SLOTS - 1);
+        code = gif.table[h] ^ probe;
+        if (code - 1 < GIF_MAX_CODE) return code;
+    }
+    add_string(bits, h, probe, ent);
+    return pixel;
 }
 
 }  // namespace
@@ -182,85 +259,57 @@ SavedRectangle saved_rectangle()
     return r;
 }
 
-int16_t gif_next_pixel()
-{
-    if (gif.row > screen_max_y || gif.width <= 0) return -1;
-    int16_t pixel = int16_t(uint8_t(get_pixel(gif.x, gif.row)));
-    if (++gif.x > gif.width - 1) {
-        gif.x = 0;
-        ++gif.row;
-    }
-    return pixel;
-}
-
-void gif_output_code(int16_t code)
-{
-    int whole = gif.pending_bits / 8;
-    if (whole >= SUB_BLOCK_THRESHOLD) {
-        put_sub_block(gif.pack.data(), whole);
-        gif.pack[0] = gif.pack[size_t(whole)];
-        std::memset(gif.pack.data() + 1, 0, PACK_BUFFER_SIZE - 1);
-        gif.pending_bits -= whole * 8;
-    }
-    // Up to 12 bits from a bit position of 0..7: the partial byte and at most two more.
-    uint32_t bits = uint32_t(uint16_t(code) & ((1u << gif.n_bits) - 1)) << (gif.pending_bits % 8);
-    size_t at = size_t(gif.pending_bits / 8);
-    gif.pack[at] = uint8_t(gif.pack[at] | bits);
-    gif.pack[at + 1] = uint8_t(bits >> 8);
-    if (at + 2 < PACK_BUFFER_SIZE) gif.pack[at + 2] = uint8_t(bits >> 16);
-    gif.pending_bits += gif.n_bits;
-}
+void gif_output_code(int16_t code) { pack_known(uint32_t(uint16_t(code)) & ((1u << gif.n_bits) - 1)); }
 
 int16_t gif_compress(int16_t size)
 {
     if (size < 2) size = 2;   // GIF has no 1-bit code size: two colours use 2
-    start_codes(size);
-    gif.pack.fill(0);
-    gif.pending_bits = 0;
-
+    gif.code_size = uint32_t(size);
+    set_codes();
+    clear_table();
     put_byte(uint8_t(size));
-    gif_output_code(gif.clear_code);
+    gif.pack[0] = 0;   // the partial byte of an empty buffer
+    gif.pending_bits = 0;
+    pack_known(gif.clear_code);
 
-    int16_t ent = gif_next_pixel();
-    if (ent >= 0) {
-        for (int16_t c = gif_next_pixel(); c >= 0; c = gif_next_pixel()) {
-            const uint32_t key = string_key(ent, c);
-            uint32_t h = string_home(key);
-            uint32_t slot;
-            while ((slot = gif.table[h]) != 0 && slot >> 12 != key) h = (h + 1) & (STRING_TABLE_SLOTS - 1);
-            if (slot != 0) {
-                ent = int16_t(slot & 0xFFF);
-                continue;
-            }
-            gif_output_code(ent);
-            const int16_t considered = gif.free_code;
-            if (gif.free_code <= GIF_MAX_CODE) {
-                gif.table[h] = key << 12 | uint32_t(gif.free_code);
-                ++gif.free_code;
-            }
-            if (considered == gif.max_code) {
-                if (gif.n_bits == GIF_MAX_BITS) {
-                    // Table full: the clear goes out at 12 bits, then all starts again.
-                    gif_output_code(gif.clear_code);
-                    start_codes(size);
-                } else {
-                    ++gif.n_bits;
-                    gif.max_code = int16_t(gif.max_code * 2);
-                }
-            }
-            ent = c;
+    // The saved rectangle row by row from (gif.x, gif.row), one get_pixel a
+    // pixel, ending after the last row of the screen.
+    const int16_t width = gif.width;
+    const int16_t last_row = screen_max_y;
+    int16_t x = gif.x, row = gif.row;
+    if (width > 0 && row <= last_row) {
+        unsigned bits = gif.pending_bits;   // a local, kept in a register across the get_pixel calls
+        uint32_t ent = uint8_t(get_pixel(x, row));
+        if (++x >= width) {
+            x = 0;
+            ++row;
         }
-        gif_output_code(ent);
+        for (; row <= last_row; ++row, x = 0) {
+            for (; x < width; ++x) {
+                const uint32_t c = uint8_t(get_pixel(x, row));
+                // The slot of a string differs from its key << 12 in the
+                // code alone, which is at least 6; an empty slot never
+                // leaves 1 .. 4095 (it leaves 0 for the key 0).
+                const uint32_t probe = string_key(ent, c) << 12;
+                const size_t h = string_home(probe);
+                const uint32_t code = gif.table[h] ^ probe;
+                ent = code - 1 < GIF_MAX_CODE ? code : probe_on(bits, h, code, probe, ent, c);
+            }
+        }
+        gif.x = x;
+        gif.row = row;
+        gif.pending_bits = bits;
+        pack_known(ent);
         // A decoder makes a table entry for that last code too, and widens
         // its codes once the entry reaches max_code: the end code must come
         // at the width the decoder then reads, or the data seem to end
         // without one.
         if (gif.free_code == gif.max_code && gif.n_bits < GIF_MAX_BITS) ++gif.n_bits;
     }
-    gif_output_code(gif.end_code);
+    pack_known(gif.clear_code + 1);   // the end code
 
-    int bytes = (gif.pending_bits + 7) / 8;
-    for (int at = 0; at < bytes; at += SUB_BLOCK_MAX)
+    const unsigned bytes = (gif.pending_bits + 7) / 8;
+    for (unsigned at = 0; at < bytes; at += SUB_BLOCK_MAX)
         put_sub_block(gif.pack.data() + at, std::min(SUB_BLOCK_MAX, bytes - at));
     gif.pending_bits = 0;
     put_byte(0x00);

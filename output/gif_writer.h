@@ -25,11 +25,10 @@ int16_t write_gif(const char* name);
 // signature, the logical screen descriptor, the global colour table and the
 // image descriptor (0, or -1 when the file cannot be created); gif_compress
 // writes the code size byte, the data sub-blocks and the block terminator
-// (0, or -1 when a write fell short); gif_output_code packs one code;
-// gif_next_pixel reads the saved rectangle in order, -1 after its last pixel.
+// (0, or -1 when a write fell short), reading the saved rectangle through
+// get_pixel, row by row; gif_output_code packs one code.
 int16_t gif_header(const char* name);
 int16_t gif_compress(int16_t size);
 void gif_output_code(int16_t code);
-int16_t gif_next_pixel();
 
 constexpr int GIF_MAX_CODE = 4095;      // 12-bit codes

@@ -342,6 +342,92 @@ TEST_F(GifWriterTest, SubBlocksNeverCountZeroAndAFull256ByteTailGoesOutAsTwo)
     EXPECT_GT(tails_of_256, 0) << "no picture ended with 256 pending bytes";
 }
 
+// The sub-block lengths a stream of codes must give: before each code, once
+// 254 whole bytes wait they go out as one sub-block (254 or 255 bytes), the
+// partial byte staying; after the end code the rest, 255 bytes at most each.
+std::vector<int> expected_block_sizes(const std::vector<CodeRead>& codes, int* flushes_at_width_change)
+{
+    std::vector<int> sizes;
+    int pending = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (pending / 8 >= 254) {
+            sizes.push_back(pending / 8);
+            pending %= 8;
+            if (i > 0 && codes[i].width != codes[i - 1].width) ++*flushes_at_width_change;
+        }
+        pending += codes[i].width;
+    }
+    for (int left = (pending + 7) / 8; left > 0; left -= 255) sizes.push_back(std::min(left, 255));
+    return sizes;
+}
+
+TEST_F(GifWriterTest, SubBlockLengthsFollowFromTheCodesAlsoWhereAFlushMeetsAWidthChange)
+{
+    // Which code gets which width depends only on how many codes came since
+    // the last clear, so where flushes meet width changes is fixed for each
+    // code size: noise over a whole screen runs long enough to reach some
+    // (for 8-bit codes first at the 111,616th code, 4-bit at the 42,832nd,
+    // 2-bit at the 17,388th).
+    struct Case {
+        int16_t mode;
+        int colours;
+    };
+    for (const Case& m : {Case{9, 256}, Case{6, 16}, Case{10, 2}}) {
+        SCOPED_TRACE(m.mode);
+        enter_mode(m.mode);
+        paint([&](int x, int y) {
+            uint32_t h = uint32_t(x * 7919 + y * 104729);
+            h = (h ^ (h >> 13)) * 1274126177u;
+            return int((h >> 16) % uint32_t(m.colours));
+        });
+        drawn(int16_t(screen_max_x + 1), 0);
+        ASSERT_EQ(write_gif("W.GIF"), 0);
+        const GifStream s = gif_stream(read_file("W.GIF"));
+        ASSERT_TRUE(s.ok);
+        ASSERT_TRUE(s.trailer_follows);
+        const LzwResult r = lzw_decode(s);
+        ASSERT_TRUE(r.ok);
+        const size_t width = size_t(screen_max_x + 1);
+        ASSERT_EQ(r.pixels.size(), width * size_t(screen_max_y + 1));
+        int wrong = 0;
+        for (size_t i = 0; i < r.pixels.size(); ++i)
+            wrong += r.pixels[i] != get_pixel(int16_t(i % width), int16_t(i / width));
+        EXPECT_EQ(wrong, 0);
+        int coinciding = 0;
+        EXPECT_EQ(s.block_sizes, expected_block_sizes(r.codes, &coinciding));
+        EXPECT_GE(coinciding, 1) << "no flush fell on a width change";
+    }
+}
+
+TEST_F(GifWriterTest, NarrowShortAndBlackRectanglesDecodeToTheScreen)
+{
+    // One column, one row, a single pixel; and a screen of colour 0, whose
+    // strings of 0 after 0 have the all-zero key.
+    struct Case {
+        int16_t width, rows;
+        bool black;
+    };
+    const Case cases[] = {{1, 200, false}, {2, 200, false}, {320, 1, false}, {1, 1, false},
+                          {3, 7, false},   {320, 200, true}, {1, 200, true}, {5, 1, true}};
+    enter_mode(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.rows) + (c.black ? " black" : ""));
+        paint([&](int x, int y) { return c.black ? 0 : test_pattern(x, y, 256); });
+        const int16_t top = int16_t(screen_max_y + 1 - c.rows);
+        drawn(c.width, top);
+        ASSERT_EQ(write_gif("N.GIF"), 0);
+        const GiflibImage g = giflib_read(host("N.GIF"));
+        ASSERT_TRUE(g.ok) << g.error;
+        ASSERT_EQ(g.image_width, c.width);
+        ASSERT_EQ(g.image_height, c.rows);
+        int wrong = 0;
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < c.width; ++x)
+                wrong += g.raster[size_t(y) * size_t(c.width) + size_t(x)] != get_pixel(int16_t(x), int16_t(top + y));
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(GifWriterTest, BatchNameBecomesGifBesideThePictureAndNeverThePicture)
 {
     enter_mode(5);
