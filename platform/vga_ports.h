@@ -78,7 +78,7 @@ uint8_t vga_misc_read_port_in(void*, uint16_t);
 // serves it, or the handler does. One rule for the port table and for the
 // VGA's inline ports.
 template <class In>
-inline uint8_t serve_in(const uint8_t& reg, uint8_t policy, In&& handler)
+[[gnu::always_inline]] inline uint8_t serve_in(const uint8_t& reg, uint8_t policy, In&& handler)
 {
     if (policy & PORT_READ_PLAIN) [[likely]]
         return reg;
@@ -86,7 +86,7 @@ inline uint8_t serve_in(const uint8_t& reg, uint8_t policy, In&& handler)
 }
 
 template <class Out>
-inline void serve_out(uint8_t& reg, uint8_t policy, uint8_t value, Out&& handler)
+[[gnu::always_inline]] inline void serve_out(uint8_t& reg, uint8_t policy, uint8_t value, Out&& handler)
 {
     if (policy & PORT_WRITE_PLAIN) [[likely]] {
         reg = value;
@@ -104,7 +104,7 @@ constexpr bool vga_inline_port(uint16_t port)
 
 // `port` is one of vga_inline_port's, known where the access is compiled:
 // the switch then folds to that port's few instructions.
-inline uint8_t vga_in_inline(uint16_t port)
+[[gnu::always_inline]] inline uint8_t vga_in_inline(uint16_t port)
 {
     VgaState& v = vga_registers;
     switch (port) {
@@ -124,7 +124,7 @@ inline uint8_t vga_in_inline(uint16_t port)
     }
 }
 
-inline void vga_out_inline(uint16_t port, uint8_t value)
+[[gnu::always_inline]] inline void vga_out_inline(uint16_t port, uint8_t value)
 {
     VgaState& v = vga_registers;
     switch (port) {
