@@ -149,54 +149,86 @@ int16_t set_display_mode()
     return 1;
 }
 
-void put_pixel(int16_t x, int16_t y, int16_t colour)
+namespace {
+
+// The routines put_pixel and get_pixel dispatch to, by display mode and
+// chip family. Both are read again on every pixel; the pair they were
+// chosen for is kept, so that a pixel costs two compares and one call.
+using PutPixel = void (*)(int16_t x, int16_t y, int16_t colour);
+using GetPixel = int16_t (*)(int16_t x, int16_t y);
+
+// The BIOS modes take the low four bits of the colour.
+void put_dot(int16_t x, int16_t y, int16_t colour) { write_dot(x, y, int16_t(colour & 0x0F)); }
+void put_mode5(int16_t x, int16_t y, int16_t colour) { mem_write8(VIDEO_SEGMENT, uint16_t(320 * y + x), uint8_t(colour)); }
+int16_t get_mode5(int16_t x, int16_t y) { return mem_read8(VIDEO_SEGMENT, uint16_t(320 * y + x)); }
+void put_nothing(int16_t, int16_t, int16_t) {}
+int16_t get_nothing(int16_t, int16_t) { return 0; }
+
+struct PixelRoutines {
+    int16_t display_mode = -1, expanded_vga = -1;   // what put and get were chosen for
+    PutPixel put = put_nothing;
+    GetPixel get = get_nothing;
+};
+PixelRoutines pixel_routines;
+
+void reset_pixel_routines() { pixel_routines = PixelRoutines{}; }
+PAVO_STATE_RESET(reset_pixel_routines);
+
+[[gnu::noinline]] void choose_pixel_routines()
 {
-    switch (settings.display_mode) {
+    PixelRoutines& r = pixel_routines;
+    r.display_mode = settings.display_mode;
+    r.expanded_vga = settings.expanded_vga;
+    r.put = put_nothing;
+    r.get = get_nothing;
+    switch (r.display_mode) {
     case 0:
     case 1:
     case 2:
-    case 6: write_dot(x, y, int16_t(colour & 0x0F)); break;
+    case 6:
+        r.put = put_dot;
+        r.get = read_dot;
+        break;
     case 3:
-    case 4: ega_put_pixel(x, y, colour); break;
-    case 5: mem_write8(VIDEO_SEGMENT, uint16_t(320 * y + x), uint8_t(colour)); break;
+    case 4:
+        r.put = ega_put_pixel;
+        r.get = read_dot;
+        break;
+    case 5:
+        r.put = put_mode5;
+        r.get = get_mode5;
+        break;
     case 7:
     case 8:
-    case 9:
-        switch (settings.expanded_vga) {
-        case 0: video7_put_pixel(x, y, colour); break;
-        case 1: tseng_put_pixel(x, y, colour); break;
-        case 2: paradise_put_pixel(x, y, colour); break;
-        default: break;
+    case 9: {
+        static constexpr PutPixel PUT[3] = {video7_put_pixel, tseng_put_pixel, paradise_put_pixel};
+        static constexpr GetPixel GET[3] = {video7_get_pixel, tseng_get_pixel, paradise_get_pixel};
+        if (r.expanded_vga >= 0 && r.expanded_vga <= 2) {
+            r.put = PUT[r.expanded_vga];
+            r.get = GET[r.expanded_vga];
         }
         break;
-    case 10: herc_put_pixel(x, y, colour); break;
+    }
+    case 10:
+        r.put = herc_put_pixel;
+        r.get = herc_get_pixel;
+        break;
     default: break;
     }
 }
 
-int16_t get_pixel(int16_t x, int16_t y)
+inline const PixelRoutines& current_pixel_routines()
 {
-    switch (settings.display_mode) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6: return read_dot(x, y);
-    case 5: return mem_read8(VIDEO_SEGMENT, uint16_t(320 * y + x));
-    case 7:
-    case 8:
-    case 9:
-        switch (settings.expanded_vga) {
-        case 0: return video7_get_pixel(x, y);
-        case 1: return tseng_get_pixel(x, y);
-        case 2: return paradise_get_pixel(x, y);
-        default: return 0;
-        }
-    case 10: return herc_get_pixel(x, y);
-    default: return 0;
-    }
+    if (settings.display_mode != pixel_routines.display_mode || settings.expanded_vga != pixel_routines.expanded_vga)
+        [[unlikely]] choose_pixel_routines();
+    return pixel_routines;
 }
+
+}  // namespace
+
+void put_pixel(int16_t x, int16_t y, int16_t colour) { current_pixel_routines().put(x, y, colour); }
+
+int16_t get_pixel(int16_t x, int16_t y) { return current_pixel_routines().get(x, y); }
 
 void write_dot(int16_t x, int16_t y, int16_t colour) { bios_write_dot(uint16_t(x), uint16_t(y), uint8_t(colour)); }
 int16_t read_dot(int16_t x, int16_t y) { return bios_read_dot(uint16_t(x), uint16_t(y)); }

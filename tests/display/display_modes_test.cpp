@@ -243,6 +243,28 @@ TEST_F(DisplayModes, EachChipIsBankedByItsOwnRegisters)
     EXPECT_EQ(vga_graphics_register(0x09), 0x40);
 }
 
+TEST_F(DisplayModes, EveryPixelFollowsTheModeAndChipOfTheMoment)
+{
+    // The settings are read at each pixel, also when they change without a mode set.
+    ASSERT_EQ(enter(9, 0), 1);
+    put_pixel(487, 409, 0x5A);                 // bank 5 through the Video7 registers
+    EXPECT_EQ(vga_sequencer_register(0xF6) & 0x0F, 0x05);
+    settings.expanded_vga = 1;
+    put_pixel(0, 0, 0x11);                     // now the Tseng segment register (the
+    EXPECT_EQ(tseng_segment_register(), 0x40); // window stays where the Video7 mode has it)
+    EXPECT_EQ(get_pixel(0, 0), 0x11);
+    settings.display_mode = 11;                // no such mode: nothing drawn, 0 read
+    put_pixel(1, 0, 0x22);
+    EXPECT_EQ(get_pixel(0, 0), 0);
+    settings.expanded_vga = 3;                 // no such chip either
+    settings.display_mode = 9;
+    put_pixel(1, 0, 0x22);
+    EXPECT_EQ(get_pixel(0, 0), 0);
+    settings.expanded_vga = 0;                 // Video7 again: it selects bank 5 to read
+    EXPECT_EQ(get_pixel(487, 409), 0x5A);
+    EXPECT_EQ(vga_read_window_base(), 5u * 65536);
+}
+
 TEST_F(DisplayModes, VideoSevenBankBitOneIsTheMiscOutputPageBit)
 {
     ASSERT_EQ(enter(8, 0), 1);
