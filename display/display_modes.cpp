@@ -155,7 +155,7 @@ namespace {
 // chip family. Both are read again on every pixel; the pair they were
 // chosen for is kept, so that a pixel costs two compares and one call.
 using PutPixel = void (*)(int16_t x, int16_t y, int16_t colour);
-using GetPixel = int16_t (*)(int16_t x, int16_t y);
+using GetPixel = GetPixelRoutine;
 
 // The BIOS modes take the low four bits of the colour.
 void put_dot(int16_t x, int16_t y, int16_t colour) { write_dot(x, y, int16_t(colour & 0x0F)); }
@@ -229,6 +229,8 @@ inline const PixelRoutines& current_pixel_routines()
 void put_pixel(int16_t x, int16_t y, int16_t colour) { current_pixel_routines().put(x, y, colour); }
 
 int16_t get_pixel(int16_t x, int16_t y) { return current_pixel_routines().get(x, y); }
+
+GetPixelRoutine get_pixel_routine() { return current_pixel_routines().get; }
 
 void write_dot(int16_t x, int16_t y, int16_t colour) { bios_write_dot(uint16_t(x), uint16_t(y), uint8_t(colour)); }
 int16_t read_dot(int16_t x, int16_t y) { return bios_read_dot(uint16_t(x), uint16_t(y)); }

@@ -33,6 +33,10 @@ int16_t set_display_mode();
 // byte of `colour` is the pixel value.
 void put_pixel(int16_t x, int16_t y, int16_t colour);
 int16_t get_pixel(int16_t x, int16_t y);
+// The routine get_pixel calls for the present mode and chip, for a loop
+// that reads many pixels with the settings left as they are.
+using GetPixelRoutine = int16_t (*)(int16_t x, int16_t y);
+GetPixelRoutine get_pixel_routine();
 
 // The video BIOS dot services (int 10h AH=0Ch / 0Dh, page 0).
 void write_dot(int16_t x, int16_t y, int16_t colour);

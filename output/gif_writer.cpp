@@ -279,14 +279,16 @@ int16_t gif_compress(int16_t size)
     int16_t x = gif.x, row = gif.row;
     if (width > 0 && row <= last_row) {
         unsigned bits = gif.pending_bits;   // a local, kept in a register across the get_pixel calls
-        uint32_t ent = uint8_t(get_pixel(x, row));
+        // get_pixel's routine, chosen once: nothing here changes the mode.
+        const GetPixelRoutine get = get_pixel_routine();
+        uint32_t ent = uint8_t(get(x, row));
         if (++x >= width) {
             x = 0;
             ++row;
         }
         for (; row <= last_row; ++row, x = 0) {
             for (; x < width; ++x) {
-                const uint32_t c = uint8_t(get_pixel(x, row));
+                const uint32_t c = uint8_t(get(x, row));
                 // The slot of a string differs from its key << 12 in the
                 // code alone, which is at least 6; an empty slot never
                 // leaves 1 .. 4095 (it leaves 0 for the key 0).
