@@ -183,14 +183,16 @@ inline int cell_phase(int16_t y)
 // Writes the cell at screen row y from column on (n 1, 2, 3 or 6; 6 covers
 // rows y and y + 1 three columns wide) and advances column by its width;
 // phase is cell_phase(y). In the header so that a row routine works out the
-// row's phase once for all the cells it places on the row.
+// row's phase once for all the cells it places on the row, and the routine
+// put_pixel calls (put_pixel_routine()): nothing on a row changes the mode.
 template <int n>
-[[gnu::always_inline]] inline void place_cell_of(int16_t& column, int16_t y, int phase, const uint8_t* cell)
+[[gnu::always_inline]] inline void place_cell_of(int16_t& column, int16_t y, int phase, const uint8_t* cell,
+                                                 PutPixelRoutine put_routine)
 {
     static_assert(n == 1 || n == 2 || n == 3 || n == 6);
     const int16_t at = column;
     auto put = [&](int dx, int dy, uint8_t entry) {
-        put_pixel(int16_t(at + dx), int16_t(y + dy), palette_map[cell[entry]]);
+        put_routine(int16_t(at + dx), int16_t(y + dy), palette_map[cell[entry]]);
     };
     if constexpr (n == 6) {
         for (int row = 0; row < 2; ++row)
@@ -213,11 +215,12 @@ template <int n>
 inline void place_cell(int16_t& column, int16_t y, const uint8_t* cell, int16_t n)
 {
     const int phase = cell_phase(y);
+    const PutPixelRoutine put = put_pixel_routine();
     switch (n) {
-    case 1: place_cell_of<1>(column, y, phase, cell); break;
-    case 2: place_cell_of<2>(column, y, phase, cell); break;
-    case 3: place_cell_of<3>(column, y, phase, cell); break;
-    case 6: place_cell_of<6>(column, y, phase, cell); break;
+    case 1: place_cell_of<1>(column, y, phase, cell, put); break;
+    case 2: place_cell_of<2>(column, y, phase, cell, put); break;
+    case 3: place_cell_of<3>(column, y, phase, cell, put); break;
+    case 6: place_cell_of<6>(column, y, phase, cell, put); break;
     default: break;
     }
 }

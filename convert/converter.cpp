@@ -195,10 +195,11 @@ struct RowCells {
     bool line_art_set;
     bool diffusion_set;
     int16_t ncolours;    // colours of the nearest-colour search
+    PutPixelRoutine put;
 
     RowCells(int16_t screen_row, int16_t colours)
         : row(screen_row), phase(cell_phase(screen_row)), line_art_set(!plain && line_art()),
-          diffusion_set(!plain && settings.diffusion_adjustment != 0), ncolours(colours)
+          diffusion_set(!plain && settings.diffusion_adjustment != 0), ncolours(colours), put(put_pixel_routine())
     {
     }
     bool art() const { return !plain && line_art_set; }
@@ -210,7 +211,7 @@ struct RowCells {
     template <int n>
     [[gnu::always_inline]] void place(int16_t& column, const uint8_t* cell) const
     {
-        place_cell_of<n>(column, row, phase, cell);
+        place_cell_of<n>(column, row, phase, cell, put);
     }
     // place<n_first> when `first`, else place<n_other>.
     template <int n_first, int n_other>

@@ -154,7 +154,7 @@ namespace {
 // The routines put_pixel and get_pixel dispatch to, by display mode and
 // chip family. Both are read again on every pixel; the pair they were
 // chosen for is kept, so that a pixel costs two compares and one call.
-using PutPixel = void (*)(int16_t x, int16_t y, int16_t colour);
+using PutPixel = PutPixelRoutine;
 using GetPixel = GetPixelRoutine;
 
 // The BIOS modes take the low four bits of the colour.
@@ -230,6 +230,7 @@ void put_pixel(int16_t x, int16_t y, int16_t colour) { current_pixel_routines().
 
 int16_t get_pixel(int16_t x, int16_t y) { return current_pixel_routines().get(x, y); }
 
+PutPixelRoutine put_pixel_routine() { return current_pixel_routines().put; }
 GetPixelRoutine get_pixel_routine() { return current_pixel_routines().get; }
 
 void write_dot(int16_t x, int16_t y, int16_t colour) { bios_write_dot(uint16_t(x), uint16_t(y), uint8_t(colour)); }

@@ -33,9 +33,11 @@ int16_t set_display_mode();
 // byte of `colour` is the pixel value.
 void put_pixel(int16_t x, int16_t y, int16_t colour);
 int16_t get_pixel(int16_t x, int16_t y);
-// The routine get_pixel calls for the present mode and chip, for a loop
-// that reads many pixels with the settings left as they are.
+// The routines put_pixel and get_pixel call for the present mode and chip,
+// for a loop over many pixels that leaves the settings as they are.
+using PutPixelRoutine = void (*)(int16_t x, int16_t y, int16_t colour);
 using GetPixelRoutine = int16_t (*)(int16_t x, int16_t y);
+PutPixelRoutine put_pixel_routine();
 GetPixelRoutine get_pixel_routine();
 
 // The video BIOS dot services (int 10h AH=0Ch / 0Dh, page 0).
