@@ -7,7 +7,12 @@
 #include "screen/picture_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 PictureReader picture_reader{};
 
@@ -17,6 +22,17 @@ static std::array<uint8_t, ROW_BUFFER_BYTES> row_buffer{};
 // each row's decoded when first asked for after the buffer changed.
 static std::array<uint16_t, ROW_BUFFER_BYTES> held_words{};
 static std::array<uint32_t, 2> held_words_loads = {~0u, ~0u};   // buffer_loads when decoded, by row of the pair
+// The colour words of the 256 map indices, made again only when the map or
+// what the header says of it has changed since they were made.
+struct MapWords {
+    bool made;
+    int16_t map_replaced;
+    uint8_t colour_map_type, colour_map_entry_size;
+    uint16_t colour_map_first, colour_map_length;
+    std::array<uint8_t, 768> map;     // the bytes an index can reach: 256 entries of 3
+    std::array<uint16_t, 256> words;
+};
+static MapWords map_words{};
 
 static void reset_picture_reader()
 {
@@ -30,6 +46,7 @@ static void reset_picture_reader()
     picture_reader.file_row = -1;
     row_buffer.fill(0);
     held_words_loads.fill(loads - 1);
+    map_words.made = false;
 }
 PAVO_STATE_RESET(reset_picture_reader);
 
@@ -94,17 +111,57 @@ static int32_t held_pixel_bytes(int16_t bytes_per_pixel)
     return bytes_per_pixel == 3 ? 4 : bytes_per_pixel;
 }
 
+// Whether the host keeps a multi-byte value low byte first, as the file does:
+// then pixels move and decode as whole words.
+static constexpr bool HOST_LITTLE_ENDIAN = std::endian::native == std::endian::little;
+
+static uint32_t load_32(const uint8_t* at)
+{
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+static uint64_t load_64(const uint8_t* at)
+{
+    uint64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
+}
+
 // From the last pixel down, so that no pixel is overwritten before it moves.
 // Each pixel moves as four bytes, the fourth (not part of it) becoming the spare 0.
-static void widen_24_bit_pair(int32_t pixels)
+static void widen_pixels_one_by_one(uint8_t* bytes, int32_t pixels)
 {
-    uint8_t* bytes = row_buffer.data();
     for (int32_t i = pixels - 1; i >= 0; --i) {
         uint8_t pixel[4];
         std::memcpy(pixel, bytes + 3 * i, 4);
         pixel[3] = 0;
         std::memcpy(bytes + 4 * i, pixel, 4);
     }
+}
+
+// Four pixels at a time from the top, the rest one by one. A group at pixel
+// g takes bytes 3g .. 3g + 13 before it puts 4g .. 4g + 15; the group above
+// put its bytes from 4g + 16 on, and what lies unread below ends before 4g
+// (by byte 3g + 2 from g = 2 up; below g = 1 only pixel 0, bytes 0 .. 3), so
+// no pixel is overwritten before it moves.
+static void widen_24_bit_pair(int32_t pixels)
+{
+    uint8_t* bytes = row_buffer.data();
+    int32_t g = pixels - 4;
+    if constexpr (HOST_LITTLE_ENDIAN) {
+        // Two pixels to a 64-bit lane: the first stays, the second moves up a byte.
+        using Lanes = uint64_t __attribute__((vector_size(16)));
+        const Lanes low = Lanes{} + 0x0000'0000'00FF'FFFFu, high = Lanes{} + 0x00FF'FFFF'0000'0000u;
+#pragma GCC unroll 4
+        for (; g >= 0; g -= 4) {
+            const Lanes v = {load_64(bytes + 3 * g), load_64(bytes + 3 * g + 6)};
+            const Lanes wide = (v & low) | ((v << 8) & high);
+            std::memcpy(bytes + 4 * g, &wide, sizeof wide);
+        }
+    }
+    widen_pixels_one_by_one(bytes, g + 4);
 }
 
 static int32_t stored_row_bytes()
@@ -273,6 +330,18 @@ static bool map_entry_stored(uint8_t index)
         && int32_t(index) < int32_t(r.header.colour_map_first) + r.header.colour_map_length;
 }
 
+// The colour of map index b.
+static SourcePixel mapped_pixel(uint8_t b)
+{
+    const PictureReader& r = picture_reader;
+    // An index the file's map does not cover has no colour: black.
+    if (!map_entry_stored(b)) return BLACK_PIXEL;
+    const ColourMap& map = *r.colour_map;
+    if (r.header.colour_map_entry_size == 24)
+        return SOURCE_RGB << 24 | uint32_t(map[3 * b + 2]) << 16 | uint32_t(map[3 * b + 1]) << 8 | map[3 * b];
+    return SOURCE_WORD << 24 | uint32_t(map[2 * b + 1]) << 8 | map[2 * b];
+}
+
 // Pixel i of the row buffer, the rows of the pair counted on from the first;
 // `depth` is the picture's pixel depth.
 static SourcePixel held_pixel(int32_t i, uint8_t depth)
@@ -282,12 +351,7 @@ static SourcePixel held_pixel(int32_t i, uint8_t depth)
     case 8: {
         uint8_t b = row_buffer[i];
         if (!r.map_lookup) return SOURCE_GREY << 24 | b;
-        // An index the file's map does not cover has no colour: black.
-        if (!map_entry_stored(b)) return BLACK_PIXEL;
-        const ColourMap& map = *r.colour_map;
-        if (r.header.colour_map_entry_size == 24)
-            return SOURCE_RGB << 24 | uint32_t(map[3 * b + 2]) << 16 | uint32_t(map[3 * b + 1]) << 8 | map[3 * b];
-        return SOURCE_WORD << 24 | uint32_t(map[2 * b + 1]) << 8 | map[2 * b];
+        return mapped_pixel(b);
     }
     case 16:
         return SOURCE_WORD << 24 | uint32_t(row_buffer[2 * i + 1]) << 8 | row_buffer[2 * i];
@@ -319,20 +383,100 @@ SourcePixel picture_pixel(int32_t x, int32_t y)
     return held_pixel(held_row_start(y) + x, r.header.pixel_depth);
 }
 
+// The words of the 256 map indices as the map stands now.
+static const std::array<uint16_t, 256>& map_index_words()
+{
+    const PictureReader& r = picture_reader;
+    const TargaHeader& h = r.header;
+    MapWords& m = map_words;
+    const uint8_t* map = r.colour_map->data();
+    if (m.made && m.map_replaced == r.map_replaced && m.colour_map_type == h.colour_map_type
+        && m.colour_map_entry_size == h.colour_map_entry_size && m.colour_map_first == h.colour_map_first
+        && m.colour_map_length == h.colour_map_length && std::memcmp(m.map.data(), map, m.map.size()) == 0)
+        return m.words;
+    m.made = true;
+    m.map_replaced = r.map_replaced;
+    m.colour_map_type = h.colour_map_type;
+    m.colour_map_entry_size = h.colour_map_entry_size;
+    m.colour_map_first = h.colour_map_first;
+    m.colour_map_length = h.colour_map_length;
+    std::memcpy(m.map.data(), map, m.map.size());
+    for (int b = 0; b < 256; ++b) m.words[size_t(b)] = source_colour_word(mapped_pixel(uint8_t(b)));
+    return m.words;
+}
+
+// The 15-bit word of a held blue, green, red (and spare or attribute) pixel,
+// as source_colour_word makes it of the served pixel.
+static uint16_t held_rgb_word(uint32_t v)
+{
+    return uint16_t(((v >> 9) & 0x7C00) | ((v >> 6) & 0x03E0) | ((v >> 3) & 0x001F));
+}
+
+// Held blue, green, red pixels of 4 bytes (24-bit rows are widened) into
+// colour words.
+static void decode_rgb_pixels(const uint8_t* at, uint16_t* out, int32_t pixels)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Eight pixels a round. Per 32-bit lane: blue and red, masked to their
+    // top five bits, meet in one multiply-add (blue + 1024 red, 8 times the
+    // wanted sum), green is shifted into place, and the eight words, each
+    // below 0x8000, pack without saturating.
+    const __m128i blue_red = _mm_set1_epi32(0x00F8'00F8), green = _mm_set1_epi32(0x0000'F800);
+    const __m128i scale = _mm_set1_epi32(0x0400'0001);
+    auto words = [&](__m128i v) {
+        const __m128i sum = _mm_madd_epi16(_mm_and_si128(v, blue_red), scale);
+        return _mm_or_si128(_mm_srli_epi32(sum, 3), _mm_srli_epi32(_mm_and_si128(v, green), 6));
+    };
+    for (; i + 8 <= pixels; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(words(a), words(b)));
+    }
+#endif
+    for (; i < pixels; ++i) {
+        const uint8_t* p = at + 4 * i;
+        out[i] = held_rgb_word(HOST_LITTLE_ENDIAN ? load_32(p) : uint32_t(p[0] | p[1] << 8 | p[2] << 16));
+    }
+}
+
+// `pixels` pixels from `at` in the row buffer into colour words, one loop for
+// each kind of held pixel.
+static void decode_pixels(const uint8_t* at, uint16_t* out, int32_t pixels)
+{
+    const PictureReader& r = picture_reader;
+    switch (r.header.pixel_depth) {
+    case 8:
+        if (r.map_lookup) {
+            const std::array<uint16_t, 256>& words = map_index_words();
+            for (int32_t i = 0; i < pixels; ++i) out[i] = words[at[i]];
+        } else {
+            for (int32_t i = 0; i < pixels; ++i) out[i] = uint16_t((at[i] >> 3) * 0x421);
+        }
+        break;
+    case 16:
+        if constexpr (HOST_LITTLE_ENDIAN) {
+            std::memcpy(out, at, 2 * size_t(pixels));
+        } else {
+            for (int32_t i = 0; i < pixels; ++i) out[i] = uint16_t(at[2 * i] | at[2 * i + 1] << 8);
+        }
+        break;
+    case 24:
+    case 32:
+        decode_rgb_pixels(at, out, pixels);
+        break;
+    default:
+        std::fill_n(out, pixels, uint16_t(0));
+        break;
+    }
+}
+
 // Row `half` (0 or 1) of the pair into its colour words.
 static void decode_held_row(int32_t half)
 {
     const PictureReader& r = picture_reader;
-    const int32_t first = half * (r.max_x + 1), end = first + r.max_x + 1;
-    auto decode = [first, end](uint8_t depth) {
-        for (int32_t i = first; i < end; ++i) held_words[i] = source_colour_word(held_pixel(i, depth));
-    };
-    // Each common depth gets a loop of its own, without a test of the depth per pixel.
-    switch (r.header.pixel_depth) {
-    case 16: decode(16); break;
-    case 24: case 32: decode(24); break;
-    default: decode(r.header.pixel_depth); break;
-    }
+    const int32_t width = r.max_x + 1, first = half * width;
+    decode_pixels(&row_buffer[size_t(first) * size_t(held_pixel_bytes(r.bytes_per_pixel))], &held_words[size_t(first)], width);
     held_words_loads[size_t(half)] = r.buffer_loads;
 }
 
