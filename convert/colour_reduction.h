@@ -107,7 +107,7 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
 // so that each row routine gets it with its own cell lengths, worked out at
 // compile time; the error rows are worked on out of line.
 // `key`, when not -1, is colour_cache_key(r, g, b), which the caller had at hand.
-[[gnu::always_inline]] inline void cell_colours_in(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int len,
+[[gnu::always_inline]] inline void cell_colours_of(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int len,
                                                    int16_t x, int16_t xstep, int16_t ncolours, bool diffusing,
                                                    int key = -1)
 {
@@ -135,23 +135,16 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
     if (diffuse && len > 0) diffuse_cell_error(x, xstep, int16_t(len), tr * len - sr, tg * len - sg, tb * len - sb);
 }
 
-// cell_colours of a cell length a row routine knows at compile time.
-template <int len>
-[[gnu::always_inline]] inline void cell_colours_of(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t x,
-                                                   int16_t xstep, int16_t ncolours, bool diffusing, int key = -1)
-{
-    cell_colours_in(r, g, b, cell, len, x, xstep, ncolours, diffusing, key);
-}
-
+// cell_colours_of with the lengths the row routines use as constants.
 inline void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t len, int16_t x,
                          int16_t xstep, int16_t ncolours)
 {
     const bool diffusing = settings.diffusion_adjustment != 0;
     switch (len) {
-    case 1: cell_colours_of<1>(r, g, b, cell, x, xstep, ncolours, diffusing); break;
-    case 2: cell_colours_of<2>(r, g, b, cell, x, xstep, ncolours, diffusing); break;
-    case 3: cell_colours_of<3>(r, g, b, cell, x, xstep, ncolours, diffusing); break;
-    default: cell_colours_in(r, g, b, cell, len, x, xstep, ncolours, diffusing); break;
+    case 1: cell_colours_of(r, g, b, cell, 1, x, xstep, ncolours, diffusing); break;
+    case 2: cell_colours_of(r, g, b, cell, 2, x, xstep, ncolours, diffusing); break;
+    case 3: cell_colours_of(r, g, b, cell, 3, x, xstep, ncolours, diffusing); break;
+    default: cell_colours_of(r, g, b, cell, len, x, xstep, ncolours, diffusing); break;
     }
 }
 

@@ -206,7 +206,7 @@ struct RowCells {
     template <int len>
     [[gnu::always_inline]] void colours(const Block& k, uint8_t* cell, int16_t sx, int16_t column_step) const
     {
-        cell_colours_of<len>(k.r, k.g, k.b, cell, sx, column_step, ncolours, !plain && diffusion_set, k.key);
+        cell_colours_of(k.r, k.g, k.b, cell, len, sx, column_step, ncolours, !plain && diffusion_set, k.key);
     }
     template <int n>
     [[gnu::always_inline]] void place(int16_t& column, const uint8_t* cell) const

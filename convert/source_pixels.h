@@ -33,9 +33,10 @@ inline uint8_t clamp_component(int v)
 }
 
 // Adds bright_adjustment to each component and clamps it to 0..63.
-inline void apply_brightness(uint8_t& red, uint8_t& green, uint8_t& blue)
+// `bright` is settings.bright_adjustment, which a caller may have read already.
+inline void apply_brightness(uint8_t& red, uint8_t& green, uint8_t& blue, int bright = settings.bright_adjustment)
 {
-    auto adjust = [](uint8_t& c) { c = clamp_component(c + settings.bright_adjustment); };
+    auto adjust = [bright](uint8_t& c) { c = clamp_component(c + bright); };
     adjust(red);
     adjust(green);
     adjust(blue);
@@ -144,11 +145,7 @@ struct BlockRow {
         green = uint8_t((sums.green << shift_left) >> shift_right);
         blue = uint8_t((sums.blue << shift_left) >> shift_right);
         // The sums come to 62 at most: only an adjustment can take them out of range.
-        if (!unadjusted && bright != 0) {
-            red = clamp_component(red + bright);
-            green = clamp_component(green + bright);
-            blue = clamp_component(blue + bright);
-        }
+        if (!unadjusted && bright != 0) apply_brightness(red, green, blue, bright);
     }
 
     [[gnu::always_inline]] void read(int16_t x, uint8_t& red, uint8_t& green, uint8_t& blue)

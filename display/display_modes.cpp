@@ -154,8 +154,6 @@ namespace {
 // The routines put_pixel and get_pixel dispatch to, by display mode and
 // chip family. Both are read again on every pixel; the pair they were
 // chosen for is kept, so that a pixel costs two compares and one call.
-using PutPixel = PutPixelRoutine;
-using GetPixel = GetPixelRoutine;
 
 // The BIOS modes take the low four bits of the colour.
 void put_dot(int16_t x, int16_t y, int16_t colour) { write_dot(x, y, int16_t(colour & 0x0F)); }
@@ -166,8 +164,8 @@ int16_t get_nothing(int16_t, int16_t) { return 0; }
 
 struct PixelRoutines {
     int16_t display_mode = -1, expanded_vga = -1;   // what put and get were chosen for
-    PutPixel put = put_nothing;
-    GetPixel get = get_nothing;
+    PutPixelRoutine put = put_nothing;
+    GetPixelRoutine get = get_nothing;
 };
 PixelRoutines pixel_routines;
 
@@ -201,8 +199,8 @@ PAVO_STATE_RESET(reset_pixel_routines);
     case 7:
     case 8:
     case 9: {
-        static constexpr PutPixel PUT[3] = {video7_put_pixel, tseng_put_pixel, paradise_put_pixel};
-        static constexpr GetPixel GET[3] = {video7_get_pixel, tseng_get_pixel, paradise_get_pixel};
+        static constexpr PutPixelRoutine PUT[3] = {video7_put_pixel, tseng_put_pixel, paradise_put_pixel};
+        static constexpr GetPixelRoutine GET[3] = {video7_get_pixel, tseng_get_pixel, paradise_get_pixel};
         if (r.expanded_vga >= 0 && r.expanded_vga <= 2) {
             r.put = PUT[r.expanded_vga];
             r.get = GET[r.expanded_vga];

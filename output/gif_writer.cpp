@@ -53,8 +53,8 @@ struct GifWriter {
     std::array<uint8_t, FILE_BUFFER_SIZE> out{};
     unsigned out_count = 0;
 
-    // The saved rectangle and the pixel reader's position.
-    int16_t width = 0, top = 0, x = 0, row = 0;
+    // The saved rectangle: its width, from column 0, and its first row, down to the screen's last.
+    int16_t width = 0, top = 0;
 
     // The string table.
     std::array<uint32_t, STRING_TABLE_SLOTS> table{};
@@ -204,7 +204,7 @@ void close_and_remove(const std::string& file_name)
 }
 
 // Packs a code below 1 << n_bits at the current width.
-inline void pack_known(uint32_t code) { gif.pending_bits = pack_code(gif.pending_bits, code, gif.n_bits); }
+inline void gif_output_code(uint32_t code) { gif.pending_bits = pack_code(gif.pending_bits, code, gif.n_bits); }
 
 // The string `probe` >> 12 is not in the table, and the probe for it ended
 // on the empty slot h: its known part, ent, goes out, and the string takes
@@ -259,8 +259,6 @@ SavedRectangle saved_rectangle()
     return r;
 }
 
-void gif_output_code(int16_t code) { pack_known(uint32_t(uint16_t(code)) & ((1u << gif.n_bits) - 1)); }
-
 int16_t gif_compress(int16_t size)
 {
     if (size < 2) size = 2;   // GIF has no 1-bit code size: two colours use 2
@@ -270,13 +268,12 @@ int16_t gif_compress(int16_t size)
     put_byte(uint8_t(size));
     gif.pack[0] = 0;   // the partial byte of an empty buffer
     gif.pending_bits = 0;
-    pack_known(gif.clear_code);
+    gif_output_code(gif.clear_code);
 
-    // The saved rectangle row by row from (gif.x, gif.row), one get_pixel a
-    // pixel, ending after the last row of the screen.
+    // The saved rectangle row by row, one get_pixel a pixel.
     const int16_t width = gif.width;
     const int16_t last_row = screen_max_y;
-    int16_t x = gif.x, row = gif.row;
+    int16_t x = 0, row = gif.top;
     if (width > 0 && row <= last_row) {
         unsigned bits = gif.pending_bits;   // a local, kept in a register across the get_pixel calls
         // get_pixel's routine, chosen once: nothing here changes the mode.
@@ -298,17 +295,15 @@ int16_t gif_compress(int16_t size)
                 ent = code - 1 < GIF_MAX_CODE ? code : probe_on(bits, h, code, probe, ent, c);
             }
         }
-        gif.x = x;
-        gif.row = row;
         gif.pending_bits = bits;
-        pack_known(ent);
+        gif_output_code(ent);
         // A decoder makes a table entry for that last code too, and widens
         // its codes once the entry reaches max_code: the end code must come
         // at the width the decoder then reads, or the data seem to end
         // without one.
         if (gif.free_code == gif.max_code && gif.n_bits < GIF_MAX_BITS) ++gif.n_bits;
     }
-    pack_known(gif.clear_code + 1);   // the end code
+    gif_output_code(gif.clear_code + 1);   // the end code
 
     const unsigned bytes = (gif.pending_bits + 7) / 8;
     for (unsigned at = 0; at < bytes; at += SUB_BLOCK_MAX)
@@ -361,8 +356,7 @@ int16_t write_gif(const char* name)
     const SavedRectangle r = saved_rectangle();
     if (gif_header(file_name.c_str()) != 0) return -1;
     gif.width = r.width;
-    gif.x = 0;
-    gif.row = r.top;
+    gif.top = r.top;
     if (gif_compress(mode_format(settings.display_mode).code_size) != 0) {
         close_and_remove(file_name);
         return -1;

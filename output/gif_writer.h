@@ -26,9 +26,8 @@ int16_t write_gif(const char* name);
 // image descriptor (0, or -1 when the file cannot be created); gif_compress
 // writes the code size byte, the data sub-blocks and the block terminator
 // (0, or -1 when a write fell short), reading the saved rectangle through
-// get_pixel, row by row; gif_output_code packs one code.
+// get_pixel, row by row, and packing each code with gif_output_code.
 int16_t gif_header(const char* name);
 int16_t gif_compress(int16_t size);
-void gif_output_code(int16_t code);
 
 constexpr int GIF_MAX_CODE = 4095;      // 12-bit codes
