@@ -444,31 +444,18 @@ int16_t convert_row_10(int16_t s, int16_t column_step, int16_t row)
 
 using RowRoutine = int16_t (*)(int16_t s, int16_t column_step, int16_t row);
 
-void enter_mode()
+bool on_screen(int16_t top)
 {
-    set_display_mode();
-    draw_row = screen_max_y;
-}
-
-bool on_screen(int16_t low)
-{
-    return draw_row >= low && draw_row <= screen_max_y;
-}
-
-// The default EGA palette of the CGA, EGA 200-line and Hercules modes.
-int16_t standard_ega_palette()
-{
-    settings.optimize_palette = 0;
-    return build_ega_palette();
+    return draw_row >= top && draw_row <= screen_max_y;
 }
 
 // Modes 0 to 3: every second grid row, one in six (four with PAL) dropped
 // for the aspect when the frame set-up asks for it.
-int16_t walk_200_line_rows(RowRoutine row_routine, int16_t column_step, int16_t screen_low)
+int16_t walk_every_second_row(RowRoutine row_routine, int16_t column_step, int16_t top)
 {
     const int period = thinning_period();
     int k = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(screen_low); gy += 2, ++k) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(top); gy += 2, ++k) {
         advance_error_rows();
         if (aspect_thinning && k % period == 0) continue;
         const int16_t s = source_y(int16_t(gy));
@@ -480,50 +467,13 @@ int16_t walk_200_line_rows(RowRoutine row_routine, int16_t column_step, int16_t 
     return 0;
 }
 
-int16_t convert_mode_0()
-{
-    enter_mode();
-    if (standard_ega_palette() == -1) return -1;
-    reset_error_rows();
-    return walk_200_line_rows(convert_row_0, 4, 1);
-}
-
-int16_t convert_mode_1()
-{
-    enter_mode();
-    standard_ega_palette();
-    reset_error_rows();
-    return walk_200_line_rows(convert_row_1, 2, 1);
-}
-
-int16_t convert_mode_2()
-{
-    // The palette is built before the mode is entered; nothing of it shows yet.
-    if (standard_ega_palette() == -1) return -1;
-    enter_mode();
-    reset_error_rows();
-    return walk_200_line_rows(convert_row_2, 4, 0);
-}
-
-int16_t convert_mode_3()
-{
-    enter_mode();
-    if (standard_ega_palette() == -1) return -1;
-    reset_error_rows();
-    return walk_200_line_rows(convert_row_3, 2, 1);
-}
-
 // EGA 640 x 350: seven of every eight grid rows, and with the aspect
 // thinning one more skipped in six and one in 28.
-int16_t convert_mode_4()
+int16_t walk_seven_of_eight_rows(RowRoutine row_routine, int16_t column_step, int16_t top)
 {
-    enter_mode();
-    if (line_art()) settings.optimize_palette = 0;
-    if (build_ega_palette() == -1) return -1;
-    reset_error_rows();
     const int period = thinning_period();
     int d = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(1); ++gy) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(top); ++gy) {
         advance_error_rows();
         const int16_t s = source_y(int16_t(gy));
         if (s + 1 > draw_window.last_row) return 0;
@@ -533,7 +483,7 @@ int16_t convert_mode_4()
         }
         d += 1;
         if (d % 8 == 0) continue;
-        const int16_t r = convert_row_4(s, 2, draw_row);
+        const int16_t r = row_routine(s, column_step, draw_row);
         if (r != 0) return r;
         draw_row -= 1;
         if (draw_row < 0) {
@@ -544,89 +494,18 @@ int16_t convert_mode_4()
     return 0;
 }
 
-// The fixed palettes of the VGA modes by color_option; search_colours says
-// how many entries the colour search then works against.
-void fixed_vga_palette(int16_t mode)
-{
-    const int16_t option = settings.color_option;
-    if (mode == 5) {
-        if (option == 2) {
-            set_grey_ramp(64);
-        } else if (option == 3) {
-            // The search may answer with any of the 256 entries, all of them
-            // greys of the ramp: every register must show its grey.
-            set_grey_ramp(16);
-            load_dac(256);
-        } else if (option == 4)
-            load_dac_file();
-        else
-            set_default_palette();
-        build_colour_lists(256);
-        search_colours = 256;
-    } else if (mode == 6) {
-        if (option == 2 || option == 3) {
-            set_grey_ramp(16);
-            build_colour_lists(16);
-        } else {
-            if (option == 4)
-                load_dac_file();
-            else
-                set_default_palette();
-            build_colour_lists(256);
-        }
-        search_colours = 16;
-    } else {
-        if (option == 2) {
-            set_grey_ramp(64);
-            build_colour_lists(64);
-            search_colours = 64;
-        } else if (option == 3) {
-            set_grey_ramp(16);
-            build_colour_lists(16);
-            search_colours = 16;
-        } else {
-            if (option == 4)
-                load_dac_file();
-            else
-                set_default_palette();
-            build_colour_lists(256);
-            search_colours = 256;
-        }
-    }
-}
-
-// -1 when the optimisation's histogram was aborted.
-int16_t vga_palette(int16_t mode)
-{
-    if (settings.optimize_palette) {
-        const int16_t colours = mode == 6 ? 16 : 256;
-        search_colours = colours;
-        if (optimise_vga_palette(colours) == -1) return -1;
-    } else {
-        fixed_vga_palette(mode);
-    }
-    // In the 16-colour mode a pixel value reaches the DAC through the
-    // attribute palette, which the mode set leaves in the EGA order: pixel k
-    // must select DAC register k for the colours just chosen to show.
-    if (mode == 6) set_all_palette_registers(identity_palette.data());
-    return 0;
-}
-
 // VGA 320 x 200 x 256: every second grid row; with the aspect thinning two
 // more grid rows are skipped after every sixth (fourth with PAL) and every
 // 27th step.
-int16_t convert_mode_5()
+int16_t walk_vga_200_lines(RowRoutine row_routine, int16_t column_step, int16_t top)
 {
-    enter_mode();
-    if (vga_palette(5) == -1) return -1;
-    reset_error_rows();
     const int period = thinning_period();
     int k = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(0); gy += 2, ++k) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(top); gy += 2, ++k) {
         advance_error_rows();
         const int16_t s = source_y(int16_t(gy));
         if (s + 1 > draw_window.last_row) return 0;
-        const int16_t r = convert_row_5(s, 2, draw_row);
+        const int16_t r = row_routine(s, column_step, draw_row);
         if (r != 0) return r;
         draw_row -= 1;
         if (aspect_thinning) {
@@ -648,22 +527,19 @@ bool next_screen_row()
 
 // VGA 640 x 480 x 16: every grid row, every fifth shown twice unless the
 // aspect thinning is on; with PAL video every 11th grid row is skipped.
-int16_t convert_mode_6()
+int16_t walk_vga_480_lines(RowRoutine row_routine, int16_t column_step, int16_t top)
 {
-    enter_mode();
-    if (vga_palette(6) == -1) return -1;
-    reset_error_rows();
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row && on_screen(0); ++gy) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row && on_screen(top); ++gy) {
         if (run_state.pal_video && gy % 11 == 0) continue;
         advance_error_rows();
         const int16_t s = source_y(int16_t(gy));
         if (s > draw_window.last_row) return 0;
-        int16_t r = convert_row_6(s, 2, draw_row);
+        int16_t r = row_routine(s, column_step, draw_row);
         if (r != 0) return r;
         if (!next_screen_row()) return 0;
         if (!aspect_thinning && gy % 5 == 0) {
             advance_error_rows();
-            r = convert_row_6(s, 2, draw_row);
+            r = row_routine(s, column_step, draw_row);
             if (r != 0) return r;
             if (!next_screen_row()) return 0;
         }
@@ -673,18 +549,15 @@ int16_t convert_mode_6()
 
 // Super VGA 640 x 400: every grid row, one in six (four with PAL) skipped
 // with the aspect thinning.
-int16_t convert_mode_7()
+int16_t walk_svga_400_lines(RowRoutine row_routine, int16_t column_step, int16_t top)
 {
-    enter_mode();
-    if (vga_palette(7) == -1) return -1;
-    reset_error_rows();
     const int period = thinning_period();
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(0); ++gy) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(top); ++gy) {
         if (aspect_thinning && gy % period == 0) continue;
         advance_error_rows();
         const int16_t s = source_y(int16_t(gy));
         if (s > draw_window.last_row) return 0;
-        const int16_t r = convert_row_7(s, 1, draw_row);
+        const int16_t r = row_routine(s, column_step, draw_row);
         if (r != 0) return r;
         draw_row -= 1;
     }
@@ -693,21 +566,18 @@ int16_t convert_mode_7()
 
 // Super VGA 640 x 480: every grid row, every fifth twice unless the aspect
 // thinning is on; with PAL video every 11th grid row is skipped.
-int16_t convert_mode_8()
+int16_t walk_svga_480_lines(RowRoutine row_routine, int16_t column_step, int16_t top)
 {
-    enter_mode();
-    if (vga_palette(8) == -1) return -1;
-    reset_error_rows();
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(1); ++gy) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(top); ++gy) {
         if (run_state.pal_video && gy % 11 == 0) continue;
         advance_error_rows();
         const int16_t s = source_y(int16_t(gy));
         if (s > draw_window.last_row) return 0;
-        int16_t r = convert_row_8(s, 1, draw_row);
+        int16_t r = row_routine(s, column_step, draw_row);
         if (r != 0) return r;
         if (!next_screen_row()) return 0;
         if (!aspect_thinning && gy % 5 == 0) {
-            r = convert_row_8(s, 1, draw_row);
+            r = row_routine(s, column_step, draw_row);
             if (r != 0) return r;
             if (!next_screen_row()) return 0;
         }
@@ -717,24 +587,21 @@ int16_t convert_mode_8()
 
 // Super VGA 800 x 600: every grid row, every second (fourth with the aspect
 // thinning, sixth with PAL video) shown twice.
-int16_t convert_mode_9()
+int16_t walk_svga_600_lines(RowRoutine row_routine, int16_t column_step, int16_t top)
 {
-    enter_mode();
-    if (vga_palette(9) == -1) return -1;
-    reset_error_rows();
     const int period = run_state.pal_video ? 6 : (aspect_thinning ? 4 : 2);
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(0); ++gy) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(top); ++gy) {
         advance_error_rows();
         const int16_t s = source_y(int16_t(gy));
         if (s > draw_window.last_row) return 0;
-        int16_t r = convert_row_9(s, 1, draw_row);
+        int16_t r = row_routine(s, column_step, draw_row);
         if (r != 0) return r;
         if (gy % period != 0) {
             draw_row -= 1;
             continue;
         }
         if (!next_screen_row()) return 0;
-        r = convert_row_9(s, 1, draw_row);
+        r = row_routine(s, column_step, draw_row);
         if (r != 0) return r;
         if (!next_screen_row()) return 0;
     }
@@ -743,13 +610,11 @@ int16_t convert_mode_9()
 
 // Hercules 720 x 348: two screen rows per cell row, every second grid row,
 // some steps dropped so that 200 steps make 174 cell rows.
-int16_t convert_mode_10()
+int16_t walk_hercules_cell_rows(RowRoutine row_routine, int16_t column_step, int16_t top)
 {
-    set_display_mode();
-    draw_row = int16_t(screen_max_y - 1);
-    standard_ega_palette();
-    mem_fill(0xB000, 0, 0, 32768);
-    reset_error_rows();
+    draw_row -= 1;   // a cell row fills this screen row and the one below
+    // The text-screen clear of the palette build reached the Hercules page.
+    mem_fill(HERCULES_SEGMENT, 0, 0, HERCULES_PAGE_BYTES);
     int a = 7, b = 7;
     if (aspect_thinning) {
         a = 4;
@@ -759,14 +624,14 @@ int16_t convert_mode_10()
         b = 6;
     }
     int k = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(0); gy += 2) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(top); gy += 2) {
         advance_error_rows();
         const bool dropped = k != 14 && k != 70 && k != 175 && (k % a == 0 || k % b == 0);
         k += 1;
         if (dropped) continue;
         const int16_t s = source_y(int16_t(gy));
         if (s > draw_window.last_row) return 0;
-        const int16_t r = convert_row_10(s, 2, draw_row);
+        const int16_t r = row_routine(s, column_step, draw_row);
         if (r != 0) return r;
         if (draw_row < 2) return 0;
         draw_row -= 2;
@@ -774,24 +639,138 @@ int16_t convert_mode_10()
     return 0;
 }
 
-int16_t convert_mode(int16_t mode)
+// The fixed palettes of the VGA modes by color_option; search_colours says
+// how many entries the colour search then works against.
+void fixed_vga_palette(PaletteKind kind)
 {
-    switch (mode) {
-    case 0: return convert_mode_0();
-    case 1: return convert_mode_1();
-    case 2: return convert_mode_2();
-    case 3: return convert_mode_3();
-    case 4: return convert_mode_4();
-    case 5: return convert_mode_5();
-    case 6: return convert_mode_6();
-    case 7: return convert_mode_7();
-    case 8: return convert_mode_8();
-    case 9: return convert_mode_9();
-    case 10: return convert_mode_10();
-    default:
+    const ColorOption option = settings.color_option;
+    if (kind == PaletteKind::VGA_256) {
+        if (option == ColorOption::GRAYS_64) {
+            set_grey_ramp(64);
+        } else if (option == ColorOption::GRAYS_16) {
+            // The search may answer with any of the 256 entries, all of them
+            // greys of the ramp: every register must show its grey.
+            set_grey_ramp(16);
+            load_dac(256);
+        } else if (option == ColorOption::LOAD_DAC)
+            load_dac_file();
+        else
+            set_default_palette();
+        build_colour_lists(256);
+        search_colours = 256;
+    } else if (kind == PaletteKind::VGA_16) {
+        if (option == ColorOption::GRAYS_64 || option == ColorOption::GRAYS_16) {
+            set_grey_ramp(16);
+            build_colour_lists(16);
+        } else {
+            if (option == ColorOption::LOAD_DAC)
+                load_dac_file();
+            else
+                set_default_palette();
+            build_colour_lists(256);
+        }
+        search_colours = 16;
+    } else {
+        if (option == ColorOption::GRAYS_64) {
+            set_grey_ramp(64);
+            build_colour_lists(64);
+            search_colours = 64;
+        } else if (option == ColorOption::GRAYS_16) {
+            set_grey_ramp(16);
+            build_colour_lists(16);
+            search_colours = 16;
+        } else {
+            if (option == ColorOption::LOAD_DAC)
+                load_dac_file();
+            else
+                set_default_palette();
+            build_colour_lists(256);
+            search_colours = 256;
+        }
+    }
+}
+
+// -1 when the optimisation's histogram was aborted.
+int16_t vga_palette(PaletteKind kind)
+{
+    if (settings.optimize_palette) {
+        const int16_t colours = kind == PaletteKind::VGA_16 ? 16 : 256;
+        search_colours = colours;
+        if (optimise_vga_palette(colours) == -1) return -1;
+    } else {
+        fixed_vga_palette(kind);
+    }
+    // In the 16-colour mode a pixel value reaches the DAC through the
+    // attribute palette, which the mode set leaves in the EGA order: pixel k
+    // must select DAC register k for the colours just chosen to show.
+    if (kind == PaletteKind::VGA_16) set_all_palette_registers(identity_palette.data());
+    return 0;
+}
+
+// The palette of the mode's kind; -1 when its histogram was aborted.
+int16_t mode_palette(PaletteKind kind)
+{
+    switch (kind) {
+    case PaletteKind::EGA_STANDARD:
+        settings.optimize_palette = 0;   // these modes show the default EGA palette
+        return build_ega_palette();
+    case PaletteKind::EGA_OPTIMISABLE:
+        if (line_art()) settings.optimize_palette = 0;
+        return build_ega_palette();
+    case PaletteKind::VGA_256:
+    case PaletteKind::VGA_16:
+    case PaletteKind::SUPER_VGA_256:
+        return vga_palette(kind);
+    }
+    return 0;
+}
+
+using ModeWalker = int16_t (*)(RowRoutine row_routine, int16_t column_step, int16_t top);
+
+// By ModeWalk and RowDrawing, the columns of the display-mode table.
+constexpr ModeWalker MODE_WALKERS[] = {
+    nullptr,
+    walk_every_second_row,
+    walk_seven_of_eight_rows,
+    walk_vga_200_lines,
+    walk_vga_480_lines,
+    walk_svga_400_lines,
+    walk_svga_480_lines,
+    walk_svga_600_lines,
+    walk_hercules_cell_rows,
+};
+constexpr RowRoutine ROW_ROUTINES[] = {
+    nullptr,
+    convert_row_0,
+    convert_row_1,
+    convert_row_2,
+    convert_row_3,
+    convert_row_4,
+    convert_row_5,
+    convert_row_6,
+    convert_row_7,
+    convert_row_8,
+    convert_row_9,
+    convert_row_10,
+};
+static_assert(std::size(MODE_WALKERS) == size_t(ModeWalk::HERCULES_CELL_ROWS) + 1);
+static_assert(std::size(ROW_ROUTINES) == size_t(RowDrawing::HERCULES_CELLS) + 1);
+
+// Enters the mode, builds its palette, walks its grid rows from the bottom
+// of the screen upwards.
+int16_t convert_mode(const DisplayModeRow& m)
+{
+    if (m.walk == ModeWalk::NONE) {
         set_display_mode();   // reports the mode it cannot enter
         return 0;
     }
+    // The palette of some modes is built before the mode is entered; nothing of it shows yet.
+    if (m.palette_first && mode_palette(m.palette) == -1) return -1;
+    set_display_mode();
+    draw_row = screen_max_y;
+    if (!m.palette_first && mode_palette(m.palette) == -1) return -1;
+    reset_error_rows();
+    return MODE_WALKERS[size_t(m.walk)](ROW_ROUTINES[size_t(m.rows)], m.column_step, m.top_row);
 }
 
 // The zoom rectangle (frame units) mapped into the source.
@@ -867,9 +846,9 @@ int16_t convert_picture()
     prepare_palette_map();
     clear_colour_cache();
 
-    const int16_t mode = settings.display_mode;
-    const int16_t result = convert_mode(mode);
-    if (mode >= 5 && mode <= 9 && settings.color_option == 5) save_dac_file();
+    const int16_t result = convert_mode(current_mode());
+    if (settings.color_option == ColorOption::SAVE_DAC && offers_option(settings.display_mode, ColorOption::SAVE_DAC))
+        save_dac_file();
 
     restore_palette_map();
     win_key_flush();

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "core/switches.h"
+#include "display/mode_table.h"
 #include "input/picture_loader.h"
 #include "input/picture_reader.h"
 #include "output/gif_writer.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr uint8_t MOUSE_INTERRUPT = 0x33;
-constexpr int16_t DISPLAY_HERCULES = 10;
 
 // This build has no control screen: an interactive run stops where it would
 // be drawn, and nothing the user could have changed is written back.
@@ -158,7 +158,7 @@ int16_t poll_abort_or_save()
     PromptSave saved = save_prompt_area();
     win_key_flush();
     beep();
-    if (settings.display_mode == DISPLAY_HERCULES) {
+    if (current_mode().prompt == PromptKeep::HERCULES_PAGE) {
         bios_set_video_mode(2);
         dos_printf("Abort or Save? (A/S)");
     } else {
@@ -222,16 +222,16 @@ void run_batch(int argc, char** argv)
     char name[NAMELENGTH];
     std::strcpy(name, run_state.picture_name);
     switch (settings.output_type) {
-    case 0:
-        if (settings.display_mode == 0 || settings.display_mode == 1 || settings.display_mode == DISPLAY_HERCULES)
+    case OutputType::PIK:
+        if (current_mode().pik == PikLayout::DISPLAY_MEMORY)
             write_pik_text_segment(name);
         else
             write_pik_planar(name);
         break;
-    case 1:
+    case OutputType::PCX:
         write_pcx(name);
         break;
-    case 2:
+    case OutputType::GIF:
         // A GIF that could not be written is said so; a batch run has nobody
         // to press a key, so it does not wait.
         if (write_gif(name) != 0) dos_printf("problem saving GIF file\n");
