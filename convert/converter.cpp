@@ -6,9 +6,10 @@
 #include "convert/source_pixels.h"
 #include "convert/view_math.h"
 #include "convert/views.h"
+#include "core/mouse_calls.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
 #include "output/dac_file.h"
@@ -799,13 +800,6 @@ void choose_draw_scale()
     draw_scale = std::max(by_rows, by_columns);
 }
 
-void mouse_reset()
-{
-    Regs regs;
-    regs.ax = 0;   // the driver adopts the new screen mode; the pointer stays hidden
-    int86(0x33, regs);
-}
-
 }  // namespace
 
 int16_t source_x(int16_t gx)
@@ -852,6 +846,6 @@ int16_t convert_picture()
 
     restore_palette_map();
     win_key_flush();
-    if (run_state.mouse_present) mouse_reset();
+    reset_mouse();   // the driver adopts the new screen mode; the pointer stays hidden
     return result;
 }

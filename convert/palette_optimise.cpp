@@ -5,7 +5,7 @@
 #include "convert/source_pixels.h"
 #include "convert/views.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
 #include "platform/dos.h"

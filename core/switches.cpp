@@ -3,7 +3,7 @@
 
 #include "convert/views.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "display/mode_table.h"
 #include "platform/bios.h"
 #include "platform/dos.h"

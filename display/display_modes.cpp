@@ -1,6 +1,7 @@
 // The display modes and the pixel drivers behind put_pixel and get_pixel.
 #include "display/display_modes.h"
 
+#include "core/mouse_calls.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "platform/bios.h"
@@ -32,13 +33,6 @@ void reset_geometry()
     screen_max_y = 0;
 }
 PAVO_STATE_RESET(reset_geometry);
-
-void mouse_call(uint16_t function)
-{
-    Regs r;
-    r.ax = function;
-    int86(0x33, r);
-}
 
 void set_geometry(const DisplayModeRow& m)
 {
@@ -95,7 +89,7 @@ inline uint8_t paradise_bank_value(uint32_t bank)
 
 int16_t set_display_mode()
 {
-    if (run_state.mouse_present) mouse_call(2);
+    hide_mouse();
     const DisplayModeRow& m = current_mode();
     if (m.entry == ModeEntry::NONE) {
         dos_printf("Error in VGA Init");
@@ -117,9 +111,9 @@ int16_t set_display_mode()
         mem_fill(HERCULES_SEGMENT, 0, 0, HERCULES_PAGE_BYTES);
         break;
     }
-    if (run_state.mouse_present) mouse_call(0);
+    reset_mouse();   // the driver adopts the new mode
     bios_set_cursor_shape(0x20, 0x00);
-    if (run_state.mouse_present) mouse_call(2);
+    hide_mouse();
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "convert/converter.h"
 #include "core/parameter_file.h"
 #include "core/settings.h"
+#include "core/services.h"
 #include "core/startup.h"
 #include "core/state_reset.h"
 #include "core/switches.h"

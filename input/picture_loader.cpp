@@ -12,7 +12,7 @@
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/board_tool_buttons.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 
 #include <cstring>
 

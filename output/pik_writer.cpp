@@ -9,7 +9,7 @@
 #include "output/pik_writer.h"
 
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
 #include "platform/bios.h"

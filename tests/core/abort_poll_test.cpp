@@ -4,7 +4,7 @@
 #include "core_fixture.h"
 
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "display/display_modes.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"

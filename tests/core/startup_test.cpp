@@ -5,6 +5,7 @@
 
 #include "core/parameter_file.h"
 #include "core/settings.h"
+#include "core/services.h"
 #include "core/startup.h"
 #include "display/mode_table.h"
 #include "platform/bios.h"
