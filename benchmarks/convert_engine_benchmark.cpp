@@ -68,7 +68,7 @@ bool open_photograph()
     picture_list.dir_selected = 0;
     run_state.board_active = 0;
     static ColourMap colour_map;
-    if (picture_open(colour_map) != 0) return false;
+    if (picture_open(run_state.picture_name, colour_map) != 0) return false;
     view_scale = draw_scale = 1.0;
     reset_views();
     source_window = ViewRect{0, 0, 511, 485};

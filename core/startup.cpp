@@ -12,6 +12,7 @@
 #include "core/switches.h"
 #include "display/mode_table.h"
 #include "input/picture_loader.h"
+#include "input/picture_name.h"
 #include "input/picture_reader.h"
 #include "output/gif_writer.h"
 #include "output/pcx_output.h"
@@ -152,13 +153,7 @@ void run_batch(int argc, char** argv)
     parse_switches(argc, argv);
     card_check();
 
-    // A name too long for picture_name would name another file once cut.
-    bool loaded = false;
-    if (std::strlen(argv[1]) < size_t(NAMELENGTH)) {
-        std::strcpy(run_state.picture_name, argv[1]);
-        // The loader copies the name it is given into picture_name again.
-        loaded = load_picture(argv[1]) == 0;
-    }
+    const bool loaded = set_picture_name(argv[1]) && load_picture(run_state.picture_name) == 0;
     if (!loaded) {
         dos_printf("Can't locate and open picture.......quitting");
         win_wait_ticks(50);

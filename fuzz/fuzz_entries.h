@@ -303,7 +303,7 @@ inline std::string targa(const uint8_t* data, size_t size)
             // The file reader is the source when the board is not.
             run_state.card_present = 0;
             run_state.board_active = 0;
-            status = picture_open(colour_map_buffer);
+            status = picture_open(run_state.picture_name, colour_map_buffer);
         }
         if (status != 0 && status != -1 && status != -2 && status != -3)
             problem = describe("opening returned %ld", status);

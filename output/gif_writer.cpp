@@ -12,6 +12,7 @@
 #include "core/state_reset.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
+#include "input/picture_name.h"
 #include "output/pcx_output.h"
 #include "platform/dos.h"
 
