@@ -1,7 +1,5 @@
 #include "display/mode_table.h"
 
-#include "display/display_modes.h"
-
 namespace {
 
 using enum ModeEntry;

@@ -8,9 +8,8 @@
 #include <cstdint>
 
 #include "core/settings.h"
+#include "display/pixels.h"
 
-using PutPixelRoutine = void (*)(int16_t x, int16_t y, int16_t colour);
-using GetPixelRoutine = int16_t (*)(int16_t x, int16_t y);
 
 // How a mode is entered.
 enum class ModeEntry : uint8_t {
