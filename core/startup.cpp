@@ -6,6 +6,7 @@
 #include "board/card_check.h"
 #include "convert/colour_reduction.h"
 #include "convert/converter.h"
+#include "core/exit_status.h"
 #include "core/parameter_file.h"
 #include "core/prompt_area.h"
 #include "core/settings.h"
@@ -134,6 +135,37 @@ void setup_mouse()
 
 constexpr int KEY_INS = 0x52;   // also what "R" reads as
 
+bool names_directory(const char* name) { return std::strpbrk(name, ":\\/") != nullptr; }
+
+// A batch run looks for a picture named without a directory in the P
+// switch's directory, when one was given.
+void batch_picture_name(const char* argument, char* picture)
+{
+    picture[0] = '\0';
+    if (!names_directory(argument) && std::strcmp(settings.picture_path, run_state.start_dir) != 0)
+        std::strcpy(picture, settings.picture_path);
+    std::strncat(picture, argument, NAMELENGTH);
+}
+
+// The name the writers form the output's from: the picture's own, or with
+// the O switch's directory given, the picture's last component in it. The
+// result is the directory the PIK writers put the file in ("" their own
+// choice, the current directory).
+const char* batch_output_name(char* name)
+{
+    const char* picture = run_state.picture_name;
+    if (std::strcmp(settings.target_path, run_state.start_dir) == 0) {
+        std::strcpy(name, picture);
+        return "";
+    }
+    const char* last = picture;
+    for (const char* p = picture; *p; ++p)
+        if (*p == ':' || *p == '\\' || *p == '/') last = p + 1;
+    std::strcpy(name, settings.target_path);
+    std::strcat(name, last);
+    return settings.target_path;
+}
+
 }  // namespace
 
 void beep()
@@ -191,11 +223,12 @@ void exit_program()
     win_key_flush();
     if (!run_state.board_active) picture_close();
     pcx_shutdown();
-    dos_exit(0);
+    dos_exit(exit_status);
 }
 
 void run_batch(int argc, char** argv)
 {
+    exit_status = EXIT_NOT_WRITTEN;
     run_state.batch_mode = TRUE_FLAG;
     run_state.card_present = 0;
     run_state.board_active = 0;
@@ -204,13 +237,16 @@ void run_batch(int argc, char** argv)
     card_check();
 
     // A name too long for picture_name would name another file once cut.
+    char picture[NAMELENGTH + PATHLENGTH];
+    batch_picture_name(argv[1], picture);
     bool loaded = false;
-    if (std::strlen(argv[1]) < size_t(NAMELENGTH)) {
-        std::strcpy(run_state.picture_name, argv[1]);
+    if (std::strlen(picture) < size_t(NAMELENGTH)) {
+        std::strcpy(run_state.picture_name, picture);
         // The loader copies the name it is given into picture_name again.
-        loaded = load_picture(argv[1]) == 0;
+        loaded = load_picture(picture) == 0;
     }
     if (!loaded) {
+        exit_status = EXIT_PICTURE;
         dos_printf("Can't locate and open picture.......quitting");
         win_wait_ticks(50);
         exit_program();
@@ -219,26 +255,29 @@ void run_batch(int argc, char** argv)
 
     // The writers form the output name from the picture's name; the PIK
     // writers shorten the buffer they are given to the bare base name.
-    char name[NAMELENGTH];
-    std::strcpy(name, run_state.picture_name);
+    char name[NAMELENGTH + PATHLENGTH];
+    const char* directory = batch_output_name(name);
+    int16_t written = -1;
     switch (settings.output_type) {
     case 0:
         if (settings.display_mode == 0 || settings.display_mode == 1 || settings.display_mode == DISPLAY_HERCULES)
-            write_pik_text_segment(name);
+            written = write_pik_text_segment(name, directory);
         else
-            write_pik_planar(name);
+            written = write_pik_planar(name, directory);
         break;
     case 1:
-        write_pcx(name);
+        written = write_pcx(name);
         break;
     case 2:
         // A GIF that could not be written is said so; a batch run has nobody
         // to press a key, so it does not wait.
-        if (write_gif(name) != 0) dos_printf("problem saving GIF file\n");
+        written = write_gif(name);
+        if (written != 0) dos_printf("problem saving GIF file\n");
         break;
     default:
         break;
     }
+    if (written == 0) exit_status = EXIT_DONE;
 }
 
 int pavo_main(int argc, char** argv)
@@ -251,6 +290,10 @@ int pavo_main(int argc, char** argv)
     frame_setup();
     build_square_table();
     read_start_directory();
+    // A host path of an existing picture (from the shell's completion) is
+    // seen through a drive made for its directory; "/F" stays a switch.
+    static char host_picture[NAMELENGTH];
+    if (argc >= 2 && dos_map_host_file(argv[1], host_picture, sizeof host_picture)) argv[1] = host_picture;
     first_argument_switches(argc, argv);
 
     if (argc >= 2 && argv[argc - 1][0] != '/') {

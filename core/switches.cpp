@@ -2,6 +2,7 @@
 #include "core/switches.h"
 
 #include "convert/views.h"
+#include "core/exit_status.h"
 #include "core/settings.h"
 #include "core/startup.h"
 #include "platform/bios.h"
@@ -138,6 +139,7 @@ void set_directory(char* path, const char* text, const PathSwitch& messages)
 
 [[noreturn]] void quit_with(const char* message)
 {
+    exit_status = EXIT_SWITCH_QUIT;
     dos_printf("%s", message);
     beep();
     win_wait_ticks(50);
@@ -163,7 +165,10 @@ void unrecognised(int number)
     for (long polls = 0; !win_key_waiting();)
         if (++polls == 50000) win_key_push('n');
     int key = win_key_read();
-    if (key == 'y' || key == 'Y') exit_program();
+    if (key == 'y' || key == 'Y') {
+        exit_status = EXIT_SWITCH_QUIT;
+        exit_program();
+    }
     beep();
     dos_printf("Ignoring argument........continuing\n");
     win_wait_ticks(50);

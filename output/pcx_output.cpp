@@ -31,13 +31,14 @@ std::string output_file_name(const char* name, const char* extension)
 
 bool names_picture(const char* file_name)
 {
-    const std::string target = dos_host_path(file_name);
-    if (target.empty()) return false;
     // The picture reader opens a name without an extension as a TARGA file.
     std::string picture(run_state.picture_name);
     if (picture.empty()) return false;
     if (picture.find('.') == std::string::npos) picture += ".TGA";
-    return dos_host_path(picture.c_str()) == target;
+    // The same file under another name, a link to it, or the name itself.
+    if (!dos_same_file(picture.c_str(), file_name)) return false;
+    dos_report_cause("%s is the picture being converted (%s): not overwritten", file_name, picture.c_str());
+    return true;
 }
 
 int16_t write_pcx(const char* name)
@@ -47,13 +48,11 @@ int16_t write_pcx(const char* name)
     if (!names_picture(file_name.c_str())) {
         const SavedRectangle r = saved_rectangle();
         result = pcx_write_screen_file(file_name.c_str(), 0, r.top, r.width - 1, screen_max_y, 0);
-        const bool created = result == PCX_OK || result == PCX_ERR_WRITE;
-        // The header already holds the adapter's colours for every type but this one.
+        // The header already holds the adapter's colours for every type but
+        // this one. A file not completed never reaches its name, so a
+        // failure leaves whatever had that name as it was.
         if (result == PCX_OK && pcx_get_display_type() == EGA_640X350_TYPE)
             result = pcx_write_file_palette(EGA_640X350_TYPE, file_name.c_str(), pcx_palette_buffer);
-        // A file begun here and not finished is of no use; any other file of
-        // that name was never touched and stays.
-        if (result != PCX_OK && created) dos_delete(file_name.c_str());
     }
     if (result == PCX_OK) return 0;
 

@@ -2,6 +2,7 @@
 // boot sequence that installs the devices.
 #include "platform/machine.h"
 
+#include "platform/cleanup.h"
 #include "platform/dos_exit.h"
 
 #include <algorithm>
@@ -443,12 +444,15 @@ int machine_run_program(int argc, char** argv, int (*program)(int, char**))
         std::fprintf(stderr, "pavo: %s\n", error.c_str());
         return 2;
     }
+    cleanup_install_signal_handlers();
     try {
         machine_boot(config);
         return program(argc, argv);
     } catch (const DosExit& e) {
+        cleanup_remove_paths();
         return e.status;
     } catch (const MachineFault& e) {
+        cleanup_remove_paths();
         std::fflush(stdout);
         std::fprintf(stderr, "pavo: %s\n", e.what());
         return e.status;

@@ -254,18 +254,21 @@ TEST_F(DosDriveTest, ReadingSeekingAndWritingAFileKeepTheirBytesAndPositions)
     at = long(content.size());
     EXPECT_EQ(dos_read(h, buffer.data(), 10), 0) << "nothing past the end";
 
-    // Bytes another handle writes where this one has read ahead are seen.
+    // A file changed through another handle is changed whole: this handle
+    // goes on reading the file it opened, a new open sees the changed one.
     at = dos_seek(h, 1000, DOS_SEEK_SET);
     read_and_check(10, "before the write", false);
     const int w = dos_open("BIG.BIN", DOS_READ_WRITE);
     ASSERT_GE(w, 5);
     EXPECT_EQ(dos_seek(w, 1010, DOS_SEEK_SET), 1010);
     EXPECT_EQ(dos_write(w, "NEW", 3), 3);
-    dos_close(w);
-    content.replace(1010, 3, "NEW");
+    EXPECT_EQ(read_host_file(root / "BIG.BIN"), content) << "nothing changes before the close";
+    EXPECT_EQ(dos_close(w), 0);
     read_and_check(10, "after the write", false);
     EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), at);
     dos_close(h);
+    content.replace(1010, 3, "NEW");
+    EXPECT_EQ(read_host_file(root / "BIG.BIN"), content);
 }
 
 TEST_F(DosDriveTest, HandleRulesFollowDos)
@@ -298,7 +301,7 @@ TEST_F(DosDriveTest, HandleRulesFollowDos)
     EXPECT_EQ(dos_read(42, &c, 1), -1);
     EXPECT_EQ(dos_close(-1), -1);
 
-    for (const char* bad : {"PI*C.TGA", "A?.TGA", "A+B.TGA", "DIR", "NOPE\\X.TGA", "..\\ABOVE.TGA", "Q:\\X.TGA", ""})
+    for (const char* bad : {"PI*C.TGA", "A?.TGA", "A<B.TGA", "A|B.TGA", ".HIDDEN", "DIR", "NOPE\\X.TGA", "..\\ABOVE.TGA", "Q:\\X.TGA", ""})
         EXPECT_EQ(dos_create(bad), -1) << bad;
 }
 
@@ -358,16 +361,19 @@ TEST_F(DosDriveTest, FullDiskCutsWritesShortAndFreedBytesComeBack)
     EXPECT_EQ(dos_disk_free(2), 0);
     EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_SET), 0);
     EXPECT_EQ(dos_write(h, "ABCDE", 5), 5) << "overwriting takes no room";
-    dos_close(h);
-    EXPECT_EQ(read_host_file(root / "BIG.DAT"), "ABCDE56789");
-    EXPECT_EQ(dos_delete("BIG.DAT"), 0);
-    EXPECT_EQ(dos_disk_free(2), 10);
+    EXPECT_EQ(dos_close(h), -1) << "a file that did not fit is not written";
+    EXPECT_FALSE(fs::exists(root / "BIG.DAT"));
+    EXPECT_EQ(dos_disk_free(2), 10) << "the bytes of the discarded file come back";
     int t = dos_create("T.DAT");
     EXPECT_EQ(dos_write(t, "123456", 6), 6);
-    dos_close(t);
-    t = dos_create("T.DAT");   // truncating gives its bytes back
+    EXPECT_EQ(dos_close(t), 0);
+    EXPECT_EQ(dos_disk_free(2), 4);
+    t = dos_create("T.DAT");
+    EXPECT_EQ(dos_write(t, "abc", 3), 3);
+    EXPECT_EQ(dos_close(t), 0);
+    EXPECT_EQ(dos_disk_free(2), 7) << "the replaced file's bytes come back";
+    EXPECT_EQ(dos_delete("T.DAT"), 0);
     EXPECT_EQ(dos_disk_free(2), 10);
-    dos_close(t);
 }
 
 TEST(DosDiskFree, BudgetTextIsParsedOrRefused)
