@@ -493,6 +493,7 @@ void dos_report_cause(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    dos_stdout_finish_line();
     std::fflush(stdout);
     std::fprintf(stderr, "pavo: %s\n", line);
 }

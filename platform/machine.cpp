@@ -1,8 +1,10 @@
 // The machine's bus: memory map, port bus, interrupt table, clock, and the
 // boot sequence that installs the devices.
 #include "platform/machine.h"
+#include "platform/script.h"
 
 #include "platform/cleanup.h"
+#include "platform/dos.h"
 #include "platform/dos_exit.h"
 
 #include <algorithm>
@@ -445,18 +447,29 @@ int machine_run_program(int argc, char** argv, int (*program)(int, char**))
         return 2;
     }
     cleanup_install_signal_handlers();
+    int status;
     try {
         machine_boot(config);
-        return program(argc, argv);
+        status = program(argc, argv);
     } catch (const DosExit& e) {
-        cleanup_remove_paths();
-        return e.status;
+        status = e.status;
     } catch (const MachineFault& e) {
-        cleanup_remove_paths();
+        dos_stdout_finish_line();
         std::fflush(stdout);
         std::fprintf(stderr, "pavo: %s\n", e.what());
-        return e.status;
+        status = e.status;
     }
+    // A run that ended through an exception leaves no temporary behind either.
+    cleanup_remove_paths();
+    machine_program_ending();
+    dos_stdout_finish_line();
+    return status;
+}
+
+void machine_program_ending()
+{
+    std::fflush(stdout);
+    script_dump_at_end();
 }
 
 void dos_exit(int status) { throw DosExit{status}; }
