@@ -235,6 +235,7 @@ void run_batch(int argc, char** argv)
     run_state.board_active = 0;
     picture_list.dir_selected = 0;
     parse_switches(argc, argv);
+    refuse_mode_the_adapter_cannot_show();
     card_check();
 
     // A name too long for picture_name would name another file once cut.

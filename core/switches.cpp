@@ -278,3 +278,10 @@ int16_t parse_switches(int count, const char* const* words)
     win_key_flush();
     return 0;
 }
+
+void refuse_mode_the_adapter_cannot_show()
+{
+    constexpr int16_t DISPLAY_HERCULES = 10;
+    if (win_colour_adapter() || settings.display_mode == DISPLAY_HERCULES) return;
+    quit_with("\nOnly Hercules (M11) can be shown with a monochrome adapter...........quitting\n");
+}
