@@ -420,7 +420,9 @@ TEST(WholeFiles, TwoHundredPicturesThroughGnuParallelGiveTheFilesOfOneAtATime)
     Scratch one, many;
     for (int i = 0; i < 200; ++i) {
         const std::string name = "P" + std::to_string(i) + (i % 2 ? ".TGA" : ".tga");
-        const std::string picture = targa(24 + i % 7, 16 + i % 5, i, i % 3 == 0);
+        // Every other picture run-length coded, large enough that the
+        // expansions of runs side by side overlap.
+        const std::string picture = i % 2 ? targa(24 + i % 7, 16 + i % 5, i, false) : targa(200 + i % 7, 150 + i % 5, i, true);
         write_file(one / name, picture);
         write_file(many / name, picture);
     }
