@@ -6,6 +6,7 @@
 #include "board/card_check.h"
 #include "convert/colour_reduction.h"
 #include "convert/converter.h"
+#include "core/batch_names.h"
 #include "core/exit_status.h"
 #include "core/parameter_file.h"
 #include "core/prompt_area.h"
@@ -134,37 +135,6 @@ void setup_mouse()
 }
 
 constexpr int KEY_INS = 0x52;   // also what "R" reads as
-
-bool names_directory(const char* name) { return std::strpbrk(name, ":\\/") != nullptr; }
-
-// A batch run looks for a picture named without a directory in the P
-// switch's directory, when one was given.
-void batch_picture_name(const char* argument, char* picture)
-{
-    picture[0] = '\0';
-    if (!names_directory(argument) && std::strcmp(settings.picture_path, run_state.start_dir) != 0)
-        std::strcpy(picture, settings.picture_path);
-    std::strncat(picture, argument, NAMELENGTH);
-}
-
-// The name the writers form the output's from: the picture's own, or with
-// the O switch's directory given, the picture's last component in it. The
-// result is the directory the PIK writers put the file in ("" their own
-// choice, the current directory).
-const char* batch_output_name(char* name)
-{
-    const char* picture = run_state.picture_name;
-    if (std::strcmp(settings.target_path, run_state.start_dir) == 0) {
-        std::strcpy(name, picture);
-        return "";
-    }
-    const char* last = picture;
-    for (const char* p = picture; *p; ++p)
-        if (*p == ':' || *p == '\\' || *p == '/') last = p + 1;
-    std::strcpy(name, settings.target_path);
-    std::strcat(name, last);
-    return settings.target_path;
-}
 
 }  // namespace
 
