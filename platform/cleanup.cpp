@@ -78,6 +78,34 @@ void cleanup_remove_hook(CleanupHook hook)
     }
 }
 
+namespace {
+
+sigset_t run_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, number);
+    return set;
+}
+
+int held_depth = 0;
+sigset_t before_holding;
+
+}  // namespace
+
+SignalsHeld::SignalsHeld()
+{
+    if (held_depth++ > 0) return;
+    const sigset_t set = run_signals();
+    sigprocmask(SIG_BLOCK, &set, &before_holding);
+}
+
+SignalsHeld::~SignalsHeld()
+{
+    if (--held_depth > 0) return;
+    sigprocmask(SIG_SETMASK, &before_holding, nullptr);
+}
+
 void cleanup_install_signal_handlers()
 {
     static bool installed = false;

@@ -30,6 +30,17 @@ using CleanupHook = void (*)();
 void cleanup_add_hook(CleanupHook hook);
 void cleanup_remove_hook(CleanupHook hook);
 
+// While one lives, SIGINT, SIGTERM and SIGHUP wait: for the few steps
+// between creating a file and registering it (or removing its name), so
+// that no signal falls between them. A signal that came meanwhile is
+// handled when the last one ends.
+struct SignalsHeld {
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP (once a process).
 void cleanup_install_signal_handlers();
 

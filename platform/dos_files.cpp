@@ -185,13 +185,18 @@ int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, cons
     if (temporary.size() >= PATH_MAX) temporary = host_directory(r.host_path) + "/.pavo-XXXXXX";
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    int fd = -1, slot = -1;
+    {
+        // Registered as soon as it exists: a signal then removes it.
+        SignalsHeld held;
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0) slot = cleanup_add_path(pattern.data());
+    }
     if (fd < 0) {
         dos_report_cause("cannot create %s in %s: %s", dos_name, host_directory(r.host_path).c_str(), std::strerror(errno));
         return -1;
     }
     temporary = pattern.data();
-    const int slot = cleanup_add_path(temporary.c_str());
     struct stat old{};
     const bool replacing = r.exists && ::stat(r.host_path.c_str(), &old) == 0;
     bool ready = slot >= 0 && ::fchmod(fd, replacing ? (old.st_mode & 07777) : new_file_mode()) == 0;
@@ -236,6 +241,7 @@ int commit(OpenFile& f)
     const int renamed = f.no_replace ? ::renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.final_name.c_str(), RENAME_NOREPLACE)
                                      : ::rename(f.temporary.c_str(), f.final_name.c_str());
     if (!flushed || renamed != 0) {
+        SignalsHeld held;
         dos_report_cause("%s not written: %s", f.shown_name.c_str(), std::strerror(flushed ? errno : error));
         ::unlink(f.temporary.c_str());
         cleanup_forget_path(f.cleanup_slot);
@@ -458,6 +464,8 @@ int dos_create_work_file()
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/pavo-XXXXXX";
     std::vector<char> directory(pattern.begin(), pattern.end());
     directory.push_back('\0');
+    // No signal between the names' making and their removal.
+    SignalsHeld held;
     if (!::mkdtemp(directory.data())) {
         dos_report_cause("the work file: cannot create a directory in %s: %s", base && *base ? base : "/tmp",
                          std::strerror(errno));
