@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "display/display_modes.h"
+#include "input/picture_name.h"
 #include "output/gif_writer.h"
 #include "platform/dos.h"
 #include "platform/pcxkit.h"
@@ -27,18 +28,6 @@ std::string output_file_name(const char* name, const char* extension)
     const size_t dot = file.find('.', last_separator == std::string::npos ? 0 : last_separator + 1);
     if (dot != std::string::npos) file.erase(dot);
     return file + extension;
-}
-
-bool names_picture(const char* file_name)
-{
-    // The picture reader opens a name without an extension as a TARGA file.
-    std::string picture(run_state.picture_name);
-    if (picture.empty()) return false;
-    if (picture.find('.') == std::string::npos) picture += ".TGA";
-    // The same file under another name, a link to it, or the name itself.
-    if (!dos_same_file(picture.c_str(), file_name)) return false;
-    dos_report_cause("%s is the picture being converted (%s): not overwritten", file_name, picture.c_str());
-    return true;
 }
 
 int16_t write_pcx(const char* name)

@@ -210,7 +210,7 @@ bool InputTest::exists(const std::string& name) const { return std::filesystem::
 int16_t InputTest::open_picture(const char* name)
 {
     std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "%s", name);
-    return picture_open(colour_map_buffer);
+    return picture_open(run_state.picture_name, colour_map_buffer);
 }
 
 Bytes InputTest::work_file_bytes() const
