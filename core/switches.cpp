@@ -285,6 +285,6 @@ int16_t parse_switches(int count, const char* const* words)
 
 void refuse_mode_the_adapter_cannot_show()
 {
-    if (win_colour_adapter() || settings.display_mode == DisplayMode::HERCULES) return;
+    if (win_colour_adapter() || current_mode().needs_mono_adapter) return;
     quit_with("\nOnly Hercules (M11) can be shown with a monochrome adapter...........quitting\n");
 }
