@@ -214,9 +214,10 @@ uint8_t attribute_in(void*, uint16_t port)
     VgaState& v = vga();
     return port == 0x3C0 ? v.attribute_index : v.attribute[v.attribute_index & 0x1F];
 }
-void attribute_out(void*, uint16_t, uint8_t value)   // 3C0h; 3C1h is read only
+void attribute_out(void*, uint16_t port, uint8_t value)
 {
     VgaState& v = vga();
+    if (port != 0x3C0) return;   // 3C1h is read only
     if (!v.attribute_flip_flop) v.attribute_index = value & 0x3F;
     else if ((v.attribute_index & 0x1F) <= 0x14) v.attribute[v.attribute_index & 0x1F] = value;
     v.attribute_flip_flop = !v.attribute_flip_flop;
