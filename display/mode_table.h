@@ -119,12 +119,19 @@ struct DisplayModeRow {
     std::array<GetPixelRoutine, CHIPS> get;
 };
 
-// The row of a mode; a number outside the modes gets the row of no mode
-// (entered as an error, drawn by no routine, saved with the defaults).
-const DisplayModeRow& mode_row(DisplayMode mode);
+// The table, and the row a number outside the modes gets (entered as an
+// error, drawn by no routine, saved with the defaults).
+extern const DisplayModeRow DISPLAY_MODE_ROWS[DISPLAY_MODES];
+extern const DisplayModeRow NO_DISPLAY_MODE;
+
+inline bool is_display_mode(DisplayMode mode) { return int(mode) >= 0 && int(mode) < DISPLAY_MODES; }
+// The row of a mode. Inline: readers take a column of it in loops.
+inline const DisplayModeRow& mode_row(DisplayMode mode)
+{
+    return is_display_mode(mode) ? DISPLAY_MODE_ROWS[int(mode)] : NO_DISPLAY_MODE;
+}
 // The row of settings.display_mode.
-const DisplayModeRow& current_mode();
-bool is_display_mode(DisplayMode mode);
+inline const DisplayModeRow& current_mode() { return mode_row(settings.display_mode); }
 
 // 0..2 for the three chips, -1 for any other number.
 int chip_index(Chip chip);
