@@ -4,6 +4,7 @@
 // messages and the run still ends normally.
 #include "output_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,26 @@ void write_targa(const std::filesystem::path& file, int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             b.insert(b.end(), {uint8_t(255 * y / height), uint8_t((x * 7 + y * 3) & 0xFF), uint8_t(255 * x / width)});
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// The same, 512 x 486, its top 60 rows black: whatever the mode draws of
+// them is black, so a first row that is not black was never drawn.
+void write_targa_black_top(const std::filesystem::path& file)
+{
+    const int width = 512, height = 486;
+    Bytes b(18, 0);
+    b[2] = 2;
+    b[12] = uint8_t(width);
+    b[13] = uint8_t(width >> 8);
+    b[14] = uint8_t(height);
+    b[15] = uint8_t(height >> 8);
+    b[16] = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (y >= height - 60) b.insert(b.end(), {0, 0, 0});
+            else b.insert(b.end(), {uint8_t(255 - x / 2), uint8_t(128 + (x * 7 + y * 3) % 128), uint8_t(255 - y / 2)});
+        }
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
@@ -103,6 +124,80 @@ TEST_F(BatchSaveTest, EveryModeAndOutputTypeWritesFilesTheCheckersAccept)
     }
     // The picture itself was never written over.
     EXPECT_EQ(std::filesystem::file_size(dir / "PIC.TGA"), 18u + 160u * 120u * 3u);
+}
+
+// Whether each pixel of screen row 0 is black as a PIK file stores it: CGA
+// and Hercules memory from offset 0 (value 0 is the black background), the
+// four planes' first row through the stored palette registers (and colour
+// table in mode 12h), the 256-colour pixels through the colour table.
+std::vector<bool> pik_first_row_black(const Bytes& pik)
+{
+    const int mode = pik[0];
+    const uint8_t* dac = &pik[19];
+    auto dac_black = [&](int v) { return (dac[3 * v] | dac[3 * v + 1] | dac[3 * v + 2]) == 0; };
+    std::vector<bool> black;
+    auto bits = [&](size_t at, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            for (int b = 7; b >= 0; --b) black.push_back(((pik[at + i] >> b) & 1) == 0);
+    };
+    switch (mode) {
+    case 0x04:
+        for (size_t i = 0; i < 80; ++i)
+            for (int b = 6; b >= 0; b -= 2) black.push_back(((pik[9 + i] >> b) & 3) == 0);
+        break;
+    case 0x06: bits(9, 80); break;
+    case 'H': bits(9, 90); break;
+    case 0x0D: case 0x0E: case 0x10: case 0x12: {
+        const size_t n = size_t(read_word(pik, 787 + 5)), row = mode == 0x0D ? 40 : 80;
+        for (size_t i = 0; i < row; ++i)
+            for (int b = 7; b >= 0; --b) {
+                int value = 0;
+                for (size_t p = 0; p < 4; ++p) value |= ((pik[787 + p * (7 + n) + 7 + i] >> b) & 1) << p;
+                const uint8_t reg = pik[2 + size_t(value)];
+                black.push_back(mode == 0x12 ? dac_black(reg) : reg == 0);
+            }
+        break;
+    }
+    case 0x13:
+        for (size_t x = 0; x < 320; ++x) black.push_back(dac_black(pik[787 + 7 + x]));
+        break;
+    default:   // Super VGA (mode OR the chip's tag): the pixels follow the colour table
+        for (size_t x = 0; x < (pik.size() - 787 >= 800 * 600 ? 800u : 640u); ++x) black.push_back(dac_black(pik[787 + x]));
+        break;
+    }
+    return black;
+}
+
+TEST_F(BatchSaveTest, TheFirstSavedRowIsBlackWhereNothingWasDrawn)
+{
+    if (!have_tool("pcxtoppm")) GTEST_SKIP() << "netpbm is not installed";
+    write_targa_black_top(dir / "PIC.TGA");
+    for (const ModeSwitch& m : MODES) {
+        for (const char* palette : {"o1", "o2"}) {   // optimised, and the standard colours
+            const std::string switches = std::string(m.switches) + " " + palette;
+            SCOPED_TRACE(switches);
+            ASSERT_EQ(pavo(switches + " F1"), 0) << output;
+            const std::vector<bool> black = pik_first_row_black(read("PIC.pik"));
+            const auto lit = std::find(black.begin(), black.end(), false);
+            EXPECT_EQ(lit, black.end()) << "PIK, x = " << (lit - black.begin());
+
+            ASSERT_EQ(pavo(switches + " F2"), 0) << output;
+            Ppm pcx;
+            ASSERT_TRUE(decode_with("pcxtoppm " + quoted(dir / "PIC.pcx"), pcx));
+            for (int x = 0; x < pcx.width; ++x) {
+                const uint8_t* c = pcx.at(x, 0);
+                ASSERT_EQ(c[0] | c[1] | c[2], 0) << "PCX, x = " << x;
+            }
+
+            ASSERT_EQ(pavo(switches + " F3"), 0) << output;
+            const GiflibImage g = giflib_read(dir / "PIC.gif");
+            ASSERT_TRUE(g.ok) << g.error;
+            for (int x = 0; x < g.width; ++x) {
+                const uint8_t* c = &g.colour_map[size_t(g.raster[size_t(x)]) * 3];
+                ASSERT_EQ(c[0] | c[1] | c[2], 0) << "GIF, x = " << x;
+            }
+        }
+    }
 }
 
 TEST_F(BatchSaveTest, FullDiskGivesTheMessagesAndTheRunEnds)
