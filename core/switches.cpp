@@ -169,8 +169,27 @@ void unrecognised(int number)
     win_wait_ticks(50);
 }
 
-constexpr int16_t DISPLAY_640X400 = 7;   // the 640x400 Super VGA mode, which Tseng chips lack
-constexpr int16_t CHIP_TSENG = 1;
+// Super VGA pairs the chips cannot show: Tseng chips have no 640x400 mode,
+// Paradise chips no 800x600 one (their mode would be entered as 640x480
+// with 800-wide rows). The second switch of such a pair is refused,
+// whichever order the two come in.
+struct ChipRefusal {
+    int16_t chip;           // expanded_vga
+    int16_t display_mode;
+    const char* message;
+};
+constexpr ChipRefusal CHIP_REFUSALS[] = {
+    {1, 7, "\nTSENG Extended VGA does not support display selection...ignoring"},
+    {2, 9, "\nPARADISE Extended VGA does not support display selection...ignoring"},
+};
+
+// The refusal message of the pair, or nullptr when the chip shows the mode.
+const char* chip_refusal(int16_t chip, int16_t display_mode)
+{
+    for (const ChipRefusal& r : CHIP_REFUSALS)
+        if (r.chip == chip && r.display_mode == display_mode) return r.message;
+    return nullptr;
+}
 
 void apply_switch(const char* word, int number)
 {
@@ -202,11 +221,14 @@ void apply_switch(const char* word, int number)
     }
     case 'E':
     case 'e':
-        if (argument[0] == '2' && settings.display_mode == DISPLAY_640X400) {
-            dos_printf("\nTSENG Extended VGA does not support display selection...ignoring");
-        } else if (argument[0] >= '1' && argument[0] <= '3') {
-            settings.expanded_vga = int16_t(argument[0] - '1');
-            break;
+        if (argument[0] >= '1' && argument[0] <= '3') {
+            const int16_t chip = int16_t(argument[0] - '1');
+            if (const char* refused = chip_refusal(chip, settings.display_mode)) {
+                dos_printf("%s", refused);
+            } else {
+                settings.expanded_vga = chip;
+                break;
+            }
         } else {
             dos_printf("\nError in display selection...........ignoring");
         }
@@ -222,8 +244,8 @@ void apply_switch(const char* word, int number)
         long v = switch_integer(argument);
         if (v < 1 || v > 11) {
             dos_printf("\nError in display selection...........ignoring\n");
-        } else if (v - 1 == DISPLAY_640X400 && settings.expanded_vga == CHIP_TSENG) {
-            dos_printf("\nTSENG Extended VGA does not support display selection...ignoring");
+        } else if (const char* refused = chip_refusal(settings.expanded_vga, int16_t(v - 1))) {
+            dos_printf("%s", refused);
         } else {
             settings.display_mode = int16_t(v - 1);
             break;

@@ -155,6 +155,33 @@ TEST_F(ParameterFileTest, ReaderTakesAnyWhiteSpaceAndAnyHeading)
     }
 }
 
+// The file's words go through the switches: a pair the chip cannot show is
+// refused as on the command line, the second word of it left out.
+TEST_F(ParameterFileTest, ASuperVgaPairTheChipLacksIsRefusedAsOnTheCommandLine)
+{
+    struct PairCase {
+        const char* text;
+        const char* printed;
+        int16_t chip, mode;
+    };
+    const char* paradise = "\nPARADISE Extended VGA does not support display selection...ignoring";
+    const char* tseng = "\nTSENG Extended VGA does not support display selection...ignoring";
+    const PairCase cases[] = {
+        // The writer's order: E before M.
+        {"Default Parameters B0.0 D0 E3 F3 M10 OC:\\PAVO\\ o1 PC:\\PAVO\\ p1 Z1", paradise, 2, 3},
+        {"Default Parameters M10 E3 Z1", paradise, 0, 9},
+        {"Default Parameters E2 M8 Z1", tseng, 1, 3},
+        {"Default Parameters E3 M9 Z1", "", 2, 8},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_fresh(c.text), 0);
+        EXPECT_EQ(last_printed, c.printed);
+        EXPECT_EQ(settings.expanded_vga, c.chip);
+        EXPECT_EQ(settings.display_mode, c.mode);
+    }
+}
+
 TEST_F(ParameterFileTest, TwentyWordsOfSixtyNineCharactersAreRead)
 {
     // The longest word is read whole and then judged by its switch.

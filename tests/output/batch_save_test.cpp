@@ -200,6 +200,40 @@ TEST_F(BatchSaveTest, TheFirstSavedRowIsBlackWhereNothingWasDrawn)
     }
 }
 
+// 800x600 on a Paradise chip would be entered as its 640x480 mode with
+// 800-wide rows. The second switch of the pair is refused, and the picture
+// saved is the one of the switches that stand.
+TEST_F(BatchSaveTest, ParadiseAt800x600IsRefusedAndThePictureIsThatOfTheSwitchesThatStand)
+{
+    const std::string refused = "PARADISE Extended VGA does not support display selection...ignoring";
+    struct PairCase {
+        const char* pair;
+        const char* standing;
+    };
+    for (const PairCase& c : {PairCase{"M10 E3", "M10 E1"}, PairCase{"E3 M10", "E3"}}) {
+        SCOPED_TRACE(c.pair);
+        for (const char* type : {"F1", "F3"}) {
+            const char* file = type == std::string("F1") ? "PIC.pik" : "PIC.gif";
+            ASSERT_EQ(pavo(std::string(c.pair) + " " + type), 0) << output;
+            EXPECT_NE(output.find(refused), std::string::npos) << output;
+            const Bytes saved = read(file);
+            ASSERT_EQ(pavo(std::string(c.standing) + " " + type), 0) << output;
+            EXPECT_EQ(output.find(refused), std::string::npos) << output;
+            EXPECT_EQ(saved, read(file)) << type;
+        }
+    }
+    // PAVO.PRM goes through the same switches in an interactive run.
+    std::ofstream(dir / "PAVO.PRM") << "Default Parameters B0.0 D0 E3 F3 M10 OC:\\ o1 PC:\\ p1 Z1";
+    const std::string command = "cd " + quoted(dir) + " && PAVO_DISPLAY=none PAVO_BOARD=absent " + quoted(PAVO_BINARY) +
+                                " </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string interactive;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) interactive.append(buffer, n);
+    pclose(pipe);
+    EXPECT_NE(interactive.find(refused), std::string::npos) << interactive;
+}
+
 TEST_F(BatchSaveTest, FullDiskGivesTheMessagesAndTheRunEnds)
 {
     const std::string full = "PAVO_DISK_FREE=C=100";
