@@ -5,7 +5,7 @@
 # FUZZ_SECONDS (default 60) sets the fuzz time of each target.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/tools/setup.sh"
+"$here/tools/setup.sh" --tests
 
 "$here/tools/fuzz_ci.sh"
 "$here/tools/test_sanitized.sh"
