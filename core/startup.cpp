@@ -26,6 +26,7 @@
 #include "screen/mouse_cursor.h"
 #include "screen/picture_list.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -215,6 +216,12 @@ void run_batch(int argc, char** argv)
         dos_printf("Can't locate and open picture.......quitting");
         win_wait_ticks(50);
         exit_program();
+    }
+    // A picture cut short converts what it holds; the person running the batch is told.
+    if (const int32_t missing = loaded_rows_missing(); missing > 0) {
+        char text[96];
+        const int n = std::snprintf(text, sizeof text, "The picture file ends early: %ld of its rows are missing\n", long(missing));
+        dos_write(DOS_STDERR, text, unsigned(n));
     }
     convert_picture();
 

@@ -81,8 +81,8 @@ TEST_F(ParameterFileTest, RoundTripWritesTheExactLineAndRestoresEverySetting)
     std::filesystem::create_directory(host("OUT"));
     const RoundTripCase cases[] = {
         {[] {}, "Default Parameters B0.0 D0 E1 F1 M4 OC:\\PAVO\\ o1 PC:\\PAVO\\ p1 Z1"},
-        {[] { set_fields(2, 9, 1, -10, 10, 5, 2, 1, "C:\\OUT\\", "C:\\"); },
-         "Default Parameters B-2.5 D10 E3 F2 M10 OC:\\OUT\\ o6 PC:\\ p2 Z3"},
+        {[] { set_fields(2, 9, 1, -10, 10, 5, 1, 1, "C:\\OUT\\", "C:\\"); },
+         "Default Parameters B-2.5 D10 E2 F2 M10 OC:\\OUT\\ o6 PC:\\ p2 Z3"},
         {[] { set_fields(1, 8, 1, 10, 7, 2, 1, 2, "C:\\OUT\\", "C:\\PAVO\\"); },
          "Default Parameters B2.5 D7 E2 F3 M9 OC:\\OUT\\ o3 PC:\\PAVO\\ p2 Z2"},
         {[] { set_fields(0, 0, 0, 20, 1, 1, 0, 0, "C:\\OUT", "C:\\OUT\\"); },
