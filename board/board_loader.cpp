@@ -52,6 +52,9 @@ BoardPictureHeader decode_header(const uint8_t* raw)
 
 bool on_board(int line) { return line >= 0 && line < BOARD_LINES; }
 
+// Rows of the last picture loaded that its file ended before completing.
+int32_t rows_missing = 0;
+
 // Where a stored row's pixels go on their line: from column 0 on, or, for a
 // row stored right to left, from the last of its `width` columns backward.
 struct LinePlacement {
@@ -127,6 +130,11 @@ int16_t load_uncompressed(const char* path, long data_start, const BoardPictureH
 {
     int handle = dos_open(path, DOS_READ);
     if (handle < 0) return -1;
+    const long size = dos_seek(handle, 0, DOS_SEEK_END);
+    if (h.width != 0) {
+        const long complete = size > data_start ? (size - data_start) / (long(h.width) * 2) : 0;
+        rows_missing = int32_t(std::max<long>(0, long(h.height) - complete));
+    }
     dos_seek(handle, data_start, DOS_SEEK_SET);
     // A row wider than the board's line keeps only the picture's first 512
     // pixels: the first stored, or the last of a row stored right to left.
@@ -203,13 +211,18 @@ int16_t load_run_length(const char* path, long data_start, const BoardPictureHea
             x = rest;
         }
     }
+    // A stream that ended early leaves the line it was on and those after it.
+    rows_missing = (end - line) * step;
     return close_result(handle);
 }
 
 }  // namespace
 
+int32_t board_picture_rows_missing() { return rows_missing; }
+
 int16_t board_load_picture(const char* name)
 {
+    rows_missing = 0;
     char path[NAMELENGTH + 4];
     size_t length = std::strlen(name);
     bool has_dot = std::strchr(name, '.') != nullptr;

@@ -158,6 +158,7 @@ int16_t load_picture(const char* name)
         board_clear(0);
         if (board_takes_file(inspect_header)) {
             if (board_load_picture(name) != 0) return -1;
+            rows_missing = board_picture_rows_missing();
         } else if (copy_file_to_board(name) != 0) {
             return -1;
         }

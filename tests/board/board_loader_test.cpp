@@ -158,6 +158,27 @@ TEST_F(BoardTest, RowsStoredRightToLeftLandAsThePlainPicture)
     }
 }
 
+TEST_F(BoardTest, RowsAFileEndsBeforeAreCounted)
+{
+    const Bytes plain = uncompressed_pix(512, 4, false), packed = run_length_pix(512, 4, true);
+    struct Cut {
+        const Bytes* file;
+        size_t bytes;   // of the pixel data kept
+        int32_t missing;
+    } cuts[] = {
+        {&plain, 4 * 1024, 0}, {&plain, 2 * 1024 + 512, 2}, {&plain, 0, 4},
+        // Four raw packets of 1 + 256 bytes a row.
+        {&packed, 4 * 4 * 257, 0}, {&packed, 2 * 4 * 257 + 200, 2}, {&packed, 1, 4},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(testing::Message() << (c.file == &plain ? "uncompressed, " : "run-length, ") << c.bytes);
+        boot();
+        write_file("CUT.PIX", Bytes(c.file->begin(), c.file->begin() + long(18 + c.bytes)));
+        ASSERT_EQ(board_load_picture("CUT.PIX"), 0);
+        EXPECT_EQ(board_picture_rows_missing(), c.missing);
+    }
+}
+
 TEST_F(BoardTest, PacketsWrapAtColumn512)
 {
     // Bottom-up, two lines: the first row is line 488, the second 487.

@@ -380,6 +380,11 @@ TEST_F(BatchSaveTest, RefusedHeadersAndPicturesCutShort)
     write_all(dir / "PIC.TGA", whole);
     ASSERT_EQ(pavo("M6 F3", "", true), 0);
     EXPECT_EQ(errors, "");
+    // A 16-bit picture cut short goes into the board with a card: the same report.
+    const Bytes words = targa(2, 40, 30, 16, 0, {}, 0, Bytes(40 * 30 * 2, 0x21));
+    write_all(dir / "PIC.TGA", Bytes(words.begin(), words.begin() + 18 + 80 * 27));
+    ASSERT_EQ(pavo("C M6 F3", "PAVO_BOARD=present", true), 0) << output << errors;
+    EXPECT_EQ(errors, "The picture file ends early: 3 of its rows are missing\n");
 }
 
 // A picture too small for any cell to be drawn still saves a GIF decoders read.
