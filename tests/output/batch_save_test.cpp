@@ -12,45 +12,62 @@
 
 namespace {
 
-// A small true-colour TARGA (24 bits, bottom row first) with gradients.
-void write_targa(const std::filesystem::path& file, int width, int height)
+// A TARGA file from its header fields, colour map and stored pixel bytes.
+Bytes targa(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor, const Bytes& map = {},
+            uint8_t map_entry_size = 0, const Bytes& pixels = {})
 {
     Bytes b(18, 0);
-    b[2] = 2;
+    b[1] = map.empty() ? 0 : 1;
+    b[2] = type;
+    const size_t entries = map.empty() ? 0 : map.size() / ((map_entry_size + 7) / 8);
+    b[5] = uint8_t(entries);
+    b[6] = uint8_t(entries >> 8);
+    b[7] = map_entry_size;
     b[12] = uint8_t(width);
     b[13] = uint8_t(width >> 8);
     b[14] = uint8_t(height);
     b[15] = uint8_t(height >> 8);
-    b[16] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            b.insert(b.end(), {uint8_t(255 * y / height), uint8_t((x * 7 + y * 3) & 0xFF), uint8_t(255 * x / width)});
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-// The same, 512 x 486, its top 60 rows black: whatever the mode draws of
-// them is black, so a first row that is not black was never drawn.
-void write_targa_black_top(const std::filesystem::path& file)
-{
-    const int width = 512, height = 486;
-    Bytes b(18, 0);
-    b[2] = 2;
-    b[12] = uint8_t(width);
-    b[13] = uint8_t(width >> 8);
-    b[14] = uint8_t(height);
-    b[15] = uint8_t(height >> 8);
-    b[16] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (y >= height - 60) b.insert(b.end(), {0, 0, 0});
-            else b.insert(b.end(), {uint8_t(255 - x / 2), uint8_t(128 + (x * 7 + y * 3) % 128), uint8_t(255 - y / 2)});
-        }
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    b[16] = depth;
+    b[17] = descriptor;
+    b.insert(b.end(), map.begin(), map.end());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
 }
 
 void write_all(const std::filesystem::path& file, const Bytes& b)
 {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// A true-colour TARGA (24 bits, bottom row first) of `colour` (x, y, row 0 at the bottom).
+template <typename Colour>
+void write_targa_of(const std::filesystem::path& file, int width, int height, Colour colour)
+{
+    Bytes pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::array<uint8_t, 3> c = colour(x, y);   // blue, green, red
+            pixels.insert(pixels.end(), c.begin(), c.end());
+        }
+    write_all(file, targa(2, uint16_t(width), uint16_t(height), 24, 0, {}, 0, pixels));
+}
+
+// A small one with gradients.
+void write_targa(const std::filesystem::path& file, int width, int height)
+{
+    write_targa_of(file, width, height, [&](int x, int y) {
+        return std::array<uint8_t, 3>{uint8_t(255 * y / height), uint8_t((x * 7 + y * 3) & 0xFF), uint8_t(255 * x / width)};
+    });
+}
+
+// 512 x 486, its top 60 rows black: whatever the mode draws of them is
+// black, so a first row that is not black was never drawn.
+void write_targa_black_top(const std::filesystem::path& file)
+{
+    write_targa_of(file, 512, 486, [](int x, int y) {
+        if (y >= 486 - 60) return std::array<uint8_t, 3>{0, 0, 0};
+        return std::array<uint8_t, 3>{uint8_t(255 - x / 2), uint8_t(128 + (x * 7 + y * 3) % 128), uint8_t(255 - y / 2)};
+    });
 }
 
 struct BatchSaveTest : ::testing::Test {
@@ -246,28 +263,6 @@ TEST_F(BatchSaveTest, ParadiseAt800x600IsRefusedAndThePictureIsThatOfTheSwitches
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) interactive.append(buffer, n);
     pclose(pipe);
     EXPECT_NE(interactive.find(refused), std::string::npos) << interactive;
-}
-
-// A TARGA file from its header fields, colour map and stored pixel bytes.
-Bytes targa(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor, const Bytes& map = {},
-            uint8_t map_entry_size = 0, const Bytes& pixels = {})
-{
-    Bytes b(18, 0);
-    b[1] = map.empty() ? 0 : 1;
-    b[2] = type;
-    const size_t entries = map.empty() ? 0 : map.size() / ((map_entry_size + 7) / 8);
-    b[5] = uint8_t(entries);
-    b[6] = uint8_t(entries >> 8);
-    b[7] = map_entry_size;
-    b[12] = uint8_t(width);
-    b[13] = uint8_t(width >> 8);
-    b[14] = uint8_t(height);
-    b[15] = uint8_t(height >> 8);
-    b[16] = depth;
-    b[17] = descriptor;
-    b.insert(b.end(), map.begin(), map.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
 }
 
 // The variants of one picture that standard TARGA writers produce: each
