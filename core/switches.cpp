@@ -3,7 +3,8 @@
 
 #include "convert/views.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
+#include "display/mode_table.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
@@ -169,26 +170,19 @@ void unrecognised(int number)
     win_wait_ticks(50);
 }
 
-// Super VGA pairs the chips cannot show: Tseng chips have no 640x400 mode,
-// Paradise chips no 800x600 one (their mode would be entered as 640x480
-// with 800-wide rows). The second switch of such a pair is refused,
-// whichever order the two come in.
-struct ChipRefusal {
-    int16_t chip;           // expanded_vga
-    int16_t display_mode;
-    const char* message;
-};
-constexpr ChipRefusal CHIP_REFUSALS[] = {
-    {1, 7, "\nTSENG Extended VGA does not support display selection...ignoring"},
-    {2, 9, "\nPARADISE Extended VGA does not support display selection...ignoring"},
+// The Super VGA modes a chip lacks (Tseng: 640x400; Paradise: 800x600, which
+// would be entered as 640x480 with 800-wide rows) are refused by name, the
+// second switch of the pair whichever order the two come in.
+constexpr const char* CHIP_REFUSALS[CHIPS] = {
+    nullptr,
+    "\nTSENG Extended VGA does not support display selection...ignoring",
+    "\nPARADISE Extended VGA does not support display selection...ignoring",
 };
 
 // The refusal message of the pair, or nullptr when the chip shows the mode.
-const char* chip_refusal(int16_t chip, int16_t display_mode)
+const char* chip_refusal(Chip chip, DisplayMode mode)
 {
-    for (const ChipRefusal& r : CHIP_REFUSALS)
-        if (r.chip == chip && r.display_mode == display_mode) return r.message;
-    return nullptr;
+    return mode_row(mode).chip_lacks[size_t(chip)] ? CHIP_REFUSALS[size_t(chip)] : nullptr;
 }
 
 void apply_switch(const char* word, int number)
@@ -222,7 +216,7 @@ void apply_switch(const char* word, int number)
     case 'E':
     case 'e':
         if (argument[0] >= '1' && argument[0] <= '3') {
-            const int16_t chip = int16_t(argument[0] - '1');
+            const Chip chip = Chip(argument[0] - '1');
             if (const char* refused = chip_refusal(chip, settings.display_mode)) {
                 dos_printf("%s", refused);
             } else {
@@ -237,17 +231,17 @@ void apply_switch(const char* word, int number)
         break;
     case 'F':
     case 'f':
-        if (argument[0] >= '1' && argument[0] <= '3') settings.output_type = int16_t(argument[0] - '1');
+        if (argument[0] >= '1' && argument[0] <= '3') settings.output_type = OutputType(argument[0] - '1');
         break;
     case 'M':
     case 'm': {
         long v = switch_integer(argument);
         if (v < 1 || v > 11) {
             dos_printf("\nError in display selection...........ignoring\n");
-        } else if (const char* refused = chip_refusal(settings.expanded_vga, int16_t(v - 1))) {
+        } else if (const char* refused = chip_refusal(settings.expanded_vga, DisplayMode(v - 1))) {
             dos_printf("%s", refused);
         } else {
-            settings.display_mode = int16_t(v - 1);
+            settings.display_mode = DisplayMode(v - 1);
             break;
         }
         beep();
@@ -259,7 +253,7 @@ void apply_switch(const char* word, int number)
         break;
     case 'o': {
         long v = switch_integer(argument);
-        if (v >= 1 && v <= 6) set_color_option(int16_t(v - 1));
+        if (v >= 1 && v <= 6) set_color_option(ColorOption(v - 1));
         else ignore_with("\nError in Color <O>ption selection...........ignoring\n");
         set_color_option(settings.color_option);
         break;

@@ -8,11 +8,12 @@
 #include "convert/views.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
+#include "input/picture_name.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/board_tool_buttons.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 
 #include <cstring>
 
@@ -116,8 +117,7 @@ static bool board_takes_file(const TargaHeader& h)
 // file reads; the reader is released afterwards. The reader's status.
 static int16_t copy_file_to_board(const char* name)
 {
-    if (name != run_state.picture_name) strcpy(run_state.picture_name, name);
-    const int16_t opened = picture_open(colour_map_buffer);
+    const int16_t opened = picture_open(name, colour_map_buffer);
     if (opened != 0) return opened;
     rows_missing = picture_rows_missing();
     const int16_t last_x = int16_t(inspect_header.width - 1), last_y = int16_t(inspect_header.height - 1);
@@ -139,8 +139,8 @@ int16_t load_picture(const char* name)
     run_state.preview_mode = 0;
     rows_missing = 0;
 
-    // A name the picture name field cannot hold is no readable picture.
-    bool name_fits = strlen(name) < sizeof run_state.picture_name;
+    // A name the reader cannot open is no readable picture.
+    bool name_fits = picture_name_fits(name);
     int16_t where = name_fits ? inspect_picture(name) : -2;
     if (where == -2) {
         source_is_frame();
@@ -163,9 +163,8 @@ int16_t load_picture(const char* name)
             return -1;
         }
     } else {
-        // The control screen passes picture_name itself.
-        if (name != run_state.picture_name) strcpy(run_state.picture_name, name);
-        result = picture_open(colour_map_buffer);
+        set_picture_name(name);
+        result = picture_open(run_state.picture_name, colour_map_buffer);
         rows_missing = picture_rows_missing();
         source_window.first_column = 0;
         source_window.first_row = 0;

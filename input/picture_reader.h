@@ -71,7 +71,6 @@ constexpr uint16_t source_colour_word(SourcePixel p)
 
 constexpr int COLOUR_MAP_BYTES = 4096;        // the caller's colour-map buffer
 constexpr int ROW_BUFFER_BYTES = 49600;       // two rows of 6,200 pixels at 4 bytes
-constexpr int PICTURE_NAME_BUFFER = 68;       // name as opened, ".TGA" included, and its terminator
 using ColourMap = std::array<uint8_t, COLOUR_MAP_BYTES>;
 
 struct PictureReader {
@@ -105,7 +104,7 @@ extern PictureReader picture_reader;
 // opened (handle_out is -1 otherwise).
 int16_t read_targa_header(const char* name, int& handle_out, TargaHeader& header_out);
 
-// Opens run_state.picture_name (".TGA" added when it has no dot) for pixel
+// Opens the picture file `name` (".TGA" added when it has no dot) for pixel
 // access, its colour map going into `colour_map`.
 //  0 ready; -1 nothing selected in the picture list, the file cannot be
 //  opened, ends inside its header, or its type is unknown; -2 the header
@@ -114,7 +113,7 @@ int16_t read_targa_header(const char* name, int& handle_out, TargaHeader& header
 //  cannot be expanded.
 // Pixel depth 15 is read as 16; colour maps of 32-bit entries are held as
 // 24-bit ones (the attribute byte dropped).
-int16_t picture_open(ColourMap& colour_map);
+int16_t picture_open(const char* name, ColourMap& colour_map);
 
 // Whether the header describes pixels at all: a width and a height.
 constexpr bool targa_has_pixels(const TargaHeader& h) { return h.width != 0 && h.height != 0; }
