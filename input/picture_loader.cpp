@@ -71,7 +71,11 @@ int16_t inspect_picture(const char* name)
     dos_close(inspect_handle);
     inspect_handle = -1;
     const TargaHeader& h = inspect_header;
-    if (h.width > LARGEST_SIDE || h.height > LARGEST_SIDE) return -2;
+    if (h.width > LARGEST_SIDE || h.height > LARGEST_SIDE) {
+        dos_report_cause("the picture is %u x %u pixels; pictures of up to %u pixels a side are taken", unsigned(h.width),
+                         unsigned(h.height), unsigned(LARGEST_SIDE));
+        return -2;
+    }
     // Without a width or a height there is no picture, for the board or the file.
     if (!targa_has_pixels(h)) return -2;
 

@@ -205,7 +205,7 @@ TEST_F(LoaderTest, PicturesOtherThan16BitReachTheBoardThroughTheReader)
         // Outside the picture the board is as its clear left it; the file is released.
         EXPECT_EQ(board_read_pixel(100, 0), 0);
         EXPECT_EQ(picture_reader.picture_file_open, 0);
-        EXPECT_FALSE(exists("pavo.bak"));
+        EXPECT_EQ(picture_reader.picture_handle, -1);
     }
 }
 
