@@ -29,7 +29,6 @@
 #include "core/mouse_calls.h"
 #include "screen/picture_list.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -168,11 +167,8 @@ void run_batch(int argc, char** argv)
         exit_program();
     }
     // A picture cut short converts what it holds; the person running the batch is told.
-    if (const int32_t missing = loaded_rows_missing(); missing > 0) {
-        char text[96];
-        const int n = std::snprintf(text, sizeof text, "The picture file ends early: %ld of its rows are missing\n", long(missing));
-        dos_write(DOS_STDERR, text, unsigned(n));
-    }
+    if (const int32_t missing = loaded_rows_missing(); missing > 0)
+        dos_report_cause("the picture file ends early: %ld of its rows are missing", long(missing));
     convert_picture();
 
     // The writers form the output name from the picture's name; the PIK

@@ -96,10 +96,6 @@ int dos_run_shell();
 // The standard output: text goes to the screen at the cursor (BIOS teletype)
 // and, headless, to the process's standard output.
 void dos_write_stdout(const char* text, size_t length);
-// The standard error device (handle DOS_STDERR): the screen as well, and,
-// headless, the process's standard error.
-constexpr int DOS_STDERR = 2;
-void dos_write_stderr(const char* text, size_t length);
 // The DOS program's last line of text may stay open (progress dots); on the
 // host, whatever follows it (a message on standard error, the shell's
 // prompt) starts on a line of its own. Ends that line when it is open.

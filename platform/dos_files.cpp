@@ -361,12 +361,8 @@ int dos_read(int handle, void* buffer, unsigned count)
 
 int dos_write(int handle, const void* buffer, unsigned count)
 {
-    if (handle == STDOUT_HANDLE) {
+    if (handle == STDOUT_HANDLE || handle == STDERR_HANDLE) {
         dos_write_stdout(static_cast<const char*>(buffer), count);
-        return int(count);
-    }
-    if (handle == STDERR_HANDLE) {
-        dos_write_stderr(static_cast<const char*>(buffer), count);
         return int(count);
     }
     OpenFile* f = open_file(handle);

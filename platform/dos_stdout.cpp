@@ -22,34 +22,13 @@ PAVO_DEVICE(40, "dos standard output", install_stdout);
 
 void dos_set_stdout_hook(DosStdoutHook hook) { stdout_hook = hook; }
 
-namespace {
-
-void console_teletype(const char* text, size_t length)
+void dos_write_stdout(const char* text, size_t length)
 {
     for (size_t i = 0; i < length; ++i) {
         // DOS console output turns a line feed into carriage return + line feed.
         if (text[i] == '\n') bios_teletype('\r');
         bios_teletype(text[i]);
     }
-}
-
-}  // namespace
-
-void dos_write_stderr(const char* text, size_t length)
-{
-    console_teletype(text, length);
-    if (stdout_hook) {
-        stdout_hook(text, length);
-    } else if (machine_config().display == "none") {
-        dos_stdout_finish_line();
-        std::fwrite(text, 1, length, stderr);
-        std::fflush(stderr);
-    }
-}
-
-void dos_write_stdout(const char* text, size_t length)
-{
-    console_teletype(text, length);
     if (stdout_hook) {
         stdout_hook(text, length);
     } else if (machine_config().display == "none") {

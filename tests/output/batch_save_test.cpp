@@ -369,7 +369,7 @@ TEST_F(BatchSaveTest, RefusedHeadersAndPicturesCutShort)
     // 30 rows of 120 bytes, 10 rows and a half of them stored.
     write_all(dir / "PIC.TGA", Bytes(whole.begin(), whole.begin() + 18 + 120 * 10 + 60));
     ASSERT_EQ(pavo("M6 F3", "", true), 0) << output << errors;
-    EXPECT_EQ(errors, "The picture file ends early: 20 of its rows are missing\n");
+    EXPECT_EQ(errors, "pavo: the picture file ends early: 20 of its rows are missing\n");
     EXPECT_EQ(output.find("missing"), std::string::npos) << "said on standard error only";
     EXPECT_TRUE(giflib_read(dir / "PIC.gif").ok);
     write_all(dir / "PIC.TGA", whole);
@@ -379,7 +379,7 @@ TEST_F(BatchSaveTest, RefusedHeadersAndPicturesCutShort)
     const Bytes words = targa(2, 40, 30, 16, 0, {}, 0, Bytes(40 * 30 * 2, 0x21));
     write_all(dir / "PIC.TGA", Bytes(words.begin(), words.begin() + 18 + 80 * 27));
     ASSERT_EQ(pavo("C M6 F3", "PAVO_BOARD=present", true), 0) << output << errors;
-    EXPECT_EQ(errors, "The picture file ends early: 3 of its rows are missing\n");
+    EXPECT_EQ(errors, "pavo: the picture file ends early: 3 of its rows are missing\n");
 }
 
 // A picture too small for any cell to be drawn still saves a GIF decoders read.
