@@ -233,7 +233,9 @@ TEST_F(MachineTest, GraphicsModesDrawTextInTheFontAndRowsOfTheirBios)
         ASSERT_LE(top + g.char_height, g.height);
         for (int y = top - 1; y <= top + g.char_height; ++y) {
             const bool in_cell = y >= top && y < top + g.char_height;
-            if (y < g.height) EXPECT_EQ(bios_read_dot(3, uint16_t(y)), in_cell ? 1 : 0) << "y = " << y;
+            if (y < g.height) {
+                EXPECT_EQ(bios_read_dot(3, uint16_t(y)), in_cell ? 1 : 0) << "y = " << y;
+            }
         }
 
         r = Regs{};
