@@ -187,7 +187,8 @@ constexpr const char* CHIP_REFUSALS[CHIPS] = {
 // The refusal message of the pair, or nullptr when the chip shows the mode.
 const char* chip_refusal(Chip chip, DisplayMode mode)
 {
-    return mode_row(mode).chip_lacks[size_t(chip)] ? CHIP_REFUSALS[size_t(chip)] : nullptr;
+    const int k = chip_index(chip);
+    return k >= 0 && mode_row(mode).chip_lacks[size_t(k)] ? CHIP_REFUSALS[size_t(k)] : nullptr;
 }
 
 void apply_switch(const char* word, int number)
