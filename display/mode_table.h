@@ -29,9 +29,12 @@ enum class PaletteKind : uint8_t {
     SUPER_VGA_256,     // 256 DAC colours of the Super VGA modes
 };
 
-// The palette map (the user's EGA palette shuffle) during a conversion.
+// The palette map (the user's EGA palette shuffle) during a conversion;
+// "optimised" is color_option OPTIMIZE (not SAVE_DAC, which optimises too).
 enum class PaletteMapUse : uint8_t { USER, IDENTITY, IDENTITY_WHEN_OPTIMISED };
-// Whether the SHUFFLE / EGA PALETTE button shows.
+// Whether the SHUFFLE / EGA PALETTE button shows; UNLESS_OPTIMISED: while
+// color_option is not OPTIMIZE. (Its click opens the palette screen in
+// every mode but NEVER, the button blank or not.)
 enum class Shuffle : uint8_t { NEVER, ALWAYS, UNLESS_OPTIMISED };
 
 // GIF colour table of a mode.
