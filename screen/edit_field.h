@@ -1,0 +1,26 @@
+// The one-line field editor of the control screen: the picture path, the
+// typed picture name and the output file name are edited with it.
+//
+// The text is shown black on light grey, one cell per character, with the
+// underline cursor at the editing position. Keys are whole BIOS key words
+// (scan code << 8 | character), so the capital letters whose character codes
+// equal the scan codes of the cursor keys ("H" and Up, "S" and Del) type as
+// letters here.
+#pragma once
+
+#include <cstdint>
+
+enum class EditMode : int16_t {
+    any = 0,       // every character as typed
+    digits = 1,    // digits only
+    upper = 3,     // lower-case letters become capitals
+};
+
+// Edits `text` (at most `width` characters, the buffer holds width + 1) in
+// place at (row, column), starting with `first_key` (already read by the
+// caller), until an end key: Tab, Enter, Esc, F1, F9, Up or Down. The text
+// as edited stands whatever the end key; returns that key.
+uint16_t edit_field(char* text, int row, int column, int width, EditMode mode, uint16_t first_key);
+
+// Reads one key for the editor: waits, returns the whole BIOS key word.
+uint16_t edit_read_key();
