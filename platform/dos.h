@@ -39,6 +39,10 @@ long dos_seek(int handle, long offset, int whence);  // new position, -1 on erro
 int dos_close(int handle);                           // 0, or -1 for a handle not open
 int dos_delete(const char* path);                    // 0, or -1
 int dos_rename(const char* from, const char* to);    // 0, or -1
+// Opens the file `name` (a plain name, no directory) for reading where the
+// program is installed: beside its executable, then in its data directory.
+// -1 when it is in neither.
+int dos_open_installed(const char* name);
 
 // Find first / find next over one directory with a DOS wildcard pattern
 // ("*.TGA", "*.*", "PIC?.TGA"). With DOS_ATTR_DIRECTORY in `attributes`
@@ -67,9 +71,12 @@ int dos_change_directory(const char* path);           // 0, or -1
 std::string dos_host_path(const char* path);
 
 const char* dos_getenv(const char* name);             // nullptr when not set
-// Runs the command interpreter (the user's shell on the real terminal) and
-// waits for it. Returns its exit status, or -1 when it cannot run.
+// Runs the command interpreter (the user's shell on the real terminal: SHELL
+// when it is a full path, otherwise /bin/sh) and waits for it. Returns its
+// exit status, or -1 when it cannot run.
 int dos_run_shell();
+// There is a terminal for the shell (not a scripted run, the terminal opens).
+bool dos_shell_available();
 
 // The standard output: text goes to the screen at the cursor (BIOS teletype)
 // and, headless, to the process's standard output.

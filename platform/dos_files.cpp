@@ -152,6 +152,26 @@ int dos_open(const char* path, int access)
     return new_handle(fd, access, r.drive);
 }
 
+int dos_open_installed(const char* name)
+{
+    if (!name || !*name || std::strpbrk(name, "/\\:") || std::strcmp(name, "..") == 0) return -1;
+    std::vector<std::string> places;
+    char program[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length > 0) {
+        std::string path(program, size_t(length));
+        places.push_back(path.erase(path.rfind('/') + 1));
+    }
+#ifdef PAVO_DATA_DIR
+    places.push_back(std::string(PAVO_DATA_DIR) + "/");
+#endif
+    for (const std::string& place : places) {
+        const int fd = ::open((place + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) return new_handle(fd, DOS_READ, -1);
+    }
+    return -1;
+}
+
 int dos_create(const char* path) { return create_file(path, false); }
 
 int dos_create_new(const char* path) { return create_file(path, true); }

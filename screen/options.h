@@ -39,4 +39,8 @@ void draw_diffusion();
 void draw_color_option();
 // The scale "   5-4-3-2-1-0-1-2-3-4-5" at (14, 50) and the marker over bright_column.
 void draw_brightness();
+// The "SHUFFLE" / "EGA PALETTE" button is offered: modes 2 and 3 always draw
+// with the user's assignment of the 16 colours, 4 and 6 unless the palette
+// is optimised.
+bool shuffle_offered();
 // The spot meter and crop faces are draw_spot_meter and draw_crop (board_tool_buttons.h).
