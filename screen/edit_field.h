@@ -22,5 +22,9 @@ enum class EditMode : int16_t {
 // as edited stands whatever the end key; returns that key.
 uint16_t edit_field(char* text, int row, int column, int width, EditMode mode, uint16_t first_key);
 
+// A field's face: `cells` blanks at (row, column), then `text` as far as
+// the cells reach, black on light grey.
+void draw_field(int row, int column, int cells, const char* text);
+
 // Reads one key for the editor: waits, returns the whole BIOS key word.
 uint16_t edit_read_key();
