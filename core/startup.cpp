@@ -9,7 +9,6 @@
 #include "core/parameter_file.h"
 #include "core/prompt_area.h"
 #include "core/settings.h"
-#include "core/state_reset.h"
 #include "core/switches.h"
 #include "input/picture_loader.h"
 #include "input/picture_reader.h"
@@ -23,8 +22,10 @@
 #include "platform/pcxkit.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
+#include "screen/control_loop.h"
+#include "screen/control_screen.h"
 #include "screen/mouse_cursor.h"
-#include "screen/picture_list.h"
+#include "screen/picture_browser.h"
 
 #include <cstring>
 
@@ -32,13 +33,6 @@ namespace {
 
 constexpr uint8_t MOUSE_INTERRUPT = 0x33;
 constexpr int16_t DISPLAY_HERCULES = 10;
-
-// This build has no control screen: an interactive run stops where it would
-// be drawn, and nothing the user could have changed is written back.
-bool keep_parameter_file = false;
-
-void reset_startup_state() { keep_parameter_file = false; }
-PAVO_STATE_RESET(reset_startup_state);
 
 void show_logo()
 {
@@ -59,18 +53,6 @@ void show_logo()
             pcx_display_file("kdoega.pcx", 0, 0, 0);
             win_wait_ticks(20);
         }
-    }
-}
-
-void enter_text_mode()
-{
-    gfx_set_mode(0x0E);
-    bios_set_video_mode(2);
-    if (win_colour_adapter()) {
-        win_set_text_mode(3);
-        win_clear(WHITE, BLUE);
-    } else {
-        win_set_text_mode(7);
     }
 }
 
@@ -183,12 +165,14 @@ void exit_program()
 {
     if (run_state.spot_meter_on) erase_outline(spot_outline);
     if (run_state.crop_on) erase_outline(crop_outline);
-    if (!run_state.batch_mode && !keep_parameter_file) write_parameter_file();
+    const bool parameters_lost = !run_state.batch_mode && write_parameter_file() != 0;
     if (run_state.board_active) board_release();
     if (run_state.mouse_present) hide_mouse();
     win_clear(WHITE, BLUE);
     bios_set_video_mode(2);
     win_key_flush();
+    // Said on the text screen the program leaves behind, where it stays.
+    if (parameters_lost) dos_printf("Can't write parameter file PAVO.PRM, settings not kept.......quitting\n");
     if (!run_state.board_active) picture_close();
     pcx_shutdown();
     dos_exit(0);
@@ -259,13 +243,15 @@ int pavo_main(int argc, char** argv)
     }
 
     if (card_check() == -1) card_warning_screen();
-    if (argc <= 2) read_parameter_file();
-    // The control screen (drawing it, the picture path check, the picture
-    // list and its input loop) belongs here; this build has none, so the run
-    // ends where it would be drawn and leaves PAVO.PRM as it found it.
+    if (argc <= 2) {
+        read_parameter_file();
+        draw_control_screen();
+        edit_picture_path(false);
+    }
+    picture_list.selected_name[0] = '\0';
+    picture_list.typed_name[0] = '\0';
+    build_picture_list();
+    draw_picture_list();
     setup_mouse();
-    dos_printf("\nThe control screen is not part of this build...........quitting\n");
-    win_wait_ticks(50);
-    keep_parameter_file = true;
-    exit_program();
+    control_loop();
 }
