@@ -28,6 +28,12 @@ void ScreenRun::SetUp()
 
 void ScreenRun::TearDown()
 {
+    // PAVO_KEEP_RUNS=1 keeps the directory of a failed test for a look.
+    const char* keep = std::getenv("PAVO_KEEP_RUNS");
+    if (keep && std::string(keep) == "1" && HasFailure()) {
+        std::fprintf(stderr, "kept %s\n", root.c_str());
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
