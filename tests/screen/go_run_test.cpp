@@ -1,0 +1,174 @@
+// GO from the control screen, as a user's whole session: a picture picked
+// from the list, converted in mode 9, its colours turned with F2 and Alt-F4,
+// saved with S as GIF; converted again in mode 5 and saved as PCX; EXIT. Each
+// file holds what the monitor showed at the save, PAVO.PRM keeps the
+// session's settings, and the next start shows them. Then a conversion
+// aborted with A and one saved early with S.
+#include "screen_run.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// An RGB picture as netpbm decodes it, rows top to bottom.
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    const uint8_t* at(int x, int y) const { return &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+// Runs a netpbm decoder on `file` and reads its binary PPM.
+Rgb decode(const std::string& decoder, const std::filesystem::path& file)
+{
+    Rgb out;
+    std::string command = decoder + " '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    int maxval = 0;
+    if (std::fscanf(pipe, "P6 %d %d %d", &out.width, &out.height, &maxval) == 3 && maxval == 255) {
+        std::fgetc(pipe);
+        out.pixels.resize(size_t(out.width) * size_t(out.height) * 3);
+        if (std::fread(out.pixels.data(), 1, out.pixels.size(), pipe) != out.pixels.size()) out = Rgb{};
+    } else {
+        out = Rgb{};
+    }
+    pclose(pipe);
+    return out;
+}
+
+// The files hold 6-bit colour components times 4, the monitor shows them
+// times 255 / 63.
+uint8_t monitor_component(uint8_t file_component) { return uint8_t((file_component / 4) * 255 / 63); }
+
+// Cells of the file that differ from the monitor, the file lying at the
+// bottom left of the screen (the writers save the rows that were drawn).
+long differences_from_monitor(const Rgb& file, const Rgb& monitor)
+{
+    if (file.width == 0 || file.width > monitor.width || file.height > monitor.height) return -1;
+    const int top = monitor.height - file.height;
+    long n = 0;
+    for (int y = 0; y < file.height; ++y)
+        for (int x = 0; x < file.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                if (monitor_component(file.at(x, y)[k]) != monitor.at(x, top + y)[k]) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+
+// Clicks on text cells, each followed by time for its handler.
+std::string click_cell(int row, int column, int wait = 40)
+{
+    return "click " + cell_position(row, column) + "\nwait " + std::to_string(wait) + "\n";
+}
+const std::string START = "wait 60\n";
+const std::string LIST_FIRST = click_cell(8, 7);
+const std::string OUTPUT_TYPE = click_cell(13, 30);
+const std::string GO = click_cell(22, 70, 400);   // a conversion takes up to about 100 ticks of the clock
+const std::string EXIT = click_cell(24, 70, 5);
+
+using GoRun = ScreenRun;
+
+TEST_F(GoRun, WholeSessionSavesWhatTheMonitorShowsAndKeepsTheSettings)
+{
+    write_targa("PIC.TGA", 160, 120);
+    std::string script = START + LIST_FIRST + "dump text @/picked.txt\n" + OUTPUT_TYPE + OUTPUT_TYPE +
+                         click_cell(11, 72) + GO +
+                         "dump display @/converted.png\n"
+                         "key F2\nwait 2\nkey Alt-F4\nwait 2\n"
+                         "dump display @/adjusted.png\n"
+                         "key S\nwait 100\n"
+                         "dump text @/after_gif.txt\n" +
+                         click_cell(9, 52) + OUTPUT_TYPE + OUTPUT_TYPE + "dump text @/before_pcx.txt\n" + GO +
+                         "dump display @/mode5.png\n"
+                         "key s\nwait 100\n"
+                         "dump text @/after_pcx.txt\n" + EXIT;
+    PavoRun r = run({"/F"}, script);
+    ASSERT_EQ(r.status, 0) << r.errors;
+
+    ScreenDump picked = screen("picked");
+    EXPECT_EQ(picked.text(8, 8, 12), "C.TGA       ");   // the mouse pointer on the "I"
+    EXPECT_EQ(picked.bg_at(8, 6), 7) << "the picked entry is highlighted";
+    EXPECT_EQ(picked.text(23, 1, 10), "C:\\PIC.PIK") << "the proposed output name";
+
+    // The GIF of the adjusted colours: its pixels are the monitor's at the save.
+    Rgb gif = decode("giftopnm", drive_c("PIC.GIF"));
+    ASSERT_GT(gif.width, 0) << "PIC.GIF is missing or unreadable";
+    Rgb adjusted = decode("pngtopnm", root / "adjusted.png");
+    ASSERT_EQ(adjusted.width, 800);
+    ASSERT_EQ(adjusted.height, 600);
+    EXPECT_EQ(differences_from_monitor(gif, adjusted), 0);
+    EXPECT_GT(differences_from_monitor(gif, decode("pngtopnm", root / "converted.png")), 0)
+        << "F2 and Alt-F4 changed the colours before the save";
+
+    // Back on the control screen with the pointer on GO.
+    ScreenDump after_gif = screen("after_gif");
+    EXPECT_SCREEN("go_after_gif", after_gif);
+    EXPECT_EQ(after_gif.at(22, 69), "↑");
+
+    ScreenDump before_pcx = screen("before_pcx");
+    EXPECT_EQ(before_pcx.text(23, 1, 10), "C:\\PIC.PCX");
+    Rgb pcx = decode("pcxtoppm", drive_c("PIC.pcx"));
+    ASSERT_GT(pcx.width, 0) << "PIC.pcx is missing or unreadable";
+    Rgb mode5 = decode("pngtopnm", root / "mode5.png");
+    ASSERT_EQ(mode5.width, 320);
+    EXPECT_EQ(differences_from_monitor(pcx, mode5), 0);
+    EXPECT_SCREEN("go_after_pcx", screen("after_pcx"));
+
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), "Default Parameters B0.0 D0 E1 F2 M6 OC:\\ o1 PC:\\ p1 Z1");
+
+    // The next start shows the session's settings.
+    PavoRun next = run({"/F"}, START + "dump text @/next.txt\n" + EXIT);
+    ASSERT_EQ(next.status, 0) << next.errors;
+    ScreenDump again = screen("next");
+    EXPECT_SCREEN("startup_after_session", again);
+    EXPECT_EQ(again.text(9, 50, 13), " 320x200x256 ");
+    EXPECT_EQ(again.bg_at(9, 50), 7);
+    EXPECT_EQ(again.text(14, 28, 11), "    PCX    ");
+}
+
+// GO in mode 9 with GIF output, and S pressed while the picture is drawn;
+// `answer` is the key given at the "Abort or Save? (A/S)" prompt. The
+// monitor is dumped in the instant the S arrives, before the prompt.
+PavoRun interrupted_run(GoRun& t, const std::string& answer)
+{
+    t.write_targa("PIC.TGA", 160, 120);
+    std::string script = START + LIST_FIRST + OUTPUT_TYPE + OUTPUT_TYPE + click_cell(11, 72) +
+                         "click " + cell_position(22, 70) + "\nwait 10\n"
+                         "dump display @/drawing.png\nkey S\nwait 10\n"
+                         "dump display @/prompt.png\nkey " + answer + "\nwait 100\n"
+                         "dump text @/after.txt\n" + EXIT;
+    return t.run({"/F"}, script);
+}
+
+TEST_F(GoRun, AbortWithAReturnsToTheControlScreenWithoutAFile)
+{
+    PavoRun r = interrupted_run(*this, "A");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.GIF")));
+    // The prompt covered the top left corner while it was up.
+    Rgb drawing = decode("pngtopnm", root / "drawing.png"), prompt = decode("pngtopnm", root / "prompt.png");
+    ASSERT_EQ(prompt.width, 800);
+    EXPECT_NE(std::memcmp(drawing.pixels.data(), prompt.pixels.data(), 800 * 3 * 16), 0);
+    ScreenDump after = screen("after");
+    EXPECT_EQ(after.text(1, 33, 14), " PAVO Ver 1.83");
+    EXPECT_EQ(after.at(22, 69), "↑");
+    EXPECT_EQ(after.text(23, 1, 10), "C:\\PIC.GIF");
+}
+
+TEST_F(GoRun, EarlySaveWithSKeepsWhatWasDrawnWithoutThePrompt)
+{
+    PavoRun r = interrupted_run(*this, "S");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    Rgb gif = decode("giftopnm", drive_c("PIC.GIF"));
+    ASSERT_GT(gif.width, 0) << "PIC.GIF is missing or unreadable";
+    EXPECT_LT(gif.height, 600) << "saved while drawing: only the rows drawn";
+    Rgb drawing = decode("pngtopnm", root / "drawing.png");
+    EXPECT_EQ(differences_from_monitor(gif, drawing), 0) << "the prompt area was put back before the save";
+    ScreenDump after = screen("after");
+    EXPECT_EQ(after.text(1, 33, 14), " PAVO Ver 1.83") << "back without waiting for another key";
+}
+
+}  // namespace
