@@ -19,16 +19,7 @@ namespace {
 // message stands and after it has gone.
 std::string typed_script(const std::string& text, int clear = 0)
 {
-    std::string script = "wait 1\n";
-    if (clear) {
-        script += "key";
-        for (int i = 0; i < clear; ++i) script += " Del";
-        script += "\n";
-    }
-    std::string escaped;
-    for (char c : text) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    if (!text.empty()) script += "type \"" + escaped + "\"\n";
-    return script + "key Enter\nwait 12\ndump text @/during.txt\nwait 40\ndump text @/after.txt";
+    return typed_into_field(text, clear) + "wait 12\ndump text @/during.txt\nwait 40\ndump text @/after.txt";
 }
 
 bool all_cells(const ScreenDump& s, int row, int column, int length, int fg, int bg)

@@ -9,6 +9,20 @@
 #include <fstream>
 #include <sstream>
 
+std::string typed_into_field(const std::string& text, int clear)
+{
+    std::string script = "wait 1\n";
+    if (clear) {
+        script += "key";
+        for (int i = 0; i < clear; ++i) script += " Del";
+        script += "\n";
+    }
+    std::string escaped;
+    for (char c : text) escaped += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+    if (!text.empty()) script += "type \"" + escaped + "\"\n";
+    return script + "key Enter\n";
+}
+
 void BrowserTest::SetUp()
 {
     char pattern[] = "/tmp/pavo-browser-XXXXXX";

@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <string>
 
+// Script lines that type into a field once its keyboard flush is over:
+// `clear` Del keys, then `text` (as typed, backslashes and all), then Enter.
+std::string typed_into_field(const std::string& text, int clear = 0);
+
 struct BrowserTest : ::testing::Test {
     std::filesystem::path root;   // host directory of C:; dumps land in root/dumps
 

@@ -3,6 +3,7 @@
 // typed name refused, and every message of the browser on the screen in its
 // colours and gone again after its time. Each screen is compared cell by
 // cell with the expected one kept in tests/data/screens.
+#include "browser_fixture.h"
 #include "screen_run.h"
 
 #include <cstdio>
@@ -20,17 +21,8 @@ constexpr const char* EXIT = "click 600 192\n";
 // while it stands and of the field after it has gone.
 std::string type_into(int row, int column, const std::string& text, const std::string& name, int clear = 0)
 {
-    std::string script = click(row, column) + "wait 1\n";
-    if (clear) {
-        script += "key";
-        for (int i = 0; i < clear; ++i) script += " Del";
-        script += "\n";
-    }
-    std::string escaped;
-    for (char c : text) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    if (!text.empty()) script += "type \"" + escaped + "\"\n";
-    return script + "key Enter\nwait 12\ndump text @/" + name + "_shown.txt\nwait 40\ndump text @/" + name +
-           "_after.txt\n";
+    return click(row, column) + typed_into_field(text, clear) + "wait 12\ndump text @/" + name +
+           "_shown.txt\nwait 40\ndump text @/" + name + "_after.txt\n";
 }
 
 TEST_F(ScreenRun, HundredAndTwentyPicturesListedScrolledAndChosen)

@@ -59,7 +59,9 @@ TEST_F(OutputNameTest, ExtensionFollowsTheOutputType)
         settings.output_type = c.type;
         fix_output_extension();
         EXPECT_STREQ(output_name, c.result);
-        if (c.name[0]) EXPECT_EQ(cells(23, 1, int(std::strlen(c.result))), c.result);
+        if (c.name[0]) {
+            EXPECT_EQ(cells(23, 1, int(std::strlen(c.result))), c.result);
+        }
     }
     // A name that fills the buffer is not lengthened past it.
     std::memset(output_name, 'X', PATHLENGTH - 2);
@@ -140,14 +142,7 @@ TEST_F(OutputNameTest, TypedNamesAndTheirWarnings)
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.typed);
-        // After the field's keyboard flush: clear the field, type, Enter.
-        std::string script = "wait 1\nkey";
-        for (int i = 0; i < 41; ++i) script += " Del";
-        script += "\n";
-        if (c.typed[0]) script += std::string("type \"") + c.typed + "\"\n";
-        std::string escaped;
-        for (char ch : script) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
-        boot(escaped + "key Enter\nwait 10\ndump text @/during.txt\nwait 30\ndump text @/after.txt");
+        boot(typed_into_field(c.typed, 41) + "wait 10\ndump text @/during.txt\nwait 30\ndump text @/after.txt");
         prepare();
         std::strcpy(output_name, "C:\\PAVO\\PICTURE.PIK");
         run_state.output_name_valid = TRUE_FLAG;
@@ -177,7 +172,7 @@ TEST_F(OutputNameTest, TypedNamesAndTheirWarnings)
 
 TEST_F(OutputNameTest, TheWarningLastsTwentyFiveTicks)
 {
-    boot("wait 1\ntype \"pi*c\"\nkey Enter\nwait 29\ndump text @/held.txt\nwait 3\ndump text @/gone.txt");
+    boot(typed_into_field("pi*c") + "wait 29\ndump text @/held.txt\nwait 3\ndump text @/gone.txt");
     edit_output_name();
     win_wait_ticks(40);
     // The beep takes 6 ticks; the warning stands from then on for 25.

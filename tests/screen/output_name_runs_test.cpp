@@ -2,6 +2,7 @@
 // refused form, each warning on the screen in its colours and the field
 // redrawn after 25 ticks, compared cell by cell with the expected screens;
 // what an accepted name or a bare directory leaves for GO.
+#include "browser_fixture.h"
 #include "screen_run.h"
 
 #include <string>
@@ -15,14 +16,8 @@ constexpr const char* EXIT = "click 600 192\n";
 // warning stands and once its 25 ticks are over.
 std::string edit_name(const std::string& text, const std::string& name)
 {
-    std::string script = "click " + cell_position(23, 1) + "\nwait 1\nkey";
-    for (int i = 0; i < 41; ++i) script += " Del";
-    script += "\n";
-    std::string escaped;
-    for (char c : text) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    if (!text.empty()) script += "type \"" + escaped + "\"\n";
-    return script + "key Enter\nwait 12\ndump text @/" + name + "_shown.txt\nwait 30\ndump text @/" + name +
-           "_after.txt\n";
+    return "click " + cell_position(23, 1) + "\n" + typed_into_field(text, 41) + "wait 12\ndump text @/" + name +
+           "_shown.txt\nwait 30\ndump text @/" + name + "_after.txt\n";
 }
 
 struct NameCase {
