@@ -163,6 +163,7 @@ int16_t poll_abort_or_save()
 
 void exit_program()
 {
+    machine_program_ending();
     if (run_state.spot_meter_on) erase_outline(spot_outline);
     if (run_state.crop_on) erase_outline(crop_outline);
     const bool parameters_lost = !run_state.batch_mode && write_parameter_file() != 0;

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Installs what PAVO needs to build and test on a fresh Debian 12 machine.
+# Installs what PAVO needs on a fresh Debian 12 machine: to build and run it,
+# and with --tests also what its tests, fuzzers and benchmarks use.
 # Idempotent: packages already present are left as they are.
+#
+#   tools/setup.sh            the build (./run.sh)
+#   tools/setup.sh --tests    the build and the tests (./test.sh)
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config        # the build
   libpng-dev                              # screenshots of the emulated monitor
   console-data                            # code page 437 console fonts for text modes: default8x16, cp865-8x8, cp850-8x8
+)
+test_packages=(
   libgtest-dev libgmock-dev               # tests
   libbenchmark-dev hyperfine              # benchmarks (hyperfine: whole batch runs, benchmarks/batch_timings.sh)
   libgif-dev giflib-tools netpbm imagemagick   # independent checkers of the files we write
   clang-14 libclang-rt-14-dev valgrind     # fuzzers (libFuzzer), memory checks of batch runs
+  dpkg-dev fakeroot man-db                # the Debian package: dpkg-shlibdeps for its dependencies, man for its page
 )
+
+if [ "${1:-}" = "--tests" ]; then packages+=("${test_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do
