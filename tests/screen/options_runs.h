@@ -17,10 +17,11 @@ inline const ToneList BEEP = {{400, 2}, {600, 4}};
 struct OptionsRun : ScreenRun {
     PavoRun last;
 
-    // An interactive run (no arguments) of `script`; its results in `last`.
-    void run_script(const std::string& script, const std::vector<std::string>& environment = {})
+    // An interactive run of `script` (arguments such as "/F" only); its results in `last`.
+    void run_script(const std::string& script, const std::vector<std::string>& environment = {},
+                    const std::vector<std::string>& arguments = {})
     {
-        last = run({}, script, environment);
+        last = run(arguments, script, environment);
     }
     // The tones dump the script wrote as @/NAME.txt.
     ToneList tones(const std::string& name) const;
