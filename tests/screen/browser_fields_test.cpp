@@ -237,3 +237,19 @@ TEST_F(FieldTest, StartUpChecksThePathWithoutEditing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldTest, WithoutAMouseTheKeyboardPointerComesBackOnThePathField)
+{
+    boot(typed_into_field("c:\\pics", 28), false);
+    prepare();
+    edit_picture_path(true);
+    int arrows = 0;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) arrows += win_read_cell(r, c).character == 24 && coloured(r, c, 1, BLACK, LIGHTGREY);
+    EXPECT_EQ(arrows, 1);
+    EXPECT_EQ(win_read_cell(5, 1).character, 24);
+}
+
+}  // namespace
