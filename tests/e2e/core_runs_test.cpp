@@ -133,7 +133,7 @@ TEST_F(CoreRuns, SlashFReadsTheParameterFileAndWritesItBackAtExit)
     PavoRun r = run({"/f"}, {}, EXIT_CLICK);
     EXPECT_EQ(r.status, 0) << r.errors;
     // D11 in the file shows that the file was read; the diffusion stays 0.
-    EXPECT_EQ(r.output, "\nError in diffusion_adjustment...........ignoring");
+    EXPECT_EQ(r.output, "\nError in diffusion_adjustment...........ignoring\n");
     EXPECT_EQ(read_file(drive_c("PAVO.PRM")), "Default Parameters B1.0 D0 E1 F3 M6 OC:\\ o1 PC:\\ p1 Z2");
 }
 
@@ -142,7 +142,7 @@ TEST_F(CoreRuns, ATruncatedParameterFileIsReportedAndReplacedAtExit)
     write_file(drive_c("PAVO.PRM"), "Default Parameters B1.0 D3");
     PavoRun r = run({"/F"}, {}, EXIT_CLICK);
     EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(r.output, "Bad parameter file....ignoring");
+    EXPECT_EQ(r.output, "Bad parameter file....ignoring\n");
     EXPECT_EQ(read_file(drive_c("PAVO.PRM")), "Default Parameters B0.0 D0 E1 F1 M4 OC:\\ o1 PC:\\ p1 Z1");
 }
 
