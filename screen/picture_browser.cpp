@@ -4,7 +4,6 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "input/picture_loader.h"
-#include "platform/bios.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/board_tool_buttons.h"
@@ -290,8 +289,7 @@ void edit_picture_path(bool interactive)
         if (!path[0]) win_get_current_directory(path, PATHLENGTH);
     }
 
-    char letter = char(path[0] & ~0x20);
-    if ((letter == 'A' || letter == 'B') && path[1] == ':' && !bios_disk_verify(uint8_t(letter - 'A'))) {
+    if (floppy_missing(path)) {
         picture_list.path_valid = 0;
         win_hide_cursor();
         char message[PATH_FIELD_CELLS + 1];
