@@ -74,4 +74,20 @@ TEST_F(ScreenRun, ADirectoryAloneIsRememberedButNoOutputName)
     EXPECT_FALSE(std::filesystem::exists(drive_c("OUT/pavotest.xxx")));
 }
 
+TEST_F(ScreenRun, OutputTypeButtonGivesTheNameItsExtension)
+{
+    write_targa("PHOTO.TGA", 4, 3);
+    write_file(drive_c("PHOTO.GIF"), "an earlier output");
+    const std::string type_button = "click " + cell_position(13, 30) + "\n";
+    std::string script = std::string(START) + "click " + cell_position(8, 8) + "\nwait 5\n" + type_button +
+                         "wait 5\ndump text @/pcx.txt\n" + type_button + "wait 12\ndump text @/gif_shown.txt\n" +
+                         "wait 30\ndump text @/gif_after.txt\n" + type_button + "wait 5\ndump text @/pik.txt\n" + EXIT;
+    PavoRun result = run({"/F"}, script);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_SCREEN("browser_output_type_pcx", screen("pcx"));
+    EXPECT_SCREEN("browser_output_type_gif_shown", screen("gif_shown"));
+    EXPECT_SCREEN("browser_output_type_gif_after", screen("gif_after"));
+    EXPECT_SCREEN("browser_output_type_pik", screen("pik"));
+}
+
 }  // namespace
