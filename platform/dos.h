@@ -39,9 +39,12 @@ long dos_seek(int handle, long offset, int whence);  // new position, -1 on erro
 int dos_close(int handle);                           // 0, or -1 for a handle not open
 int dos_delete(const char* path);                    // 0, or -1
 int dos_rename(const char* from, const char* to);    // 0, or -1
-// Opens the file `name` (a plain name, no directory) for reading where the
-// program is installed: beside its executable, then in its data directory.
-// -1 when it is in neither.
+// Where the program is installed, a plain file name (no directory) is looked
+// for beside its executable (a build directory), in ../share/pavo from it (an
+// installed tree, wherever it was put), then in the data directory it was
+// built for. The host path of the first that has it, "" when none has.
+std::string dos_installed_host_path(const char* name);
+// That file opened for reading; -1 when there is none.
 int dos_open_installed(const char* name);
 
 // Find first / find next over one directory with a DOS wildcard pattern

@@ -14,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -152,24 +153,30 @@ int dos_open(const char* path, int access)
     return new_handle(fd, access, r.drive);
 }
 
-int dos_open_installed(const char* name)
+std::string dos_installed_host_path(const char* name)
 {
-    if (!name || !*name || std::strpbrk(name, "/\\:") || std::strcmp(name, "..") == 0) return -1;
-    std::vector<std::string> places;
-    char program[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
-    if (length > 0) {
-        std::string path(program, size_t(length));
-        places.push_back(path.erase(path.rfind('/') + 1));
+    if (!name || !*name || std::strpbrk(name, ":\\/") || std::strcmp(name, "..") == 0) return "";
+    std::vector<std::filesystem::path> places;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        places.push_back(program.parent_path());
+        places.push_back(program.parent_path().parent_path() / "share" / "pavo");
     }
 #ifdef PAVO_DATA_DIR
-    places.push_back(std::string(PAVO_DATA_DIR) + "/");
+    places.emplace_back(PAVO_DATA_DIR);
 #endif
-    for (const std::string& place : places) {
-        const int fd = ::open((place + name).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) return new_handle(fd, DOS_READ, -1);
-    }
-    return -1;
+    for (const std::filesystem::path& place : places)
+        if (std::filesystem::is_regular_file(place / name, error)) return (place / name).string();
+    return "";
+}
+
+int dos_open_installed(const char* name)
+{
+    const std::string path = dos_installed_host_path(name);
+    if (path.empty()) return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? -1 : new_handle(fd, DOS_READ, -1);
 }
 
 int dos_create(const char* path) { return create_file(path, false); }
