@@ -12,9 +12,8 @@
 #include "core/switches.h"
 #include "input/picture_loader.h"
 #include "input/picture_reader.h"
-#include "output/gif_writer.h"
+#include "output/output_file.h"
 #include "output/pcx_output.h"
-#include "output/pik_writer.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/gfxlib.h"
@@ -206,24 +205,9 @@ void run_batch(int argc, char** argv)
     // writers shorten the buffer they are given to the bare base name.
     char name[NAMELENGTH];
     std::strcpy(name, run_state.picture_name);
-    switch (settings.output_type) {
-    case 0:
-        if (settings.display_mode == 0 || settings.display_mode == 1 || settings.display_mode == DISPLAY_HERCULES)
-            write_pik_text_segment(name);
-        else
-            write_pik_planar(name);
-        break;
-    case 1:
-        write_pcx(name);
-        break;
-    case 2:
-        // A GIF that could not be written is said so; a batch run has nobody
-        // to press a key, so it does not wait.
-        if (write_gif(name) != 0) dos_printf("problem saving GIF file\n");
-        break;
-    default:
-        break;
-    }
+    // A GIF that could not be written is said so; a batch run has nobody
+    // to press a key, so it does not wait.
+    if (write_output_file(name) != 0) dos_printf("problem saving GIF file\n");
 }
 
 int pavo_main(int argc, char** argv)

@@ -6,9 +6,7 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "display/palette.h"
-#include "output/gif_writer.h"
-#include "output/pcx_output.h"
-#include "output/pik_writer.h"
+#include "output/output_file.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
@@ -23,7 +21,6 @@
 
 namespace {
 
-constexpr int16_t DISPLAY_HERCULES = 10;
 constexpr int16_t CONVERSION_SAVE_NOW = 99;
 constexpr uint8_t SCAN_INS = 0x52;
 constexpr uint8_t CHARACTER_ESC = 0x1B;
@@ -87,31 +84,6 @@ bool view_until_decided()
     }
 }
 
-// The writer of output_type, under the output name (the PIK writers leave
-// only its base name in the buffer, as they save in the current directory).
-void save_picture()
-{
-    switch (settings.output_type) {
-    case 0:
-        if (settings.display_mode == 0 || settings.display_mode == 1 || settings.display_mode == DISPLAY_HERCULES)
-            write_pik_text_segment(output_name);
-        else
-            write_pik_planar(output_name);
-        break;
-    case 1:
-        write_pcx(output_name);
-        break;
-    case 2:
-        if (write_gif(output_name) != 0) {
-            dos_printf("problem saving GIF file");
-            win_key_read();
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 }  // namespace
 
 int16_t go_action()
@@ -142,7 +114,12 @@ int16_t go_action()
         beep();   // the picture is complete
         save = view_until_decided();
     }
-    if (save) save_picture();
+    // Under the output name; the PIK writers leave only its base name in the
+    // buffer, as they save in the current directory.
+    if (save && write_output_file(output_name) != 0) {
+        dos_printf("problem saving GIF file");
+        win_key_read();
+    }
 
     draw_scale = view_scale;
     // erase_outline keeps the rectangle it took off.

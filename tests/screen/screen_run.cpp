@@ -1,22 +1,9 @@
 #include "screen_run.h"
 
-#include <sys/wait.h>
+#include "pavo_process.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-std::string shell_quoted(const std::string& word)
-{
-    std::string q = "'";
-    for (char c : word) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-}  // namespace
 
 void ScreenRun::SetUp()
 {
@@ -40,17 +27,10 @@ void ScreenRun::TearDown()
 
 void ScreenRun::write_file(const std::filesystem::path& path, const std::string& contents) const
 {
-    std::ofstream out(path, std::ios::binary);
-    out << contents;
+    pavo_test::write_file(path, contents);
 }
 
-std::string ScreenRun::read_file(const std::filesystem::path& path) const
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ScreenRun::read_file(const std::filesystem::path& path) const { return pavo_test::read_file(path); }
 
 void ScreenRun::write_targa(const std::string& name, int width, int height) const
 {
@@ -76,25 +56,10 @@ PavoRun ScreenRun::run(const std::vector<std::string>& arguments, const std::str
     std::string text;
     for (char c : script) text += c == '@' ? root.string() : std::string(1, c);
     write_file(root / "input.scr", text);
-    std::string command = "cd " + shell_quoted(drive_c("").string()) +
-                          " && env PAVO_DISPLAY=none PAVO_CLOCK=virtual PAVO_DRIVES=" +
-                          shell_quoted("C=" + drive_c("").string()) +
-                          " PAVO_SCRIPT=" + shell_quoted((root / "input.scr").string());
-    for (const std::string& e : environment) command += " " + shell_quoted(e);
-    command += " " + shell_quoted(PAVO_BINARY);
-    for (const std::string& a : arguments) command += " " + shell_quoted(a);
-    command += " 2>" + shell_quoted((root / "stderr.txt").string()) + " </dev/null";
-
-    PavoRun result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.errors = read_file(root / "stderr.txt");
-    return result;
+    std::vector<std::string> settings = {"PAVO_SCRIPT=" + (root / "input.scr").string()};
+    settings.insert(settings.end(), environment.begin(), environment.end());
+    pavo_test::PavoProcess p = pavo_test::run_pavo(drive_c(""), arguments, settings);
+    return {p.status, p.output, p.errors};
 }
 
 ScreenDump ScreenRun::screen(const std::string& name) const
