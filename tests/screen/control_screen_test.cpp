@@ -226,11 +226,12 @@ TEST_F(ControlScreen, KeyboardClicksChangeTheButtonsAndKeepOneArrow)
     script += walk_to(row, column, 13, 60) + "dump text @/away.txt\n";
     // Spot meter and crop without a card or a preview (the start-up's fit
     // of the frame is a preview; a picture picked from the list ends it),
-    // and the shuffle button in mode 5: nothing happens.
+    // GRAB without the board, and the shuffle button in mode 5: nothing happens.
     script += walk_to(row, column, 8, 7) + "key Ins\nwait 40\n";
     script += walk_to(row, column, 9, 51) + "key Ins\nwait 40\n";
     script += walk_to(row, column, 20, 66) + "key Ins\nwait 40\n";
     script += walk_to(row, column, 22, 52) + "key Ins\nwait 40\n";
+    script += walk_to(row, column, 22, 60) + "key Ins\nwait 40\n";   // GRAB without the board
     script += walk_to(row, column, 16, 30) + "key Ins\nwait 40\ndump text @/nothing.txt\n";
     script += walk_to(row, column, 24, 70) + "key Ins\nwait 5\n";
     PavoRun r = run({"/F"}, script, {"PAVO_MOUSE=none"});
@@ -251,6 +252,8 @@ TEST_F(ControlScreen, KeyboardClicksChangeTheButtonsAndKeepOneArrow)
     ScreenDump nothing = screen("nothing");
     EXPECT_EQ(nothing.text(20, 64, 14), "SPOT METER OFF");
     EXPECT_EQ(nothing.text(22, 50, 8), "CROP OFF");
+    EXPECT_EQ(nothing.text(22, 59, 8), "  GRAB  ");
+    EXPECT_EQ(nothing.bg_at(22, 59), LIGHTGREY) << "not the live face";
     EXPECT_EQ(nothing.text(9, 50, 13), " 320x200x256 ");
     EXPECT_EQ(nothing.bg_at(9, 50), LIGHTGREY) << "mode 5 selected";
     EXPECT_EQ(nothing.text(1, 33, 14), " PAVO Ver 1.83") << "still the control screen, not the palette screen";

@@ -6,7 +6,9 @@
 // aborted with A and one saved early with S.
 #include "screen_run.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -169,6 +171,82 @@ TEST_F(GoRun, EarlySaveWithSKeepsWhatWasDrawnWithoutThePrompt)
     EXPECT_EQ(differences_from_monitor(gif, drawing), 0) << "the prompt area was put back before the save";
     ScreenDump after = screen("after");
     EXPECT_EQ(after.text(1, 33, 14), " PAVO Ver 1.83") << "back without waiting for another key";
+}
+
+}  // namespace
+
+namespace {
+
+// A monitor component back in the DAC's six bits.
+int six_bits(uint8_t monitor) { return (monitor * 63 + 127) / 255; }
+
+TEST_F(GoRun, FunctionKeysTurnTheColoursOfAVgaPictureAndUndo)
+{
+    write_targa("PIC.TGA", 160, 120);
+    // Mode 5; each key then a dump of the monitor; a mouse press ends the view.
+    std::string script = START + LIST_FIRST + click_cell(9, 52) + GO + "dump display @/shown.png\n";
+    const char* keys[] = {"F7", "F7", "F5", "F10", "Alt-F5", "F10", ";"};
+    for (int i = 0; i < 7; ++i) script += std::string("key ") + keys[i] + "\nwait 2\ndump display @/key" + std::to_string(i) + ".png\n";
+    script += "click " + cell_position(3, 3) + "\nwait 100\ndump text @/after.txt\n" + EXIT;
+    PavoRun r = run({"/F"}, script);
+    ASSERT_EQ(r.status, 0) << r.errors;
+
+    Rgb shown = decode("pngtopnm", root / "shown.png");
+    ASSERT_EQ(shown.width, 320);
+    std::vector<Rgb> after;
+    for (int i = 0; i < 7; ++i) after.push_back(decode("pngtopnm", root / ("key" + std::to_string(i) + ".png")));
+    auto same = [&](const Rgb& a) { return a.pixels == shown.pixels; };
+    // F7 inverts every component of the colours as the adjustment computes
+    // them (through hue, saturation and value, each component truncated);
+    // F7 again gives those colours, within a step of the shown ones.
+    ASSERT_EQ(after[0].pixels.size(), shown.pixels.size());
+    bool inverted = true, near = true;
+    for (size_t i = 0; i < shown.pixels.size(); ++i) {
+        inverted = inverted && six_bits(after[0].pixels[i]) == 63 - six_bits(after[1].pixels[i]);
+        near = near && std::abs(six_bits(after[1].pixels[i]) - six_bits(shown.pixels[i])) <= 1;
+    }
+    EXPECT_TRUE(inverted) << "F7";
+    EXPECT_TRUE(near) << "F7 twice";
+    // F5 takes a twentieth off the value: darker, never brighter.
+    bool darker = true;
+    for (size_t i = 0; i < shown.pixels.size(); ++i) darker = darker && after[2].pixels[i] <= shown.pixels[i];
+    EXPECT_TRUE(darker && !same(after[2])) << "F5";
+    EXPECT_TRUE(same(after[3])) << "F10 undoes";
+    EXPECT_TRUE(std::all_of(after[4].pixels.begin(), after[4].pixels.end(), [](uint8_t c) { return c == 0; }))
+        << "Alt-F5: the least value is black";
+    EXPECT_TRUE(same(after[5])) << "F10 again";
+    EXPECT_TRUE(same(after[6])) << "\";\" reads as F1's code but is no function key";
+
+    EXPECT_EQ(screen("after").text(1, 33, 14), " PAVO Ver 1.83") << "the mouse press ended the view";
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.PIK"))) << "a mouse press saves nothing";
+}
+
+TEST_F(GoRun, InMode3TheFunctionKeysDoNothingAndAEndsTheView)
+{
+    write_targa("PIC.TGA", 160, 120);
+    std::string script = START + LIST_FIRST + GO + "dump display @/shown.png\nkey F2\nwait 2\nkey F7\nwait 2\n"
+                         "dump display @/keys.png\nkey a\nwait 100\ndump text @/after.txt\n" + EXIT;
+    PavoRun r = run({"/F"}, script);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    Rgb shown = decode("pngtopnm", root / "shown.png");
+    ASSERT_EQ(shown.width, 640);
+    EXPECT_EQ(decode("pngtopnm", root / "keys.png").pixels, shown.pixels);
+    EXPECT_EQ(screen("after").text(1, 33, 14), " PAVO Ver 1.83");
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.pik")));
+}
+
+TEST_F(GoRun, AGifThatCannotBeWrittenIsSaidAndWaitsForAKey)
+{
+    write_targa("PIC.TGA", 160, 120);
+    std::filesystem::create_directory(drive_c("PIC.GIF"));   // in the way of the file
+    std::string script = START + LIST_FIRST + OUTPUT_TYPE + OUTPUT_TYPE + click_cell(9, 52) + GO +
+                         "key S\nwait 100\ndump text @/waiting.txt\nkey Enter\nwait 100\ndump text @/after.txt\n" + EXIT;
+    PavoRun r = run({"/F"}, script);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.output.find("problem saving GIF file"), std::string::npos) << r.output;
+    EXPECT_EQ(read_file(root / "waiting.txt").rfind("PAVO text screen: none", 0), 0u)
+        << "still on the picture, waiting for the key";
+    EXPECT_EQ(screen("after").text(1, 33, 14), " PAVO Ver 1.83");
 }
 
 }  // namespace
