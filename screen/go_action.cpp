@@ -102,6 +102,8 @@ int16_t go_action()
 
     // The outlines are inverted pixels of the board's frame, which the
     // conversion reads: they come off while it draws.
+    const bool spot_taken_off = run_state.spot_meter_on && spot_outline.marker != OUTLINE_NOT_DRAWN;
+    const bool crop_taken_off = run_state.crop_on && crop_outline.marker != OUTLINE_NOT_DRAWN;
     if (run_state.spot_meter_on) erase_outline(spot_outline);
     if (run_state.crop_on) erase_outline(crop_outline);
 
@@ -122,9 +124,10 @@ int16_t go_action()
     }
 
     draw_scale = view_scale;
-    // erase_outline keeps the rectangle it took off.
-    if (run_state.crop_on) draw_outline(crop_outline, crop_outline.x1, crop_outline.y1, crop_outline.x2, crop_outline.y2);
-    if (run_state.spot_meter_on) draw_outline(spot_outline, spot_outline.x1, spot_outline.y1, spot_outline.x2, spot_outline.y2);
+    // Back on the frame, from the rectangles erase_outline keeps; only what
+    // was there, so that no outline appears that was never drawn.
+    if (crop_taken_off) draw_outline(crop_outline, crop_outline.x1, crop_outline.y1, crop_outline.x2, crop_outline.y2);
+    if (spot_taken_off) draw_outline(spot_outline, spot_outline.x1, spot_outline.y1, spot_outline.x2, spot_outline.y2);
 
     win_key_flush();
     if (settings.color_option == 0) settings.optimize_palette = TRUE_FLAG;

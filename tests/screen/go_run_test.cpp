@@ -250,3 +250,26 @@ TEST_F(GoRun, AGifThatCannotBeWrittenIsSaidAndWaitsForAKey)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GoRun, TheCropOutlineIsOffTheBoardWhileConvertingAndBackAfter)
+{
+    // With the board: a crop rectangle chosen by keys (Ins, six steps up and
+    // right, Ins), an output name typed, GO, Esc at the view.
+    std::string script = "wait 100\n" + click_cell(22, 50, 10) + "key Ins\nwait 2\n";
+    for (int i = 0; i < 6; ++i) script += "key PgUp\n";
+    script += "wait 2\nkey Ins\nwait 20\ndump text @/crop.txt\ndump board @/before.ppm\n" + click_cell(23, 2, 5) +
+              "type \"C:\\\\OUT.GIF\"\nkey Enter\nwait 40\n" + GO + "dump board @/view.ppm\nkey Esc\nwait 100\n"
+              "dump board @/after.ppm\n" + EXIT;
+    PavoRun r = run({}, script);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(screen("crop").text(22, 51, 7), "ROP ON ");
+    const std::string before = read_file(root / "before.ppm");
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(read_file(root / "view.ppm"), before) << "the outline is off the frame the conversion read";
+    EXPECT_EQ(read_file(root / "after.ppm"), before) << "and back on it afterwards, once";
+    EXPECT_FALSE(std::filesystem::exists(drive_c("OUT.GIF"))) << "Esc saves nothing";
+}
+
+}  // namespace
