@@ -98,6 +98,7 @@ TEST_F(GoRun, WholeSessionSavesWhatTheMonitorShowsAndKeepsTheSettings)
     // The GIF of the adjusted colours: its pixels are the monitor's at the save.
     Rgb gif = decode("giftopnm", drive_c("PIC.GIF"));
     ASSERT_GT(gif.width, 0) << "PIC.GIF is missing or unreadable";
+    EXPECT_GT(gif.width * gif.height, 700 * 400) << "the whole picture drawn";
     Rgb adjusted = decode("pngtopnm", root / "adjusted.png");
     ASSERT_EQ(adjusted.width, 800);
     ASSERT_EQ(adjusted.height, 600);
@@ -114,6 +115,7 @@ TEST_F(GoRun, WholeSessionSavesWhatTheMonitorShowsAndKeepsTheSettings)
     EXPECT_EQ(before_pcx.text(23, 1, 10), "C:\\PIC.PCX");
     Rgb pcx = decode("pcxtoppm", drive_c("PIC.pcx"));
     ASSERT_GT(pcx.width, 0) << "PIC.pcx is missing or unreadable";
+    EXPECT_GT(pcx.width * pcx.height, 300 * 150);
     Rgb mode5 = decode("pngtopnm", root / "mode5.png");
     ASSERT_EQ(mode5.width, 320);
     EXPECT_EQ(differences_from_monitor(pcx, mode5), 0);
