@@ -2,19 +2,14 @@
 // columns with tabs of 7 blanks; the program's own help beside the
 // program when the start directory has none; the message when there is no
 // help file at all; and the control screen as it was afterwards.
+#include "browser_fixture.h"
 #include "options_runs.h"
 
-#include "core/settings.h"
-#include "core/state_reset.h"
-#include "machine_fixture.h"
 #include "platform/speaker.h"
 #include "platform/winlib.h"
-#include "screen/control_screen.h"
 #include "screen/help_screen.h"
 
-#include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -86,56 +81,21 @@ TEST_F(OptionsRun, HelpFromBesideTheProgram)
 
 // No help file anywhere: run in this test's own process, whose executable
 // has none beside it.
-struct HelpMissing : ::testing::Test {
-    std::filesystem::path root;
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/pavo-help-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    ScreenDump dump(const std::string& name) const
-    {
-        std::ifstream in(root / name);
-        std::stringstream text;
-        text << in.rdbuf();
-        ScreenDump s;
-        std::string error;
-        EXPECT_TRUE(parse_screen_dump(text.str(), s, error)) << error;
-        return s;
-    }
-};
+using HelpMissing = BrowserTest;
 
 TEST_F(HelpMissing, SaysSoWithATone)
 {
-    {
-        std::ofstream script(root / "input.scr");
-        script << "wait 5\ndump text " << (root / "missing.txt").string() << "\nkey Space\nwait 5\ndump text "
-               << (root / "back.txt").string() << "\n";
-    }
-    MachineConfig config;
-    config.start_directory = root.string();
-    config.script = (root / "input.scr").string();
-    fresh_machine(config);
+    boot("wait 5\ndump text @/missing.txt\nkey Space\nwait 5\ndump text @/back.txt\n");
     ASSERT_EQ(dos_open_installed("PAVO.HLP"), -1) << "the test program has a help file beside it";
-    std::strcpy(run_state.start_dir, "C:\\");
-    std::strcpy(settings.picture_path, "C:\\");
-    std::strcpy(settings.target_path, "C:\\");
-    enter_text_mode();
     speaker_clear_history();
     show_help();
     win_wait_ticks(10);
 
-    ScreenDump missing = dump("missing.txt");
+    ScreenDump missing = dump("missing");
     EXPECT_SCREEN("options_help_missing", missing);
     EXPECT_EQ(missing.text(14, 10, 54), "Help Screen (Pavo.hlp) not Found - Any key to continue");
     ASSERT_EQ(speaker_history().size(), 1u);
     EXPECT_EQ(speaker_history()[0].hertz, 500u);
     EXPECT_EQ(speaker_history()[0].ticks, 1u);
-    EXPECT_EQ(dump("back.txt").text(1, 33, 14), " PAVO Ver 1.83");
+    EXPECT_EQ(dump("back").text(1, 33, 14), " PAVO Ver 1.83");
 }

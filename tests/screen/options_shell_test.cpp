@@ -3,11 +3,11 @@
 // start directory is current on its drive again, and the picture list shows
 // what the shell left. Run in this test's process with /dev/null for the
 // terminal; scripted runs of the program have no shell and say so.
+#include "browser_fixture.h"
 #include "options_runs.h"
 
 #include "core/parameter_file.h"
 #include "core/settings.h"
-#include "machine_fixture.h"
 #include "platform/dos.h"
 #include "platform/script.h"
 #include "platform/winlib.h"
@@ -22,28 +22,19 @@
 
 namespace {
 
-struct ShellRun : ::testing::Test {
-    std::filesystem::path root;   // C: is root/C, D: root/D
+struct ShellRun : BrowserTest {
     std::string saved_shell;
     bool had_shell = false;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/pavo-shell-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        for (const char* dir : {"C", "C/SUB", "D"}) std::filesystem::create_directory(root / dir);
-        for (const char* name : {"A.TGA", "B.TGA", "C.TGA"}) std::ofstream(root / "C" / name) << "picture";
+        BrowserTest::SetUp();
+        std::filesystem::create_directory(root / "D");
+        for (const char* name : {"A.TGA", "B.TGA", "C.TGA"}) write_file(name, "picture");
+        write_file("SUB/KEEP.TXT");
         if (const char* shell = std::getenv("SHELL")) saved_shell = shell, had_shell = true;
-
-        MachineConfig config;
-        config.drives = "C=" + (root / "C").string() + ";D=" + (root / "D").string();
-        fresh_machine(config);
+        boot("", true, "D=" + (root / "D").string());
         dos_set_shell_terminal("/dev/null");
-        std::strcpy(run_state.start_dir, "C:\\");
-        std::strcpy(settings.picture_path, "C:\\");
-        std::strcpy(settings.target_path, "C:\\");
-        enter_text_mode();
         draw_control_screen();
         build_picture_list();
     }
@@ -51,14 +42,13 @@ struct ShellRun : ::testing::Test {
     {
         if (had_shell) setenv("SHELL", saved_shell.c_str(), 1);
         else unsetenv("SHELL");
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        BrowserTest::TearDown();
     }
 
     // A shell of `commands` for SHELL.
     void shell_script(const std::string& commands)
     {
-        const std::filesystem::path path = root / "shell.sh";
+        const std::filesystem::path path = root / "shell.sh";   // outside C:
         std::ofstream(path) << "#!/bin/sh\n" << commands << "\n";
         chmod(path.c_str(), 0755);
         setenv("SHELL", path.c_str(), 1);
@@ -75,7 +65,7 @@ struct ShellRun : ::testing::Test {
         for (int16_t i = 0; i < picture_list.dir_size; ++i) names.push_back(picture_list.dir_entry[size_t(i)].fname);
         return names;
     }
-    ScreenDump text_screen() const
+    static ScreenDump text_screen()
     {
         ScreenDump s;
         std::string error;
