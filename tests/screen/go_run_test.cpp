@@ -275,3 +275,40 @@ TEST_F(GoRun, TheCropOutlineIsOffTheBoardWhileConvertingAndBackAfter)
 }
 
 }  // namespace
+
+namespace {
+
+// Keys from the keyboard pointer's cell to another, one cell a key.
+std::string keys_to(int& row, int& column, int to_row, int to_column)
+{
+    std::string keys;
+    for (; row < to_row; ++row) keys += "key Down\n";
+    for (; row > to_row; --row) keys += "key Up\n";
+    for (; column < to_column; ++column) keys += "key Right\n";
+    for (; column > to_column; --column) keys += "key Left\n";
+    return keys + "wait 2\n";
+}
+
+TEST_F(GoRun, WithoutAMouseThePointerComesBackOnGo)
+{
+    write_targa("PIC.TGA", 160, 120);
+    int row = 3, column = 3;
+    std::string script = START + keys_to(row, column, 8, 8) + "key Ins\nwait 40\n";
+    script += keys_to(row, column, 22, 73) + "key Ins\nwait 400\nkey a\nwait 100\ndump text @/back.txt\n"
+              "key Right\nwait 2\ndump text @/moved.txt\n";
+    // From GO's first cell, where the pointer now is, to EXIT.
+    row = 22, column = 69;
+    script += keys_to(row, column, 24, 70) + "key Ins\nwait 5\n";
+    PavoRun r = run({"/F"}, script, {"PAVO_MOUSE=none"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    ScreenDump back = screen("back");
+    EXPECT_EQ(back.text(1, 33, 14), " PAVO Ver 1.83");
+    EXPECT_EQ(back.text(22, 69, 8), "↑  GO   ");
+    EXPECT_EQ(back.count("↑", 0, 7), 2) << "the pointer and the scroll-up cell";
+    ScreenDump moved = screen("moved");
+    EXPECT_EQ(moved.text(22, 69, 8), " ↑ GO   ") << "the pointer goes on from GO";
+    EXPECT_EQ(moved.bg_at(22, 69), 7);
+    EXPECT_EQ(moved.count("↑", 0, 7), 2);
+}
+
+}  // namespace
