@@ -59,7 +59,7 @@ void erase_cross_hair(CrossHair& cross)
 
 struct Step {
     bool press;
-    int16_t dx, dy;
+    int dx, dy;
 };
 
 // One look at the keyboard, or else at the mouse.
@@ -78,7 +78,7 @@ Step read_step()
     Regs motion = mouse_driver(11);
     // Mickeys count rightwards and downwards; frame y counts upward.
     step.dx = int16_t(motion.cx);
-    step.dy = int16_t(-int16_t(motion.dx));
+    step.dy = -int16_t(motion.dx);
     return step;
 }
 
@@ -96,8 +96,9 @@ ViewRect take_rectangle(OutlineRecord& outline)
     int16_t x1 = 0, y1 = 0;
     for (;;) {
         Step step = read_step();
-        int16_t new_x = std::clamp(int16_t(x + step.dx), int16_t(0), frame_extent.last_column);
-        int16_t new_y = std::clamp(int16_t(y + step.dy), int16_t(0), frame_extent.last_row);
+        // In int: a large motion count must not wrap round past the far edge.
+        const int16_t new_x = int16_t(std::clamp(x + step.dx, 0, int(frame_extent.last_column)));
+        const int16_t new_y = int16_t(std::clamp(y + step.dy, 0, int(frame_extent.last_row)));
         // The figure follows the point before a press takes it, so that the
         // rubber band left on the board is the rectangle taken.
         if (new_x != x || new_y != y) {
