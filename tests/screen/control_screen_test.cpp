@@ -27,8 +27,7 @@ void expect_cells(const ScreenDump& s, const std::vector<CellText>& cells)
 {
     for (const CellText& c : cells) {
         SCOPED_TRACE(std::to_string(c.row) + ", " + std::to_string(c.column) + " \"" + c.text + "\"");
-        ScreenDump one;   // the length of the text in characters
-        int length = 0;
+        int length = 0;   // in characters
         for (const char* p = c.text; *p; ++p)
             if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++length;
         EXPECT_EQ(s.text(c.row, c.column, length), c.text);

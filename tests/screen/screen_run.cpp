@@ -1,6 +1,7 @@
 #include "screen_run.h"
 
 #include "pavo_process.h"
+#include "test_pictures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,20 +35,7 @@ std::string ScreenRun::read_file(const std::filesystem::path& path) const { retu
 
 void ScreenRun::write_targa(const std::string& name, int width, int height) const
 {
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[12] = char(width & 0xFF);
-    t[13] = char(width >> 8);
-    t[14] = char(height & 0xFF);
-    t[15] = char(height >> 8);
-    t[16] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            t += char(x * 255 / width);                    // blue
-            t += char(y * 255 / height);                   // green
-            t += char((x + y) * 255 / (width + height));   // red
-        }
-    write_file(drive_c(name), t);
+    write_file(drive_c(name), targa_ramp(width, height));
 }
 
 PavoRun ScreenRun::run(const std::vector<std::string>& arguments, const std::string& script,

@@ -26,7 +26,7 @@ struct ScreenRun : ::testing::Test {
     std::filesystem::path drive_c(const std::string& name) const { return root / "C" / name; }
     void write_file(const std::filesystem::path& path, const std::string& contents) const;
     std::string read_file(const std::filesystem::path& path) const;
-    // A 24-bit uncompressed TARGA picture in C:, bottom row first: colour ramps.
+    // A 24-bit TARGA picture in C: (targa_ramp).
     void write_targa(const std::string& name, int width, int height) const;
 
     // Runs pavo with `arguments` and the script; "@" in the script stands for
