@@ -7,7 +7,7 @@
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/key_pointer.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 
 #include <algorithm>
 
@@ -75,7 +75,7 @@ Step read_step()
     }
     if (!run_state.mouse_present) return step;
     step.press = mouse_press_count(0) > 0;
-    Regs motion = mouse_driver(11);
+    Regs motion = mouse_function(11);
     // Mickeys count rightwards and downwards; frame y counts upward.
     step.dx = int16_t(motion.cx);
     step.dy = -int16_t(motion.dx);
@@ -91,7 +91,7 @@ ViewRect take_rectangle(OutlineRecord& outline)
     set_mouse_range(frame_extent.last_column, frame_extent.last_row);
     CrossHair cross{};
     draw_cross_hair(cross, x, y);
-    mouse_driver(11);
+    mouse_function(11);
     bool first_corner_taken = false;
     int16_t x1 = 0, y1 = 0;
     for (;;) {

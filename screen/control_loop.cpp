@@ -2,13 +2,14 @@
 
 #include "board/grab.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "display/mode_table.h"
+#include "core/services.h"
 #include "platform/winlib.h"
 #include "screen/control_layout.h"
 #include "screen/go_action.h"
 #include "screen/help_screen.h"
 #include "screen/key_pointer.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/options.h"
 #include "screen/output_name.h"
 #include "screen/palette_screen.h"
@@ -55,12 +56,9 @@ struct DispatchRow {
 bool always() { return true; }
 bool board_or_preview() { return run_state.board_active || run_state.preview_mode; }
 bool board_holds_picture() { return run_state.board_active; }
-// The palette screen serves the 16-colour modes whose colours it can shuffle.
-bool shuffle_mode()
-{
-    int16_t m = settings.display_mode;
-    return m == 2 || m == 3 || m == 4 || m == 6;
-}
+// The palette screen serves the 16-colour modes whose colours can be
+// shuffled, also while the button is blank for an optimised palette.
+bool shuffle_mode() { return current_mode().shuffle != Shuffle::NEVER; }
 
 void select_clicked_mode(const Click& c) { select_mode(c.mode); }
 
@@ -177,13 +175,13 @@ void control_loop()
             continue;
         }
         if (run_state.mouse_present) {
-            Regs position = mouse_driver(3);
+            Regs position = mouse_function(3);
             pointer.x = int16_t(position.cx);
             pointer.y = int16_t(position.dx);
             // The click is where the button went down: the driver keeps the
             // place of the last press, which a pointer moved between the two
             // calls no longer shows.
-            Regs presses = mouse_driver(5, MOUSE_LEFT_BUTTON);
+            Regs presses = mouse_function(5, MOUSE_LEFT_BUTTON);
             if (presses.bx > 0) {
                 pointer.x = int16_t(presses.cx);
                 pointer.y = int16_t(presses.dx);

@@ -4,7 +4,8 @@
 #include "convert/converter.h"
 #include "convert/views.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
+#include "display/mode_table.h"
 #include "display/palette.h"
 #include "output/output_file.h"
 #include "platform/bios.h"
@@ -15,7 +16,7 @@
 #include "screen/control_loop.h"
 #include "screen/control_screen.h"
 #include "screen/key_pointer.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/output_name.h"
 #include "screen/picture_list.h"
 
@@ -63,7 +64,13 @@ void palette_key(uint8_t scan)
     }
 }
 
-bool adjustable_mode() { return settings.display_mode >= 5 && settings.display_mode <= 9; }
+// The modes whose colours come from the DAC: 256 of them, or 16 through the
+// identity attribute palette.
+bool adjustable_mode()
+{
+    const PaletteKind kind = current_mode().palette;
+    return kind == PaletteKind::VGA_256 || kind == PaletteKind::VGA_16 || kind == PaletteKind::SUPER_VGA_256;
+}
 
 // The finished picture stays until a mouse press, Ins, Esc, A or S; in the
 // VGA modes the function keys turn its colours meanwhile. True when the
@@ -130,7 +137,7 @@ int16_t go_action()
     if (spot_taken_off) draw_outline(spot_outline, spot_outline.x1, spot_outline.y1, spot_outline.x2, spot_outline.y2);
 
     win_key_flush();
-    if (settings.color_option == 0) settings.optimize_palette = TRUE_FLAG;
+    if (settings.color_option == ColorOption::OPTIMIZE) settings.optimize_palette = TRUE_FLAG;
 
     rebuild_control_screen();
 
@@ -139,8 +146,8 @@ int16_t go_action()
         place_pointer(pointer_x(go), pointer_y(go));
         return 0;
     }
-    mouse_driver(0);
-    mouse_driver(10, 0, 0x0000, 0x7F18);
+    reset_mouse();
+    mouse_function(10, 0, 0x0000, 0x7F18);
     place_pointer(pointer_x(go), pointer_y(go));
     set_mouse_range(POINTER_MAX_X, POINTER_MAX_Y);
     return mouse_press_count(0);

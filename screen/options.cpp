@@ -2,14 +2,15 @@
 
 #include "convert/views.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "display/mode_table.h"
+#include "core/services.h"
 #include "platform/bios.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/board_rectangles.h"
 #include "screen/board_tool_buttons.h"
 #include "screen/control_layout.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/palette_screen.h"
 
 #include <algorithm>
@@ -19,27 +20,27 @@ namespace {
 
 // What the option buttons need to know of each display mode. (The display
 // mode table will carry these columns; until then they stand here, once.)
-enum class Shuffle : uint8_t { never, always, unless_optimised };
+enum class ShuffleOffer : uint8_t { never, always, unless_optimised };
 struct ModeOptions {
     uint8_t palette_options;   // bit n: color_option n may be chosen; 0: the button is blank
-    Shuffle shuffle;           // the "SHUFFLE" / "EGA PALETTE" button is offered
+    ShuffleOffer shuffle;           // the "SHUFFLE" / "EGA PALETTE" button is offered
     int8_t refused_chip;       // expanded_vga that has no such mode, -1 none
     bool needs_monochrome;     // only while the BIOS reports video mode 7
     bool super_vga;            // the mode runs on the chip "Expanded VGA" names
 };
 constexpr uint8_t OPTIMISE_DEFAULT = 0x03, DAC_OPTIONS = 0x38, GREYS_64 = 0x04;
 constexpr std::array<ModeOptions, 11> MODE_OPTIONS = {{
-    {0, Shuffle::never, -1, false, false},                                         // 0 CGA 320x200
-    {0, Shuffle::never, -1, false, false},                                         // 1 CGA 640x200-BW
-    {0, Shuffle::always, -1, false, false},                                        // 2 EGA 320x200
-    {0, Shuffle::always, -1, false, false},                                        // 3 EGA 640x200
-    {OPTIMISE_DEFAULT, Shuffle::unless_optimised, -1, false, false},               // 4 EGA 640x350
-    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, Shuffle::never, -1, false, false},  // 5 VGA 320x200x256
-    {OPTIMISE_DEFAULT | DAC_OPTIONS, Shuffle::unless_optimised, -1, false, false},  // 6 VGA 640x480x16
-    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, Shuffle::never, 1, false, true},   // 7 640x400: not on Tseng
-    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, Shuffle::never, -1, false, true},  // 8 640x480
-    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, Shuffle::never, 2, false, true},   // 9 800x600: not on Paradise
-    {0, Shuffle::never, -1, true, false},                                          // 10 HERC
+    {0, ShuffleOffer::never, -1, false, false},                                         // 0 CGA 320x200
+    {0, ShuffleOffer::never, -1, false, false},                                         // 1 CGA 640x200-BW
+    {0, ShuffleOffer::always, -1, false, false},                                        // 2 EGA 320x200
+    {0, ShuffleOffer::always, -1, false, false},                                        // 3 EGA 640x200
+    {OPTIMISE_DEFAULT, ShuffleOffer::unless_optimised, -1, false, false},               // 4 EGA 640x350
+    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, ShuffleOffer::never, -1, false, false},  // 5 VGA 320x200x256
+    {OPTIMISE_DEFAULT | DAC_OPTIONS, ShuffleOffer::unless_optimised, -1, false, false},  // 6 VGA 640x480x16
+    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, ShuffleOffer::never, 1, false, true},   // 7 640x400: not on Tseng
+    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, ShuffleOffer::never, -1, false, true},  // 8 640x480
+    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, ShuffleOffer::never, 2, false, true},   // 9 800x600: not on Paradise
+    {0, ShuffleOffer::never, -1, true, false},                                          // 10 HERC
 }};
 
 constexpr uint8_t MONOCHROME_TEXT_MODE = 7;
@@ -50,14 +51,14 @@ constexpr int16_t BRIGHT_FIRST = 3, BRIGHT_LAST = 23;
 constexpr const char* BLANK_OPTION_LINE = "           ";    // 11
 constexpr const char* BLANK_CHIP_LINE = "            ";     // 12
 
-const ModeOptions& current_mode() { return MODE_OPTIONS[size_t(settings.display_mode)]; }
+const ModeOptions& mode_options() { return MODE_OPTIONS[size_t(settings.display_mode)]; }
 
-bool option_allowed(int16_t option) { return (current_mode().palette_options >> option) & 1; }
+bool option_allowed(int16_t option) { return (mode_options().palette_options >> option) & 1; }
 
 bool mode_refused(int16_t mode)
 {
     const ModeOptions& facts = MODE_OPTIONS[size_t(mode)];
-    if (facts.refused_chip >= 0 && settings.expanded_vga == facts.refused_chip) return true;
+    if (facts.refused_chip >= 0 && int(settings.expanded_vga) == facts.refused_chip) return true;
     return facts.needs_monochrome && bios_get_video_mode() != MONOCHROME_TEXT_MODE;
 }
 
@@ -88,7 +89,7 @@ void brightness_by_keys()
 
 void brightness_by_mouse()
 {
-    Regs mouse = mouse_driver(3);
+    Regs mouse = mouse_function(3);
     int16_t previous_x = int16_t(mouse.cx);
     while (mouse.bx & 1) {
         int16_t x = int16_t(mouse.cx);
@@ -97,7 +98,7 @@ void brightness_by_mouse()
         previous_x = x;
         draw_brightness();
         win_wait_ticks(1);
-        mouse = mouse_driver(3);
+        mouse = mouse_function(3);
     }
 }
 
@@ -116,9 +117,9 @@ void draw_brightness()
 
 bool shuffle_offered()
 {
-    switch (current_mode().shuffle) {
-    case Shuffle::always: return true;
-    case Shuffle::unless_optimised: return settings.color_option != 0;
+    switch (mode_options().shuffle) {
+    case ShuffleOffer::always: return true;
+    case ShuffleOffer::unless_optimised: return settings.color_option != ColorOption::OPTIMIZE;
     default: return false;
     }
 }
@@ -126,8 +127,8 @@ bool shuffle_offered()
 void draw_mode_buttons()
 {
     for (int16_t mode = 0; mode < int16_t(MODE_OPTIONS.size()); ++mode)
-        print_at(control_layout.mode_buttons[size_t(mode)], DISPLAY_MODE_LABELS[mode], WHITE, BLACK);
-    print_at(control_layout.mode_buttons[size_t(settings.display_mode)], DISPLAY_MODE_LABELS[settings.display_mode],
+        print_at(control_layout.mode_buttons[size_t(mode)], mode_row(DisplayMode(mode)).label, WHITE, BLACK);
+    print_at(control_layout.mode_buttons[size_t(settings.display_mode)], mode_row(settings.display_mode).label,
              BLACK, LIGHTGREY);
 }
 
@@ -135,10 +136,10 @@ void draw_mode_select()
 {
     draw_mode_buttons();
     const CellRect& option = control_layout.palette_option;
-    if (current_mode().palette_options == 0) {
+    if (mode_options().palette_options == 0) {
         win_print(option.row0, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
         win_print(option.row1, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
-    } else if (!option_allowed(settings.color_option)) {
+    } else if (!option_allowed(int16_t(settings.color_option))) {
         // The option the user had is not one of this mode's: say so on the
         // button, then move on to the next one the mode has.
         beep();
@@ -157,18 +158,18 @@ void select_mode(int16_t mode)
     hide_mouse();
     if (mode_refused(mode)) {
         beep();
-        mode = mode == settings.display_mode ? int16_t(4) : settings.display_mode;
+        mode = mode == int16_t(settings.display_mode) ? int16_t(4) : int16_t(settings.display_mode);
     }
-    settings.display_mode = mode;
+    settings.display_mode = DisplayMode(mode);
     draw_mode_select();
 }
 
 void draw_expanded_vga()
 {
     const CellRect& chip = control_layout.expanded_vga;
-    if (current_mode().super_vga) {
+    if (mode_options().super_vga) {
         win_print(chip.row0, chip.column0, "Expanded VGA", BLACK, LIGHTGREY);
-        win_print(chip.row1, chip.column0, EXPANDED_VGA_LABELS[settings.expanded_vga], BLACK, LIGHTGREY);
+        win_print(chip.row1, chip.column0, EXPANDED_VGA_LABELS[int(settings.expanded_vga)], BLACK, LIGHTGREY);
     } else {
         win_print(chip.row0, chip.column0, BLANK_CHIP_LINE, WHITE, BLUE);
         win_print(chip.row1, chip.column0, BLANK_CHIP_LINE, WHITE, BLUE);
@@ -178,11 +179,11 @@ void draw_expanded_vga()
 void next_expanded_vga()
 {
     hide_mouse();
-    if (!current_mode().super_vga) return;
-    int16_t chip = int16_t((settings.expanded_vga + 1) % 3);
+    if (!mode_options().super_vga) return;
+    int16_t chip = int16_t((int16_t(settings.expanded_vga) + 1) % 3);
     // Skip the chip that has no such mode.
-    if (chip == current_mode().refused_chip) chip = int16_t((chip + 1) % 3);
-    settings.expanded_vga = chip;
+    if (chip == mode_options().refused_chip) chip = int16_t((chip + 1) % 3);
+    settings.expanded_vga = Chip(chip);
     draw_expanded_vga();
 }
 
@@ -219,23 +220,23 @@ void next_diffusion()
 void draw_color_option()
 {
     const CellRect& option = control_layout.palette_option;
-    if (current_mode().palette_options == 0) {
+    if (mode_options().palette_options == 0) {
         win_print(option.row0, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
         win_print(option.row1, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
         return;
     }
-    win_print(option.row0, option.column0, COLOR_OPTION_LINE1[settings.color_option], BLACK, LIGHTGREY);
-    win_print(option.row1, option.column0, COLOR_OPTION_LINE2[settings.color_option], BLACK, LIGHTGREY);
+    win_print(option.row0, option.column0, COLOR_OPTION_LINE1[int(settings.color_option)], BLACK, LIGHTGREY);
+    win_print(option.row1, option.column0, COLOR_OPTION_LINE2[int(settings.color_option)], BLACK, LIGHTGREY);
 }
 
 void next_color_option()
 {
     hide_mouse();
-    if (current_mode().palette_options != 0) {
-        int16_t option = settings.color_option;
+    if (mode_options().palette_options != 0) {
+        int16_t option = int16_t(settings.color_option);
         do option = int16_t((option + 1) % 6);
         while (!option_allowed(option));
-        set_color_option(option);
+        set_color_option(ColorOption(option));
     }
     draw_color_option();
     draw_shuffle_button();

@@ -1,13 +1,13 @@
 #include "screen/output_name.h"
 
-#include "core/startup.h"
+#include "core/services.h"
 #include "core/state_reset.h"
 #include "core/switches.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
 #include "screen/edit_field.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,14 +52,15 @@ bool can_create(const char* name)
 
 }  // namespace
 
-const char* output_extension(int16_t type)
+const char* output_extension(OutputType output_type)
 {
+    const int16_t type = int16_t(output_type);
     return type >= 0 && type < 3 ? OUTPUT_EXTENSIONS[type] : "";
 }
 
 void draw_output_type()
 {
-    int16_t type = settings.output_type;
+    const int16_t type = int16_t(settings.output_type);
     win_print(13, 28, "OUTPUT FILE", BLACK, LIGHTGREY);
     win_print(14, 28, type >= 0 && type < 3 ? OUTPUT_TYPE_LABELS[type] : "           ", BLACK, LIGHTGREY);
 }
@@ -109,7 +110,7 @@ void propose_output_name(const char* picture)
 
 void next_output_type()
 {
-    settings.output_type = int16_t((settings.output_type + 1) % 3);
+    settings.output_type = OutputType((int16_t(settings.output_type) + 1) % 3);
     draw_output_type();
     fix_output_extension();
     draw_output_name();

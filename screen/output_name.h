@@ -19,7 +19,7 @@ constexpr int OUTPUT_NAME_COLUMN = 1;
 constexpr int OUTPUT_NAME_EDIT_WIDTH = 41;
 
 // ".PIK", ".PCX", ".GIF" by output_type.
-const char* output_extension(int16_t type);
+const char* output_extension(OutputType type);
 
 // The handler of the output type button: the next format, the name's extension with it.
 void next_output_type();

@@ -6,7 +6,7 @@
 #include "screen/control_layout.h"
 #include "screen/control_screen.h"
 #include "screen/key_pointer.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/options.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "board/card_check.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "input/picture_loader.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
@@ -10,7 +10,7 @@
 #include "screen/control_layout.h"
 #include "screen/control_loop.h"
 #include "screen/edit_field.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/output_name.h"
 
 #include <algorithm>
@@ -92,7 +92,7 @@ void blank_typed_name() { win_repeat(TYPED_ROW, TYPED_COLUMN, ' ', TYPED_FIELD_C
 
 bool left_button_down()
 {
-    return run_state.mouse_present && (mouse_driver(3).bx & 1);
+    return run_state.mouse_present && (mouse_function(3).bx & 1);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "screen/control_loop.h"
 #include "screen/control_screen.h"
 #include "screen/key_pointer.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/output_name.h"
 #include "screen/picture_browser.h"
 
@@ -76,8 +76,8 @@ void shell_to_dos()
     win_clear(WHITE, BLUE);
     draw_control_screen();
     if (run_state.mouse_present) {
-        mouse_driver(0);
-        mouse_driver(10, 0, 0x0000, 0x7F18);
+        mouse_function(0);
+        mouse_function(10, 0, 0x0000, 0x7F18);
     }
     return_to_start_dir();
     refresh_picture_list();

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "platform/speaker.h"
 #include "platform/winlib.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/output_name.h"
 #include "screen/picture_browser.h"
 
@@ -214,7 +214,7 @@ TEST_F(FieldTest, TypedPicturePaths)
         EXPECT_TRUE(all_cells(after, 5, 1, 29, BLACK, LIGHTGREY));
         EXPECT_EQ(after.text(23, 1, 8), "C:\\OUT\\ ");
         // The pointer is put on the path field.
-        Regs where = mouse_driver(3);
+        Regs where = mouse_function(3);
         EXPECT_EQ(where.cx, 8);
         EXPECT_EQ(where.dx, 40);
     }

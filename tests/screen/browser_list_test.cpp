@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "platform/speaker.h"
 #include "platform/winlib.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/output_name.h"
 #include "screen/picture_browser.h"
 
@@ -126,7 +126,7 @@ TEST_F(ListTest, HeldButtonScrollsUntilItComesUp)
     scroll_list_down();
     EXPECT_EQ(picture_list.dir_top, 91);
     EXPECT_EQ(cells(16, 6, 8), "P099.TGA");
-    EXPECT_FALSE(mouse_driver(3).bx & 1) << "the loop ended with the release";
+    EXPECT_FALSE(mouse_function(3).bx & 1) << "the loop ended with the release";
     win_wait_ticks(1);   // the second press
     scroll_list_up();
     EXPECT_EQ(picture_list.dir_top, 0);
@@ -208,7 +208,7 @@ struct SelectTest : BrowserTest {
         write_targa("PICS/SECOND.TGA");
         std::strcpy(settings.picture_path, "C:\\PICS\\");
         std::strcpy(settings.target_path, "C:\\OUT\\");
-        settings.output_type = 1;
+        settings.output_type = OutputType::PCX;
         build_picture_list();
         draw_picture_list();
     }

@@ -2,6 +2,7 @@
 // hit test share: every rectangle on the screen, the mode buttons apart and
 // as wide as their labels, the scroll cells at the ends of their column.
 #include "core/settings.h"
+#include "display/mode_table.h"
 #include "screen/control_layout.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ TEST(ControlLayoutTable, RectanglesLieOnTheScreenAndModeButtonsApart)
         const CellRect& r = l.mode_buttons[size_t(a)];
         SCOPED_TRACE("mode " + std::to_string(a));
         EXPECT_EQ(r.row0, r.row1) << "one row";
-        EXPECT_EQ(int(std::strlen(DISPLAY_MODE_LABELS[a])), r.column1 - r.column0 + 1) << "as wide as its label";
+        EXPECT_EQ(int(std::strlen(mode_row(DisplayMode(a)).label)), r.column1 - r.column0 + 1) << "as wide as its label";
         for (int b = a + 1; b < DISPLAY_MODE_COUNT; ++b) EXPECT_FALSE(overlap(r, l.mode_buttons[size_t(b)])) << b;
     }
     // The scroll cells are the ends of the scroll column, which the list does not reach.

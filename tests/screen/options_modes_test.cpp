@@ -102,16 +102,16 @@ struct ModeRecords : MachineTest {
 
 TEST_F(ModeRecords, The640x400ModeCurrentUnderTsengFallsBackToEga640x350)
 {
-    settings.display_mode = 7;
-    settings.expanded_vga = 1;
+    settings.display_mode = DisplayMode(7);
+    settings.expanded_vga = Chip(1);
     select_mode(7);
-    EXPECT_EQ(settings.display_mode, 4);
+    EXPECT_EQ(int(settings.display_mode), 4);
     ASSERT_EQ(speaker_history().size(), 2u);
     EXPECT_EQ(speaker_history()[0].hertz, 400u);
     EXPECT_EQ(speaker_history()[1].hertz, 600u);
-    settings.expanded_vga = 0;   // Video7 has it
+    settings.expanded_vga = Chip(0);   // Video7 has it
     select_mode(7);
-    EXPECT_EQ(settings.display_mode, 7);
+    EXPECT_EQ(int(settings.display_mode), 7);
     EXPECT_EQ(speaker_history().size(), 2u);
 }
 
@@ -122,9 +122,9 @@ TEST_F(ModeRecords, ExpandedVgaSkipsTheChipWithoutTheMode)
     };
     const Case cases[] = {{7, 0, 2}, {7, 2, 0}, {8, 0, 1}, {8, 1, 2}, {8, 2, 0}, {9, 0, 1}, {9, 1, 0}, {5, 1, 1}};
     for (const Case& c : cases) {
-        settings.display_mode = c.mode;
-        settings.expanded_vga = c.chip;
+        settings.display_mode = DisplayMode(c.mode);
+        settings.expanded_vga = Chip(c.chip);
         next_expanded_vga();
-        EXPECT_EQ(settings.expanded_vga, c.next) << "mode " << c.mode << " chip " << c.chip;
+        EXPECT_EQ(int(settings.expanded_vga), c.next) << "mode " << c.mode << " chip " << c.chip;
     }
 }

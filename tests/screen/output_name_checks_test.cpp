@@ -56,7 +56,7 @@ TEST_F(OutputNameTest, ExtensionFollowsTheOutputType)
     for (const ExtensionCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::strcpy(output_name, c.name);
-        settings.output_type = c.type;
+        settings.output_type = OutputType(c.type);
         fix_output_extension();
         EXPECT_STREQ(output_name, c.result);
         if (c.name[0]) {
@@ -184,14 +184,14 @@ TEST_F(OutputNameTest, OutputTypeButtonCyclesAndCautions)
 {
     boot("wait 10\ndump text @/caution.txt");
     prepare();
-    settings.output_type = 0;
+    settings.output_type = OutputType::PIK;
     std::strcpy(output_name, "C:\\OUT\\OLD.GIF");
     const char* faces[] = {"    PCX    ", "    GIF    ", "    PIK    "};
     const char* names[] = {"C:\\OUT\\OLD.PCX", "C:\\OUT\\OLD.GIF", "C:\\OUT\\OLD.PIK"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         next_output_type();
-        EXPECT_EQ(settings.output_type, (i + 1) % 3);
+        EXPECT_EQ(int(settings.output_type), (i + 1) % 3);
         EXPECT_EQ(cells(13, 28, 11), "OUTPUT FILE");
         EXPECT_EQ(cells(14, 28, 11), faces[i]);
         EXPECT_TRUE(coloured(13, 28, 11, BLACK, LIGHTGREY));
