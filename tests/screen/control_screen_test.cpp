@@ -288,8 +288,11 @@ TEST_F(ControlScreen, CardThatDoesNotAnswerShowsTheWarningFirst)
 TEST_F(ControlScreen, ExitThatCannotWriteTheParameterFileSaysSoAndEnds)
 {
     std::filesystem::create_directory(drive_c("PAVO.PRM"));   // a directory: the file cannot be created
-    PavoRun r = run({"/F"}, START + EXIT_CLICK);
+    PavoRun r = run({"/F"}, START + EXIT_CLICK + "wait 10\ndump text @/saying.txt\n");
     EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(screen("saying").text(21, 0, 69),
+              "Can't write parameter file PAVO.PRM, settings not kept.......quitting")
+        << "on the empty row of the control screen, for a while";
     EXPECT_NE(r.output.find("Can't write parameter file PAVO.PRM, settings not kept.......quitting"), std::string::npos)
         << r.output;
 }
