@@ -21,9 +21,8 @@
 namespace {
 
 // The keyboard read gives the character code of a key that has one, the
-// scan code otherwise; so the capital letters with these codes ("R", "G",
-// "H", "I", "K", "M", "O", "P", "Q") act like the keys.
-constexpr int KEY_CLICK = 0x52;   // Ins
+// scan code otherwise; so the capital letters with these codes ("R" for
+// KEY_INS, "G", "H", "I", "K", "M", "O", "P", "Q") act like the keys.
 constexpr uint16_t MOUSE_LEFT_BUTTON = 0;
 
 struct PointerStep {
@@ -161,7 +160,7 @@ void control_loop()
     for (;;) {
         if (win_key_waiting()) {
             int key = win_key_read();
-            if (key == KEY_CLICK) {
+            if (key == KEY_INS) {
                 click(pointer.x, pointer.y, -1);
                 continue;
             }

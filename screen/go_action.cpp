@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int16_t CONVERSION_SAVE_NOW = 99;
-constexpr uint8_t SCAN_INS = 0x52;
 constexpr uint8_t CHARACTER_ESC = 0x1B;
 
 // The function keys that turn the colours of a VGA picture while it is
@@ -85,7 +84,7 @@ bool view_until_decided()
         if (!bios_key_peek(key)) continue;
         win_key_flush();
         const uint8_t character = uint8_t(key & 0xFF), scan = uint8_t(key >> 8);
-        if (scan == SCAN_INS || character == CHARACTER_ESC || character == 'A' || character == 'a') return false;
+        if (scan == KEY_INS || character == CHARACTER_ESC || character == 'A' || character == 'a') return false;
         if (character == 'S' || character == 's') return true;
         if (character == 0 && adjustable) palette_key(scan);
     }
