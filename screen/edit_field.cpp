@@ -48,12 +48,17 @@ void draw_field(int row, int column, int cells, const char* text)
 
 uint16_t edit_read_key() { return bios_key_read(); }
 
+void fit_to_width(char* text, int width)
+{
+    if (width >= 0 && std::strlen(text) > size_t(width)) text[width] = '\0';
+}
+
 uint16_t edit_field(char* text, int row, int column, int width, EditMode mode, uint16_t first_key)
 {
     if (width < 1) return first_key;
     // The field holds `width` characters; a longer text (a path from the
     // parameter file) is shown and kept only as far as the field reaches.
-    if (std::strlen(text) > size_t(width)) text[width] = '\0';
+    fit_to_width(text, width);
     int n = 0;
     show(text, row, column, width, n);
     for (uint16_t key = first_key;; key = edit_read_key()) {

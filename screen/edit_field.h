@@ -22,6 +22,11 @@ enum class EditMode : int16_t {
 // as edited stands whatever the end key; returns that key.
 uint16_t edit_field(char* text, int row, int column, int width, EditMode mode, uint16_t first_key);
 
+// Cuts `text` to the `width` characters an edit of it holds. A caller whose
+// field has more cells than the edit width cuts the text before it draws the
+// field, so no cell beyond the width keeps characters the edit has dropped.
+void fit_to_width(char* text, int width);
+
 // A field's face: `cells` blanks at (row, column), then `text` as far as
 // the cells reach, black on light grey.
 void draw_field(int row, int column, int cells, const char* text);

@@ -125,6 +125,8 @@ void edit_output_name()
     win_key_flush();
     hide_mouse();
     run_state.output_name_valid = 0;
+    // The field has 45 cells but an edit holds 41 characters: show what is edited.
+    fit_to_width(output_name, OUTPUT_NAME_EDIT_WIDTH);
     draw_output_name();
     win_set_cursor(OUTPUT_NAME_ROW, OUTPUT_NAME_COLUMN);
     win_underline_cursor();

@@ -278,10 +278,13 @@ void edit_picture_path(bool interactive)
 {
     char* path = settings.picture_path;
     win_key_flush();
-    draw_picture_path();
-    win_set_cursor(PATH_ROW, PATH_COLUMN);
+    // The old path whole: a refused floppy brings it back uncut.
     char old_path[PATHLENGTH];
     std::strcpy(old_path, picture_list.path_valid && path[0] ? path : run_state.start_dir);
+    // The field has 29 cells but an edit holds 28 characters: show what is edited.
+    if (interactive) fit_to_width(path, PATH_EDIT_WIDTH);
+    draw_picture_path();
+    win_set_cursor(PATH_ROW, PATH_COLUMN);
 
     if (interactive) {
         win_underline_cursor();

@@ -86,4 +86,36 @@ TEST_F(ScreenRun, ChosenPictureWhoseOutputExistsIsCautioned)
     EXPECT_EQ(read_file(drive_c("PHOTO.PIK")), "an earlier output");
 }
 
+TEST_F(ScreenRun, FieldsLongerThanTheirEditShowOnlyWhatIsEdited)
+{
+    // A path of 29 characters (28 typed and the backslash) in a field of 29
+    // cells edited 28 wide, and a proposed output name of 50 characters in
+    // a field of 45 cells edited 41 wide: once editing starts, no cell past
+    // the edit width may still show characters the edit has dropped.
+    const std::string path = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCC";
+    const std::string out_dir = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDD\\";
+    std::filesystem::create_directories(drive_c("AAAAAAAA/BBBBBBBB/CCCCCCC"));
+    std::filesystem::create_directories(drive_c("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDD"));
+    write_targa("AAAAAAAA/BBBBBBBB/CCCCCCC/LONGNAME.TGA", 4, 3);
+    std::string script = std::string(START) + click(23, 1) + typed_into_field(out_dir, 41) + "wait 40\n" +
+                         click(5, 1) + typed_into_field(path, 28) + "wait 40\n" + click(8, 8) + "wait 40\n" +
+                         "dump text @/proposed.txt\n" + click(23, 1) + "wait 1\nkey End\nwait 1\n" +
+                         "dump text @/name_edited.txt\nkey Esc\nwait 40\n" + click(5, 1) +
+                         "wait 1\nkey End\nwait 1\ndump text @/path_edited.txt\nkey Enter\nwait 40\n" +
+                         "dump text @/path_after.txt\n" + EXIT;
+    PavoRun result = run({"/F"}, script);
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    ScreenDump proposed = screen("proposed");
+    EXPECT_EQ(proposed.text(23, 1, 45), (out_dir + "LONGNAME.PIK").substr(0, 45));
+    ScreenDump name_edited = screen("name_edited");
+    EXPECT_EQ(name_edited.text(23, 1, 45), (out_dir + "LONGNAME.PIK").substr(0, 41) + "    ");
+    ScreenDump path_edited = screen("path_edited");
+    EXPECT_EQ(path_edited.text(5, 2, 28), path.substr(1) + " ");
+    // Enter gives the cut path its backslash again: the same directory, listed.
+    ScreenDump path_after = screen("path_after");
+    EXPECT_EQ(path_after.text(5, 2, 28), path.substr(1) + "\\");
+    EXPECT_EQ(path_after.text(8, 6, 12), "LONGNAME.TGA");
+}
+
 }  // namespace
