@@ -14,34 +14,8 @@
 #include "screen/palette_screen.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
-
-// What the option buttons need to know of each display mode. (The display
-// mode table will carry these columns; until then they stand here, once.)
-enum class ShuffleOffer : uint8_t { never, always, unless_optimised };
-struct ModeOptions {
-    uint8_t palette_options;   // bit n: color_option n may be chosen; 0: the button is blank
-    ShuffleOffer shuffle;           // the "SHUFFLE" / "EGA PALETTE" button is offered
-    int8_t refused_chip;       // expanded_vga that has no such mode, -1 none
-    bool needs_monochrome;     // only while the BIOS reports video mode 7
-    bool super_vga;            // the mode runs on the chip "Expanded VGA" names
-};
-constexpr uint8_t OPTIMISE_DEFAULT = 0x03, DAC_OPTIONS = 0x38, GREYS_64 = 0x04;
-constexpr std::array<ModeOptions, 11> MODE_OPTIONS = {{
-    {0, ShuffleOffer::never, -1, false, false},                                         // 0 CGA 320x200
-    {0, ShuffleOffer::never, -1, false, false},                                         // 1 CGA 640x200-BW
-    {0, ShuffleOffer::always, -1, false, false},                                        // 2 EGA 320x200
-    {0, ShuffleOffer::always, -1, false, false},                                        // 3 EGA 640x200
-    {OPTIMISE_DEFAULT, ShuffleOffer::unless_optimised, -1, false, false},               // 4 EGA 640x350
-    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, ShuffleOffer::never, -1, false, false},  // 5 VGA 320x200x256
-    {OPTIMISE_DEFAULT | DAC_OPTIONS, ShuffleOffer::unless_optimised, -1, false, false},  // 6 VGA 640x480x16
-    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, ShuffleOffer::never, 1, false, true},   // 7 640x400: not on Tseng
-    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, ShuffleOffer::never, -1, false, true},  // 8 640x480
-    {OPTIMISE_DEFAULT | GREYS_64 | DAC_OPTIONS, ShuffleOffer::never, 2, false, true},   // 9 800x600: not on Paradise
-    {0, ShuffleOffer::never, -1, true, false},                                          // 10 HERC
-}};
 
 constexpr uint8_t MONOCHROME_TEXT_MODE = 7;
 constexpr int KEY_INS = 0x52;    // also "R"
@@ -51,15 +25,19 @@ constexpr int16_t BRIGHT_FIRST = 3, BRIGHT_LAST = 23;
 constexpr const char* BLANK_OPTION_LINE = "           ";    // 11
 constexpr const char* BLANK_CHIP_LINE = "            ";     // 12
 
-const ModeOptions& mode_options() { return MODE_OPTIONS[size_t(settings.display_mode)]; }
+bool offers_options() { return current_mode().options != OPTIONS_NONE; }
 
-bool option_allowed(int16_t option) { return (mode_options().palette_options >> option) & 1; }
+bool option_allowed(int16_t option) { return offers_option(settings.display_mode, ColorOption(option)); }
 
+bool super_vga_mode() { return current_mode().entry == ModeEntry::SUPER_VGA; }
+
+// A chip that has no such mode, or a Hercules mode without the monochrome adapter.
 bool mode_refused(int16_t mode)
 {
-    const ModeOptions& facts = MODE_OPTIONS[size_t(mode)];
-    if (facts.refused_chip >= 0 && int(settings.expanded_vga) == facts.refused_chip) return true;
-    return facts.needs_monochrome && bios_get_video_mode() != MONOCHROME_TEXT_MODE;
+    const DisplayModeRow& row = mode_row(DisplayMode(mode));
+    const int chip = chip_index(settings.expanded_vga);
+    if (chip >= 0 && row.chip_lacks[size_t(chip)]) return true;
+    return row.needs_mono_adapter && bios_get_video_mode() != MONOCHROME_TEXT_MODE;
 }
 
 void print_at(const CellRect& place, const char* text, uint8_t fg, uint8_t bg)
@@ -117,16 +95,16 @@ void draw_brightness()
 
 bool shuffle_offered()
 {
-    switch (mode_options().shuffle) {
-    case ShuffleOffer::always: return true;
-    case ShuffleOffer::unless_optimised: return settings.color_option != ColorOption::OPTIMIZE;
+    switch (current_mode().shuffle) {
+    case Shuffle::ALWAYS: return true;
+    case Shuffle::UNLESS_OPTIMISED: return settings.color_option != ColorOption::OPTIMIZE;
     default: return false;
     }
 }
 
 void draw_mode_buttons()
 {
-    for (int16_t mode = 0; mode < int16_t(MODE_OPTIONS.size()); ++mode)
+    for (int16_t mode = 0; mode < int16_t(DISPLAY_MODES); ++mode)
         print_at(control_layout.mode_buttons[size_t(mode)], mode_row(DisplayMode(mode)).label, WHITE, BLACK);
     print_at(control_layout.mode_buttons[size_t(settings.display_mode)], mode_row(settings.display_mode).label,
              BLACK, LIGHTGREY);
@@ -136,7 +114,7 @@ void draw_mode_select()
 {
     draw_mode_buttons();
     const CellRect& option = control_layout.palette_option;
-    if (mode_options().palette_options == 0) {
+    if (!offers_options()) {
         win_print(option.row0, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
         win_print(option.row1, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
     } else if (!option_allowed(int16_t(settings.color_option))) {
@@ -158,7 +136,7 @@ void select_mode(int16_t mode)
     hide_mouse();
     if (mode_refused(mode)) {
         beep();
-        mode = mode == int16_t(settings.display_mode) ? int16_t(4) : int16_t(settings.display_mode);
+        mode = mode == int16_t(settings.display_mode) ? int16_t(DisplayMode::EGA_640X350) : int16_t(settings.display_mode);
     }
     settings.display_mode = DisplayMode(mode);
     draw_mode_select();
@@ -167,7 +145,7 @@ void select_mode(int16_t mode)
 void draw_expanded_vga()
 {
     const CellRect& chip = control_layout.expanded_vga;
-    if (mode_options().super_vga) {
+    if (super_vga_mode()) {
         win_print(chip.row0, chip.column0, "Expanded VGA", BLACK, LIGHTGREY);
         win_print(chip.row1, chip.column0, EXPANDED_VGA_LABELS[int(settings.expanded_vga)], BLACK, LIGHTGREY);
     } else {
@@ -179,10 +157,10 @@ void draw_expanded_vga()
 void next_expanded_vga()
 {
     hide_mouse();
-    if (!mode_options().super_vga) return;
-    int16_t chip = int16_t((int16_t(settings.expanded_vga) + 1) % 3);
+    if (!super_vga_mode()) return;
+    int16_t chip = int16_t((int16_t(settings.expanded_vga) + 1) % CHIPS);
     // Skip the chip that has no such mode.
-    if (chip == mode_options().refused_chip) chip = int16_t((chip + 1) % 3);
+    if (current_mode().chip_lacks[size_t(chip)]) chip = int16_t((chip + 1) % CHIPS);
     settings.expanded_vga = Chip(chip);
     draw_expanded_vga();
 }
@@ -220,7 +198,7 @@ void next_diffusion()
 void draw_color_option()
 {
     const CellRect& option = control_layout.palette_option;
-    if (mode_options().palette_options == 0) {
+    if (!offers_options()) {
         win_print(option.row0, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
         win_print(option.row1, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
         return;
@@ -232,7 +210,7 @@ void draw_color_option()
 void next_color_option()
 {
     hide_mouse();
-    if (mode_options().palette_options != 0) {
+    if (offers_options()) {
         int16_t option = int16_t(settings.color_option);
         do option = int16_t((option + 1) % 6);
         while (!option_allowed(option));
