@@ -4,9 +4,10 @@
 #include <cstdint>
 
 // PIK (the display-memory writer for the modes the mode table keeps as one
-// block of display memory, the planar and Super VGA writer for the others),
-// PCX or GIF; any other value writes nothing. `name` is the output name buffer (PATHLENGTH bytes), which
-// the PIK writers cut to its base name. The GIF writer's result (non-zero:
-// the file could not be written); 0 for the others, which report their own
-// failures.
-int16_t write_output_file(char* name);
+// block of display memory, the planar and Super VGA writer for the others)
+// in `directory` ("" the current one), PCX or GIF under `name`, the output
+// name buffer (the PIK writers cut it to its base name). A GIF that cannot
+// be written is said so, as the PCX writer says its own, and in an
+// interactive run waits for a key. 0 when the file was written, otherwise
+// non-zero (also for an output type that names no writer).
+int16_t write_output_file(char* name, const char* directory = "");

@@ -9,7 +9,6 @@
 #include "display/palette.h"
 #include "output/output_file.h"
 #include "platform/bios.h"
-#include "platform/dos.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/control_layout.h"
@@ -124,10 +123,7 @@ int16_t go_action()
     }
     // Under the output name; the PIK writers leave only its base name in the
     // buffer, as they save in the current directory.
-    if (save && write_output_file(output_name) != 0) {
-        dos_printf("problem saving GIF file");
-        win_key_read();
-    }
+    if (save) write_output_file(output_name);
 
     draw_scale = view_scale;
     // Back on the frame, from the rectangles erase_outline keeps; only what

@@ -18,6 +18,7 @@ test_packages=(
   libgif-dev giflib-tools netpbm imagemagick   # independent checkers of the files we write
   clang-14 libclang-rt-14-dev valgrind     # fuzzers (libFuzzer), memory checks of batch runs
   dpkg-dev fakeroot man-db                # the Debian package: dpkg-shlibdeps for its dependencies, man for its page
+  parallel                                # GNU parallel: many conversions at once (README; the 200-picture test)
 )
 
 if [ "${1:-}" = "--tests" ]; then packages+=("${test_packages[@]}"); fi
