@@ -56,7 +56,9 @@ TEST_F(OptionsRun, HerculesOnAMonochromeAdapter)
 }
 
 // A refused mode beeps and keeps the mode that was current, or falls back to
-// EGA 640x350 when the refused mode is itself the current one.
+// EGA 640x350 when the refused mode is itself the current one. (Neither
+// 640x400 on Tseng nor 800x600 on Paradise can be current: the parameter
+// file refuses both pairs.)
 TEST_F(OptionsRun, RefusedModesBeepAndFallBack)
 {
     struct Case {
@@ -69,7 +71,6 @@ TEST_F(OptionsRun, RefusedModesBeepAndFallBack)
     const Case cases[] = {
         {"640x400 on Tseng", "E2 M2", 7, 1, "            "},
         {"800x600 on Paradise", "E3 M9", 9, 8, "  Paradise  "},
-        {"800x600 on Paradise, current", "E3 M10", 9, 4, "            "},
         {"HERC on a colour adapter", "E1 M6", 10, 5, "            "},
         {"HERC on a colour adapter, current", "E1 M11", 10, 4, "            "},
     };
