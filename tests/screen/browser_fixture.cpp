@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "machine_fixture.h"
 #include "platform/winlib.h"
+#include "test_pictures.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -75,15 +76,7 @@ void BrowserTest::write_file(const std::string& relative, const std::string& con
 
 void BrowserTest::write_targa(const std::string& relative, int width, int height) const
 {
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[12] = char(width & 0xFF);
-    t[13] = char(width >> 8);
-    t[14] = char(height & 0xFF);
-    t[15] = char(height >> 8);
-    t[16] = 24;
-    for (int i = 0; i < width * height; ++i) t += std::string{char(i * 40), char(i * 20), char(200 - i)};
-    write_file(relative, t);
+    write_file(relative, targa_ramp(width, height));
 }
 
 ScreenDump BrowserTest::dump(const std::string& name) const
