@@ -243,6 +243,7 @@ void run_batch(int argc, char** argv)
 
 int pavo_main(int argc, char** argv)
 {
+    dos_set_program_exit(exit_program);
     win_hide_cursor();
     pcx_init(pcx_palette_buffer);
     show_logo();

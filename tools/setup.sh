@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config        # the build
   libpng-dev                              # screenshots of the emulated monitor
+  libsdl2-dev                             # the window front end (PAVO_DISPLAY=window): window, keys, mouse, sound
+  xvfb xauth                              # the window front end's tests run on a virtual X server
   console-data                            # code page 437 console fonts for text modes: default8x16, cp865-8x8, cp850-8x8
   libgtest-dev libgmock-dev               # tests
   libbenchmark-dev hyperfine              # benchmarks (hyperfine: whole batch runs, benchmarks/batch_timings.sh)
