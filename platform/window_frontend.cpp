@@ -371,7 +371,7 @@ void take_screenshot()
     std::string error;
     RgbImage image;
     std::string note;
-    if (!read_window(image, error)) {
+    if (!window_screenshot(image, error)) {
         note = error;
     } else {
         // The first free name of pavo001.png .. pavo999.png in the current directory.
@@ -568,18 +568,27 @@ PAVO_FRONTEND(WINDOW);
 // The script's "window" dump: a PNG of what the window shows.
 bool dump_window(const std::string& path, std::string& error)
 {
-    if (!win.window) {
-        error = "there is no window (PAVO_DISPLAY=window shows one)";
-        return false;
-    }
     RgbImage image;
-    if (!read_window(image, error)) return false;
+    if (!window_screenshot(image, error)) return false;
     if (!write_png(path.c_str(), image)) {
         error = "cannot write the file";
         return false;
     }
     return true;
 }
+
+}  // namespace
+
+bool window_screenshot(RgbImage& image, std::string& error)
+{
+    if (!win.window) {
+        error = "there is no window (PAVO_DISPLAY=window shows one)";
+        return false;
+    }
+    return read_window(image, error);
+}
+
+namespace {
 
 struct WindowDump {
     WindowDump() { script_register_dump("window", dump_window); }

@@ -4,7 +4,10 @@
 // as the program's own EXIT. Below: the parts of it that need no window.
 #pragma once
 
+#include "platform/render.h"
+
 #include <cstdint>
+#include <string>
 
 struct PanelRect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -47,3 +50,8 @@ constexpr int16_t AUDIO_AMPLITUDE = 6000;
 void square_wave_fill(SquareWave& wave, int16_t* out, int count);
 // The samples a tone of `ticks` BIOS ticks lasts.
 uint64_t tone_samples(unsigned ticks);
+
+// What the window shows now (the cursor in its lit phase), as the F11 key
+// and the script's "window" dump save it. False with `error` set when
+// there is no window.
+bool window_screenshot(RgbImage& image, std::string& error);
