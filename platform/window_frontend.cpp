@@ -21,6 +21,7 @@
 #include "platform/window_keys.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -109,6 +110,80 @@ uint64_t tone_samples(unsigned ticks) { return uint64_t(ticks) * 65536u * AUDIO_
 
 namespace {
 
+// SDL is loaded when a window is opened, not when the program starts: a
+// batch run, the terminal and the headless front end load none of the
+// window system's libraries.
+#define PAVO_SDL_FUNCTIONS(X) \
+    X(SDL_CloseAudioDevice) \
+    X(SDL_CreateRenderer) \
+    X(SDL_CreateTexture) \
+    X(SDL_CreateWindow) \
+    X(SDL_DestroyRenderer) \
+    X(SDL_DestroyTexture) \
+    X(SDL_DestroyWindow) \
+    X(SDL_GetDisplayUsableBounds) \
+    X(SDL_GetError) \
+    X(SDL_GetModState) \
+    X(SDL_GetRendererOutputSize) \
+    X(SDL_GetTicks) \
+    X(SDL_HideWindow) \
+    X(SDL_Init) \
+    X(SDL_InitSubSystem) \
+    X(SDL_LockAudioDevice) \
+    X(SDL_LockTexture) \
+    X(SDL_OpenAudioDevice) \
+    X(SDL_PauseAudioDevice) \
+    X(SDL_PollEvent) \
+    X(SDL_Quit) \
+    X(SDL_RenderClear) \
+    X(SDL_RenderCopy) \
+    X(SDL_RenderDrawLine) \
+    X(SDL_RenderPresent) \
+    X(SDL_RenderReadPixels) \
+    X(SDL_SetRenderDrawColor) \
+    X(SDL_SetTextureScaleMode) \
+    X(SDL_SetWindowSize) \
+    X(SDL_SetWindowTitle) \
+    X(SDL_ShowCursor) \
+    X(SDL_StartTextInput) \
+    X(SDL_UnlockAudioDevice) \
+    X(SDL_UnlockTexture) \
+    X(SDL_WaitEventTimeout)
+
+struct SdlLibrary {
+    void* handle = nullptr;
+#define PAVO_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    PAVO_SDL_FUNCTIONS(PAVO_SDL_POINTER)
+#undef PAVO_SDL_POINTER
+};
+
+SdlLibrary sdl;
+
+constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";
+
+bool load_sdl(std::string& error)
+{
+    if (sdl.handle) return true;
+    void* handle = dlopen(SDL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        error = why ? why : SDL_LIBRARY;
+        return false;
+    }
+#define PAVO_SDL_LOAD(name)                                                  \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(handle, #name));  \
+    if (!sdl.name) {                                                         \
+        error = std::string(SDL_LIBRARY) + " has no " #name;                 \
+        dlclose(handle);                                                     \
+        sdl = SdlLibrary{};                                                  \
+        return false;                                                        \
+    }
+    PAVO_SDL_FUNCTIONS(PAVO_SDL_LOAD)
+#undef PAVO_SDL_LOAD
+    sdl.handle = handle;
+    return true;
+}
+
 constexpr Uint32 FRAME_MS = 40;          // at most 25 redraws a second
 constexpr Uint32 EVENTS_MS = 5;          // host input looked at this often while the program runs
 constexpr Uint32 CURSOR_BLINK_MS = 233;  // the VGA's cursor: 16 frames on, 16 off
@@ -142,14 +217,14 @@ Window win;
 
 void destroy_texture(SDL_Texture*& t)
 {
-    if (t) SDL_DestroyTexture(t);
+    if (t) sdl.SDL_DestroyTexture(t);
     t = nullptr;
 }
 
 SDL_Texture* make_texture(int w, int h, SDL_ScaleMode scale)
 {
-    SDL_Texture* t = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (t) SDL_SetTextureScaleMode(t, scale);
+    SDL_Texture* t = sdl.SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (t) sdl.SDL_SetTextureScaleMode(t, scale);
     return t;
 }
 
@@ -189,7 +264,7 @@ void update_pc(const RgbImage& image)
     win.fit = fit;
     void* pixels = nullptr;
     int pitch = 0;
-    if (!win.pc || SDL_LockTexture(win.pc, nullptr, &pixels, &pitch) != 0) return;
+    if (!win.pc || sdl.SDL_LockTexture(win.pc, nullptr, &pixels, &pitch) != 0) return;
     auto* out = static_cast<uint8_t*>(pixels);
     if (image.width == 0) {
         std::memset(out, 0, size_t(pitch) * th);
@@ -207,7 +282,7 @@ void update_pc(const RgbImage& image)
             for (int k = 1; k < fit.repeat_y; ++k) std::memcpy(row + size_t(k) * pitch, row, size_t(tw) * 3);
         }
     }
-    SDL_UnlockTexture(win.pc);
+    sdl.SDL_UnlockTexture(win.pc);
 }
 
 void update_board(const std::vector<uint16_t>& frame)
@@ -215,7 +290,7 @@ void update_board(const std::vector<uint16_t>& frame)
     if (!win.board) win.board = make_texture(BOARD_PANEL_W, BOARD_PANEL_H, SDL_ScaleModeNearest);
     void* pixels = nullptr;
     int pitch = 0;
-    if (!win.board || SDL_LockTexture(win.board, nullptr, &pixels, &pitch) != 0) return;
+    if (!win.board || sdl.SDL_LockTexture(win.board, nullptr, &pixels, &pitch) != 0) return;
     auto eight = [](unsigned five) { return uint8_t(five << 3 | five >> 2); };
     for (int y = 0; y < BOARD_PANEL_H; ++y) {
         uint8_t* o = static_cast<uint8_t*>(pixels) + size_t(y) * pitch;
@@ -226,7 +301,7 @@ void update_board(const std::vector<uint16_t>& frame)
             o[2] = eight(word & 31);
         }
     }
-    SDL_UnlockTexture(win.board);
+    sdl.SDL_UnlockTexture(win.board);
 }
 
 // The video lines of the board's frame (lines 1..486), or nothing without a board.
@@ -258,7 +333,7 @@ void update_caption(const std::string& state)
     if (!win.caption) win.caption = make_texture(w, h, SDL_ScaleModeNearest);
     void* pixels = nullptr;
     int pitch = 0;
-    if (!win.caption || SDL_LockTexture(win.caption, nullptr, &pixels, &pitch) != 0) return;
+    if (!win.caption || sdl.SDL_LockTexture(win.caption, nullptr, &pixels, &pitch) != 0) return;
     auto* out = static_cast<uint8_t*>(pixels);
     std::memset(out, 0, size_t(pitch) * h);
     const uint8_t* font = cp437_glyphs(16);
@@ -270,7 +345,7 @@ void update_caption(const std::string& state)
                     if (glyph[y] & (0x80 >> x))
                         std::memset(out + size_t(8 + line * 16 + y) * pitch + (i * 8 + x) * 3, 0xAA, 3);
         }
-    SDL_UnlockTexture(win.caption);
+    sdl.SDL_UnlockTexture(win.caption);
 }
 
 // Brings the textures up to date; true when anything changed. `lit`: the
@@ -278,7 +353,7 @@ void update_caption(const std::string& state)
 // the clock has them.
 bool update(bool lit)
 {
-    const Uint32 now = SDL_GetTicks();
+    const Uint32 now = sdl.SDL_GetTicks();
     RenderOptions options;
     options.cursor_on = lit || (now / CURSOR_BLINK_MS) % 2 == 0;
     options.blink_on = lit || (now / (2 * CURSOR_BLINK_MS)) % 2 == 0;
@@ -312,19 +387,19 @@ SDL_Rect sdl_rect(const PanelRect& r, int dx = 0, int dy = 0) { return SDL_Rect{
 
 void draw_frame()
 {
-    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win.renderer);
+    sdl.SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    sdl.SDL_RenderClear(win.renderer);
     if (win.pc) {
         const SDL_Rect d = sdl_rect(win.fit.picture, win.layout.pc.x, win.layout.pc.y);
-        SDL_RenderCopy(win.renderer, win.pc, nullptr, &d);
+        sdl.SDL_RenderCopy(win.renderer, win.pc, nullptr, &d);
     }
     if (win.board_shown) {
         // A grey line between the two monitors.
-        SDL_SetRenderDrawColor(win.renderer, 85, 85, 85, 255);
-        SDL_RenderDrawLine(win.renderer, win.layout.board.x, 0, win.layout.board.x, win.layout.height - 1);
+        sdl.SDL_SetRenderDrawColor(win.renderer, 85, 85, 85, 255);
+        sdl.SDL_RenderDrawLine(win.renderer, win.layout.board.x, 0, win.layout.board.x, win.layout.height - 1);
         const SDL_Rect b = sdl_rect(win.layout.board), c = sdl_rect(win.layout.caption);
-        if (win.board) SDL_RenderCopy(win.renderer, win.board, nullptr, &b);
-        if (win.caption) SDL_RenderCopy(win.renderer, win.caption, nullptr, &c);
+        if (win.board) sdl.SDL_RenderCopy(win.renderer, win.board, nullptr, &b);
+        if (win.caption) sdl.SDL_RenderCopy(win.renderer, win.caption, nullptr, &c);
     }
 }
 
@@ -332,11 +407,11 @@ void present(bool force)
 {
     if (update(false) || force) {
         draw_frame();
-        SDL_RenderPresent(win.renderer);
+        sdl.SDL_RenderPresent(win.renderer);
     }
-    win.last_present = SDL_GetTicks();
+    win.last_present = sdl.SDL_GetTicks();
     if (win.title_note_until && SDL_TICKS_PASSED(win.last_present, win.title_note_until)) {
-        SDL_SetWindowTitle(win.window, "PAVO");
+        sdl.SDL_SetWindowTitle(win.window, "PAVO");
         win.title_note_until = 0;
     }
 }
@@ -344,7 +419,7 @@ void present(bool force)
 void lay_out()
 {
     win.layout = window_layout(win.pc_height, win.board_shown);
-    SDL_SetWindowSize(win.window, win.layout.width, win.layout.height);
+    sdl.SDL_SetWindowSize(win.window, win.layout.width, win.layout.height);
     destroy_texture(win.caption);
     win.dirty = true;
 }
@@ -356,13 +431,13 @@ bool read_window(RgbImage& image, std::string& error)
     win.dirty = true;   // the next redraw goes back to the blinking phase
     draw_frame();
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(win.renderer, &w, &h);
+    sdl.SDL_GetRendererOutputSize(win.renderer, &w, &h);
     image.width = w;
     image.height = h;
     image.rgb.assign(size_t(w) * h * 3, 0);
-    const bool read = SDL_RenderReadPixels(win.renderer, nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(), w * 3) == 0;
-    SDL_RenderPresent(win.renderer);
-    if (!read) error = std::string("cannot read the window: ") + SDL_GetError();
+    const bool read = sdl.SDL_RenderReadPixels(win.renderer, nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(), w * 3) == 0;
+    sdl.SDL_RenderPresent(win.renderer);
+    if (!read) error = std::string("cannot read the window: ") + sdl.SDL_GetError();
     return read;
 }
 
@@ -387,8 +462,8 @@ void take_screenshot()
         else note = "screenshot saved as " + name;
     }
     std::fprintf(stderr, "pavo: %s\n", note.c_str());
-    SDL_SetWindowTitle(win.window, ("PAVO - " + note).c_str());
-    win.title_note_until = SDL_GetTicks() + TITLE_NOTE_MS;
+    sdl.SDL_SetWindowTitle(win.window, ("PAVO - " + note).c_str());
+    win.title_note_until = sdl.SDL_GetTicks() + TITLE_NOTE_MS;
 }
 
 void show_board_monitor(bool shown)
@@ -406,7 +481,7 @@ void mouse_moved(int x, int y)
     const bool over = px >= 0 && py >= 0 && px < p.w && py < p.h && x < win.layout.pc.w;
     // The driver's pointer stands for the host's over the monitor.
     if (over != win.pointer_hidden && m.installed) {
-        SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+        sdl.SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
         win.pointer_hidden = over;
     }
     if (!m.installed || p.w <= 0 || p.h <= 0) return;
@@ -446,7 +521,7 @@ void handle(const SDL_Event& e)
     case SDL_TEXTINPUT:
     {
         // Ctrl and Alt combinations have their words from the key press.
-        const SDL_Keymod mod = SDL_GetModState();
+        const SDL_Keymod mod = sdl.SDL_GetModState();
         if (!(mod & KMOD_CTRL) && !((mod & KMOD_ALT) && !(mod & KMOD_MODE))) utf8_typed(e.text.text);
         break;
     }
@@ -470,8 +545,8 @@ void audio_callback(void*, Uint8* stream, int length)
 
 void open_audio()
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "pavo: no sound in the window: %s\n", SDL_GetError());
+    if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "pavo: no sound in the window: %s\n", sdl.SDL_GetError());
         return;
     }
     SDL_AudioSpec want{};
@@ -480,47 +555,50 @@ void open_audio()
     want.channels = 1;
     want.samples = 512;
     want.callback = audio_callback;
-    win.audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (!win.audio) std::fprintf(stderr, "pavo: no sound in the window: %s\n", SDL_GetError());
-    else SDL_PauseAudioDevice(win.audio, 0);
+    win.audio = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (!win.audio) std::fprintf(stderr, "pavo: no sound in the window: %s\n", sdl.SDL_GetError());
+    else sdl.SDL_PauseAudioDevice(win.audio, 0);
 }
 
 void close_window()
 {
-    if (win.audio) SDL_CloseAudioDevice(win.audio);
+    if (win.audio) sdl.SDL_CloseAudioDevice(win.audio);
     destroy_texture(win.pc);
     destroy_texture(win.board);
     destroy_texture(win.caption);
-    if (win.renderer) SDL_DestroyRenderer(win.renderer);
-    if (win.window) SDL_DestroyWindow(win.window);
-    if (win.window) SDL_Quit();
+    if (win.renderer) sdl.SDL_DestroyRenderer(win.renderer);
+    if (win.window) sdl.SDL_DestroyWindow(win.window);
+    if (win.window) sdl.SDL_Quit();
     win = Window{};
 }
 
 void open_window()
 {
     close_window();
+    std::string missing;
+    if (!load_sdl(missing))
+        throw MachineFault("PAVO_DISPLAY=window needs the SDL 2 library (Debian: libsdl2-2.0-0): " + missing);
     // SDL turns Ctrl-C in the terminal that started the window into the
     // close of the window: the run ends through the program's exit.
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        throw MachineFault(std::string("PAVO_DISPLAY=window: cannot open a window: ") + SDL_GetError() +
+    if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0)
+        throw MachineFault(std::string("PAVO_DISPLAY=window: cannot open a window: ") + sdl.SDL_GetError() +
                            " (PAVO_DISPLAY=terminal or none need no window system)");
     win.board_shown = vision16_present();
     SDL_Rect usable{0, 0, 1920, 1080};
-    SDL_GetDisplayUsableBounds(0, &usable);
+    sdl.SDL_GetDisplayUsableBounds(0, &usable);
     // Room for the window's title bar.
     win.pc_height = choose_pc_height(usable.w, usable.h - 40, win.board_shown);
     win.layout = window_layout(win.pc_height, win.board_shown);
-    win.window = SDL_CreateWindow("PAVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win.layout.width,
+    win.window = sdl.SDL_CreateWindow("PAVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win.layout.width,
                                   win.layout.height, 0);
-    if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (win.window) win.renderer = sdl.SDL_CreateRenderer(win.window, -1, 0);
     if (!win.renderer) {
-        std::string error = SDL_GetError();
+        std::string error = sdl.SDL_GetError();
         close_window();
-        SDL_Quit();
+        sdl.SDL_Quit();
         throw MachineFault("PAVO_DISPLAY=window: cannot open a window: " + error);
     }
-    SDL_StartTextInput();
+    sdl.SDL_StartTextInput();
     open_audio();
     present(true);
 }
@@ -528,25 +606,25 @@ void open_window()
 void service(int wait_ms)
 {
     if (!win.window) return;
-    Uint32 now = SDL_GetTicks();
+    Uint32 now = sdl.SDL_GetTicks();
     if (wait_ms <= 0 && !SDL_TICKS_PASSED(now, win.last_events + EVENTS_MS)) return;
     const Uint32 deadline = now + Uint32(std::max(wait_ms, 0));
     SDL_Event e;
     for (;;) {
-        while (SDL_PollEvent(&e)) handle(e);
-        win.last_events = SDL_GetTicks();
+        while (sdl.SDL_PollEvent(&e)) handle(e);
+        win.last_events = sdl.SDL_GetTicks();
         if (win.close_requested) break;
-        now = SDL_GetTicks();
+        now = sdl.SDL_GetTicks();
         if (SDL_TICKS_PASSED(now, win.last_present + FRAME_MS)) present(false);
         if (SDL_TICKS_PASSED(now, deadline)) break;
         const Uint32 until_frame = win.last_present + FRAME_MS - now;
         const Uint32 left = std::min(deadline - now, std::min(until_frame, FRAME_MS));
-        if (SDL_WaitEventTimeout(&e, int(std::max<Uint32>(left, 1)))) handle(e);
+        if (sdl.SDL_WaitEventTimeout(&e, int(std::max<Uint32>(left, 1)))) handle(e);
     }
     if (win.close_requested) {
         // Once: the exit itself looks at the keyboard on its way.
         win.close_requested = false;
-        SDL_HideWindow(win.window);
+        sdl.SDL_HideWindow(win.window);
         dos_program_exit();
     }
 }
@@ -556,9 +634,9 @@ bool has_input() { return win.window != nullptr; }
 void play_tone(unsigned hertz, unsigned ticks)
 {
     if (!win.audio) return;
-    SDL_LockAudioDevice(win.audio);
+    sdl.SDL_LockAudioDevice(win.audio);
     win.wave = SquareWave{hertz, tone_samples(ticks), 0.0};
-    SDL_UnlockAudioDevice(win.audio);
+    sdl.SDL_UnlockAudioDevice(win.audio);
 }
 
 const FrontEnd WINDOW{"window", open_window, close_window, service, has_input, play_tone};
