@@ -241,6 +241,8 @@ void run_batch(int argc, char** argv)
     }
 }
 
+bool is_batch_command_line(int argc, char** argv) { return argc >= 2 && argv[argc - 1][0] != '/'; }
+
 int pavo_main(int argc, char** argv)
 {
     dos_set_program_exit(exit_program);
@@ -254,7 +256,7 @@ int pavo_main(int argc, char** argv)
     read_start_directory();
     first_argument_switches(argc, argv);
 
-    if (argc >= 2 && argv[argc - 1][0] != '/') {
+    if (is_batch_command_line(argc, argv)) {
         run_batch(argc, argv);
         exit_program();
     }

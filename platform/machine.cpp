@@ -435,10 +435,10 @@ uint64_t ticks_to_microseconds(uint32_t ticks)
 // Running the program
 // ---------------------------------------------------------------------------
 
-int machine_run_program(int argc, char** argv, int (*program)(int, char**))
+int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool command_line_tool)
 {
     std::string error;
-    MachineConfig config = machine_config_from_env(error);
+    MachineConfig config = machine_config_from_env(error, command_line_tool);
     if (!error.empty()) {
         std::fprintf(stderr, "pavo: %s\n", error.c_str());
         return 2;

@@ -13,6 +13,9 @@ packages=(
   libbenchmark-dev hyperfine              # benchmarks (hyperfine: whole batch runs, benchmarks/batch_timings.sh)
   libgif-dev giflib-tools netpbm imagemagick   # independent checkers of the files we write
   clang-14 libclang-rt-14-dev valgrind     # fuzzers (libFuzzer), memory checks of batch runs
+  libchafa-dev                            # the terminal front end's pictures (sixel, kitty, half blocks)
+  libvterm-dev                            # tests: a terminal emulator reads back what the terminal front end draws
+  tmux                                    # tests: the terminal front end tried in a real terminal window
 )
 
 missing=()
