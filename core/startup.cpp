@@ -181,6 +181,7 @@ int16_t poll_abort_or_save()
 
 void exit_program()
 {
+    machine_program_ending();
     if (run_state.spot_meter_on) erase_outline(spot_outline);
     if (run_state.crop_on) erase_outline(crop_outline);
     if (!run_state.batch_mode && !keep_parameter_file) write_parameter_file();

@@ -9,12 +9,21 @@
 #include "platform/gfxlib.h"
 #include "platform/winlib.h"
 
+#include <algorithm>
+
 
 
 int16_t load_dac_file()
 {
     const int handle = dos_open(DAC_FILE_NAME, DOS_READ);
-    if (handle < 0) return 0;
+    if (handle < 0) {
+        // Without the file the colours stay as they were. In a run that has
+        // set no colours yet every register is black, and so would be the
+        // whole picture: it starts from the default palette instead.
+        if (std::all_of(dac_table.begin(), dac_table.end(), [](uint8_t v) { return v == 0; })) set_default_palette();
+        if (run_state.batch_mode) dos_host_note("pavo: \"pavo.dac\" was not found: the colours are the default palette's");
+        return 0;
+    }
     // A short file replaces only the entries it covers.
     dos_read(handle, dac_table.data(), DAC_FILE_SIZE);
     dos_close(handle);

@@ -74,6 +74,15 @@ int dos_run_shell();
 // The standard output: text goes to the screen at the cursor (BIOS teletype)
 // and, headless, to the process's standard output.
 void dos_write_stdout(const char* text, size_t length);
+// The DOS program's last line of text may stay open (progress dots); on the
+// host, whatever follows it (a message on standard error, the shell's
+// prompt) starts on a line of its own. Ends that line when it is open.
+void dos_stdout_finish_line();
+// A line for the person reading the process's standard output (headless
+// runs) about what the PC's own screen cannot say, for example a file this
+// build looked for in vain. It does not go through the PC's screen, so a
+// picture being drawn there is left alone.
+void dos_host_note(const char* text);
 int dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int dos_vprintf(const char* format, va_list args);
 

@@ -11,6 +11,8 @@
 namespace {
 
 DosStdoutHook stdout_hook = nullptr;
+// The text last written to the process's standard output did not end its line.
+bool host_line_open = false;
 
 void install_stdout(const MachineConfig&) { stdout_hook = nullptr; }
 
@@ -32,7 +34,25 @@ void dos_write_stdout(const char* text, size_t length)
     } else if (machine_config().display == "none") {
         std::fwrite(text, 1, length, stdout);
         std::fflush(stdout);
+        if (length) host_line_open = text[length - 1] != '\n';
     }
+}
+
+void dos_host_note(const char* text)
+{
+    if (machine_config().display != "none") return;
+    dos_stdout_finish_line();
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void dos_stdout_finish_line()
+{
+    if (!host_line_open) return;
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    host_line_open = false;
 }
 
 int dos_vprintf(const char* format, va_list args)

@@ -25,10 +25,13 @@ struct Hub {
     long idle_polls_after_end = 0;
     int key_reads_after_end = 0;
     uint64_t waited_us_after_end = 0;
+    int polls_since_service = 0;
 };
 
 Hub hub;
 
+// Empty keyboard polls in a millisecond of the PC's time.
+constexpr int POLLS_PER_MS = int(1000 / POLL_US);
 // A slice of real time to wait for a person between looks at the clock.
 constexpr int PERSON_SLICE_MS = 20;
 
@@ -141,6 +144,12 @@ bool input_wait_for_event()
 void input_note_empty_poll()
 {
     if (clock_is_virtual()) clock_advance(POLL_US);
+    // A person's keys arrive in real time: a loop of polls lasts as long as
+    // it did on the PC (POLL_US a poll), looking for input as it goes.
+    if (person_present() && ++hub.polls_since_service >= POLLS_PER_MS) {
+        hub.polls_since_service = 0;
+        hub.front_end->service(1);
+    }
     if (input_ended() && ++hub.idle_polls_after_end > IDLE_POLLS_AFTER_END)
         stuck("it has looked at the keyboard " + std::to_string(IDLE_POLLS_AFTER_END) + " times since");
 }

@@ -1,7 +1,9 @@
 // The machine's bus: memory map, port bus, interrupt table, clock, and the
 // boot sequence that installs the devices.
 #include "platform/machine.h"
+#include "platform/script.h"
 
+#include "platform/dos.h"
 #include "platform/dos_exit.h"
 
 #include <algorithm>
@@ -443,16 +445,27 @@ int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool
         std::fprintf(stderr, "pavo: %s\n", error.c_str());
         return 2;
     }
+    int status;
     try {
         machine_boot(config);
-        return program(argc, argv);
+        status = program(argc, argv);
     } catch (const DosExit& e) {
-        return e.status;
+        status = e.status;
     } catch (const MachineFault& e) {
+        dos_stdout_finish_line();
         std::fflush(stdout);
         std::fprintf(stderr, "pavo: %s\n", e.what());
-        return e.status;
+        status = e.status;
     }
+    machine_program_ending();
+    dos_stdout_finish_line();
+    return status;
+}
+
+void machine_program_ending()
+{
+    std::fflush(stdout);
+    script_dump_at_end();
 }
 
 void dos_exit(int status) { throw DosExit{status}; }

@@ -53,6 +53,10 @@ const MachineConfig& machine_config();
 // Boots from the environment, runs `program` on the machine and returns its
 // exit status. A program that ends through dos_exit() returns that status.
 int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool command_line_tool = false);
+// The program has begun its way out (the first step of its exit): the dumps a
+// script asked for "at end" are taken now, while the screen still shows what
+// the run left on it. A run that ends otherwise takes them as it ends.
+void machine_program_ending();
 
 // Device registration: PAVO_DEVICE(order, install) in a platform source file
 // makes machine_boot() call `install(config)` in ascending `order`.

@@ -265,15 +265,19 @@ int bytes_per_line(int width, int bits)
 }
 
 // A bare file name that is not in the current directory is looked for where
-// the program is installed: beside its executable, then in its data
-// directory. That is where the start-up pictures live.
+// the program is installed: beside its executable (a build directory), in
+// ../share/pavo from it (an installed tree, wherever it was put), then in the
+// data directory it was built for. That is where the start-up pictures live.
 bool read_installed_file(const char* file_name, std::vector<uint8_t>& data)
 {
     if (!*file_name || std::strpbrk(file_name, ":\\/")) return false;
     std::vector<std::filesystem::path> places;
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) places.push_back(program.parent_path());
+    if (!error) {
+        places.push_back(program.parent_path());
+        places.push_back(program.parent_path().parent_path() / "share" / "pavo");
+    }
 #ifdef PAVO_DATA_DIR
     places.emplace_back(PAVO_DATA_DIR);
 #endif

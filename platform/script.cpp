@@ -11,6 +11,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +25,7 @@ namespace {
 struct Running {
     bool loaded = false;
     std::vector<ScriptEvent> events;
+    std::vector<ScriptEvent> end_dumps;
     size_t next = 0;
     std::string file;
 };
@@ -34,6 +37,9 @@ std::map<std::string, ScriptDump>& dumps()
     static std::map<std::string, ScriptDump> table;
     return table;
 }
+
+// The "at end" dumps of the script being parsed.
+std::vector<ScriptEvent> end_dumps;
 
 // The longest wait one line may ask for: a day of BIOS ticks.
 constexpr long MAX_WAIT_TICKS = 1573040;
@@ -201,8 +207,16 @@ bool parse_line(const std::string& line, int number, long& ticks, std::vector<Sc
     } else if (command == "dump") {
         std::string name = in.word();
         std::string path = in.rest();
+        // "dump text FILE at end": the last screen, whenever the program ends.
+        constexpr std::string_view AT_END = " at end";
+        bool at_end = path.size() > AT_END.size() &&
+                      strcasecmp(path.c_str() + path.size() - AT_END.size(), AT_END.data()) == 0;
+        if (at_end) {
+            path.resize(path.size() - AT_END.size());
+            while (!path.empty() && std::isspace(uint8_t(path.back()))) path.pop_back();
+        }
         if (name.empty() || path.empty()) {
-            error = "dump needs what to dump and a file name (dump text screen.txt)";
+            error = "dump needs what to dump and a file name (dump text screen.txt, dump text last.txt at end)";
             return false;
         }
         if (!script_dump_known(name)) {
@@ -210,6 +224,17 @@ bool parse_line(const std::string& line, int number, long& ticks, std::vector<Sc
             for (const auto& [n, f] : dumps()) known += (known.empty() ? "" : ", ") + n;
             error = "there is no dump called \"" + name + "\" (there are: " + known + ")";
             return false;
+        }
+        if (at_end) {
+            // Not an event on the clock: kept aside until the program ends.
+            ScriptEvent e;
+            e.action = ScriptAction::dump;
+            e.dump = name;
+            e.path = path;
+            e.at_end = true;
+            e.line = number;
+            end_dumps.push_back(e);
+            return true;
         }
         ScriptEvent& e = add(ScriptAction::dump);
         e.dump = name;
@@ -251,9 +276,13 @@ bool deliver(const ScriptEvent& e)
     case ScriptAction::release: mouse_host_button(MOUSE_LEFT, false); break;
     case ScriptAction::dump: {
         std::string error;
-        if (!dumps()[e.dump](e.path, error))
+        if (!dumps()[e.dump](e.path, error)) {
+            // The run stops here for this reason alone: nothing after it is
+            // "undelivered" in the sense of a program that ended early.
+            running.next = running.events.size();
             throw MachineFault(running.file + " line " + std::to_string(e.line) + ": dump " + e.dump + " " + e.path +
                                ": " + error);
+        }
         break;
     }
     case ScriptAction::end: break;
@@ -261,13 +290,22 @@ bool deliver(const ScriptEvent& e)
     return true;
 }
 
+// The host's reason, when it gave one.
+std::string host_reason(const char* what)
+{
+    std::string reason = what;
+    if (errno != 0) reason += std::string(" (") + std::strerror(errno) + ")";
+    return reason;
+}
+
 bool dump_text(const std::string& path, std::string& error)
 {
+    errno = 0;
     std::ofstream out(path, std::ios::binary);
     out << script_text_screen();
     out.close();
     if (!out) {
-        error = "cannot write the file";
+        error = host_reason("cannot write the file");
         return false;
     }
     return true;
@@ -275,8 +313,9 @@ bool dump_text(const std::string& path, std::string& error)
 
 bool dump_display(const std::string& path, std::string& error)
 {
+    errno = 0;
     if (write_png(path.c_str(), render_display())) return true;
-    error = "cannot write the PNG file";
+    error = host_reason("cannot write the PNG file");
     return false;
 }
 
@@ -302,6 +341,7 @@ void install_script(const MachineConfig& config)
     if (!script_parse(text.str(), events, error)) throw MachineFault("PAVO_SCRIPT " + config.script + " " + error);
     running.loaded = true;
     running.events = std::move(events);
+    running.end_dumps = std::move(end_dumps);
     running.file = config.script;
 }
 
@@ -313,6 +353,7 @@ PAVO_DEVICE(90, "script", install_script);
 bool script_parse(const std::string& text, std::vector<ScriptEvent>& events, std::string& error)
 {
     events.clear();
+    end_dumps.clear();
     long ticks = 0;
     std::istringstream lines(text);
     std::string line;
@@ -333,6 +374,21 @@ bool script_parse(const std::string& text, std::vector<ScriptEvent>& events, std
 }
 
 bool script_loaded() { return running.loaded; }
+
+bool script_dump_at_end()
+{
+    bool all = true;
+    for (const ScriptEvent& e : running.end_dumps) {
+        std::string error;
+        if (!dumps()[e.dump](e.path, error)) {
+            std::fprintf(stderr, "pavo: %s line %d: dump %s %s at end: %s\n", running.file.c_str(), e.line,
+                         e.dump.c_str(), e.path.c_str(), error.c_str());
+            all = false;
+        }
+    }
+    running.end_dumps.clear();
+    return all;
+}
 
 bool script_finished() { return !running.loaded || running.next >= running.events.size(); }
 

@@ -26,6 +26,7 @@ struct ScriptEvent {
     int x = 0, y = 0;        // move: pointer position; move_by: motion
     std::string dump;        // dump: the dump's name ("text", "display", "board", ...)
     std::string path;        // dump: the host file
+    bool at_end = false;     // dump: taken when the program ends, not at `time_us`
     int line = 0;            // where it came from
 };
 
@@ -45,6 +46,11 @@ uint64_t script_next_time();
 int script_undelivered_line();
 // Delivers the events due at `now_us`, in order.
 void script_deliver_due(uint64_t now_us);
+
+// Takes the dumps written "dump NAME FILE at end": the screen as the program
+// left it, just before the process ends (however it ended). A dump that
+// cannot be written is said on standard error; false then.
+bool script_dump_at_end();
 
 // --- dumps ----------------------------------------------------------------------------
 // A named dump writes what it shows to a host file. False with `error` set

@@ -509,7 +509,9 @@ void ask_graphics()
                 if (in.reply.rfind("_Gi=31;OK", 0) == 0) kitty = true;
                 if (in.reply[0] == '?' && in.reply.back() == 'c') {
                     answered = true;
-                    std::string parameters = ";" + in.reply.substr(1, in.reply.size() - 2) + ";";
+                    std::string parameters = in.reply;   // "?62;4;22c"
+                    parameters.front() = ';';
+                    parameters.back() = ';';
                     sixel = parameters.find(";4;") != std::string::npos;
                 }
             } else {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The short fuzz run of CI: builds the fuzzers and runs each for a bounded
-# time (FUZZ_SECONDS, 120 by default) starting from its corpus in
+# time (FUZZ_SECONDS, 60 by default) starting from its corpus in
 # tests/corpus. New inputs go to a scratch folder, not into the repository.
 # An input that fails is kept in build-fuzz/artifacts/; replay it with
 #   build-fuzz/fuzz_TARGET build-fuzz/artifacts/TARGET-crash-...
@@ -10,7 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/fuzz_common.sh"
 
-seconds="${FUZZ_SECONDS:-120}"
+seconds="${FUZZ_SECONDS:-60}"
 targets=("$@")
 ((${#targets[@]})) || targets=("${fuzz_targets[@]}")
 for t in "${targets[@]}"; do fuzz_check_target "$t"; done

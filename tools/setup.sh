@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Installs what PAVO needs to build and test on a fresh Debian 12 machine.
+# Installs what PAVO needs on a fresh Debian 12 machine: to build and run it,
+# and with --tests also what its tests, fuzzers and benchmarks use.
 # Idempotent: packages already present are left as they are.
+#
+#   tools/setup.sh            the build (./run.sh)
+#   tools/setup.sh --tests    the build and the tests (./test.sh)
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config        # the build
   libpng-dev                              # screenshots of the emulated monitor
   libsdl2-dev                             # the window front end (PAVO_DISPLAY=window): window, keys, mouse, sound
-  xvfb xauth                              # the window front end's tests run on a virtual X server
+  libchafa-dev                            # the terminal front end's pictures (sixel, kitty, half blocks)
   console-data                            # code page 437 console fonts for text modes: default8x16, cp865-8x8, cp850-8x8
+)
+test_packages=(
   libgtest-dev libgmock-dev               # tests
   libbenchmark-dev hyperfine              # benchmarks (hyperfine: whole batch runs, benchmarks/batch_timings.sh)
   libgif-dev giflib-tools netpbm imagemagick   # independent checkers of the files we write
   clang-14 libclang-rt-14-dev valgrind     # fuzzers (libFuzzer), memory checks of batch runs
-  libchafa-dev                            # the terminal front end's pictures (sixel, kitty, half blocks)
   libvterm-dev                            # tests: a terminal emulator reads back what the terminal front end draws
   tmux                                    # tests: the terminal front end tried in a real terminal window
+  xvfb xauth                              # the window front end's tests run on a virtual X server
+  dpkg-dev fakeroot man-db                # the Debian package: dpkg-shlibdeps for its dependencies, man for its page
 )
+
+if [ "${1:-}" = "--tests" ]; then packages+=("${test_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -162,7 +162,8 @@ TEST_F(CoreRuns, BatchRunWithAMissingPictureQuits)
     write_file(drive_c("PAVO.PRM"), SAVED_PARAMETERS);
     PavoRun r = run({"NOPE.TGA"});
     EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(r.output, "Can't locate and open picture.......quitting");
+    // The last line of text is ended, so the shell's prompt starts on its own line.
+    EXPECT_EQ(r.output, "Can't locate and open picture.......quitting\n");
     EXPECT_EQ(read_file(drive_c("PAVO.PRM")), SAVED_PARAMETERS);
 }
 
