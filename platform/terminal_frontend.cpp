@@ -13,8 +13,9 @@
 // The terminal is the process's controlling terminal (/dev/tty). While the
 // front end is open it is in raw mode on the alternate screen with mouse
 // reporting on; every way out gives it back as it was: close (the program's
-// exit, a batch run's end), the DOS shell (for as long as it runs), the
-// signals that end a process (a handler restores the modes and re-raises).
+// exit, a batch run's end), the DOS shell (for as long as it runs), SIGTERM
+// and SIGHUP (the program's own exit), the signals that end a process at
+// once, a crash among them (a handler restores the modes and re-raises).
 // Ctrl-C stays the terminal's interrupt, so a person can always get out.
 #include "platform/dos.h"
 #include "platform/dos_exit.h"
@@ -97,9 +98,16 @@ int signal_fd = -1;
 termios signal_saved{};
 volatile sig_atomic_t resized = 0;
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction previous_actions[sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0]];
+// SIGTERM and SIGHUP (the terminal has gone: an SSH connection dropped) end
+// the run as EXIT does, at the program's next look at its input; the same
+// signal again, or a program that does not look within EXIT_GRACE_SECONDS,
+// ends it at once. The others end it at once.
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGALRM};
+constexpr int ORDERLY_ENDING_SIGNALS = 2;
+constexpr unsigned EXIT_GRACE_SECONDS = 3;
+struct sigaction previous_actions[std::size(ENDING_SIGNALS)];
 struct sigaction previous_winch;
+volatile sig_atomic_t exit_requested = 0;   // the signal that asked
 
 uint64_t now_ms()
 {
@@ -138,14 +146,26 @@ void restore_on_signal(int number)
     raise(number);
 }
 
+void request_exit(int number)
+{
+    if (exit_requested) restore_on_signal(number);
+    exit_requested = number;
+    alarm(EXIT_GRACE_SECONDS);
+}
+
+void exit_overdue(int number) { restore_on_signal(exit_requested ? int(exit_requested) : number); }
+
 void note_resize(int) { resized = 1; }
 
 void install_signal_handlers()
 {
+    exit_requested = 0;
     struct sigaction action{};
-    action.sa_handler = restore_on_signal;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
+        action.sa_handler = i < ORDERLY_ENDING_SIGNALS     ? request_exit
+                            : ENDING_SIGNALS[i] == SIGALRM ? exit_overdue
+                                                           : restore_on_signal;
         sigaction(ENDING_SIGNALS[i], &action, &previous_actions[i]);
         // A signal the run was started to ignore (nohup) stays ignored.
         if (previous_actions[i].sa_handler == SIG_IGN) sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
@@ -159,6 +179,7 @@ void install_signal_handlers()
 
 void remove_signal_handlers()
 {
+    alarm(0);
     for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
     sigaction(SIGWINCH, &previous_winch, nullptr);
 }
@@ -583,6 +604,8 @@ void close()
     term.fd = -1;
     signal_fd = -1;
     if (!term.kept_text.empty()) {
+        // Whatever follows (the shell's prompt) starts on a line of its own.
+        if (term.kept_text.back() != '\n') term.kept_text += '\n';
         std::fflush(stdout);
         write_all(STDOUT_FILENO, term.kept_text.data(), term.kept_text.size());
     }
@@ -591,7 +614,14 @@ void close()
 
 void service(int wait_ms)
 {
-    if (term.fd < 0 || !term.modes_set) return;
+    if (term.fd < 0) return;
+    if (exit_requested) {
+        // The program's own way out; a terminal that has gone answers no more keys.
+        if (exit_requested == SIGHUP) term.hung_up = true;
+        leave_modes();
+        dos_program_exit();
+    }
+    if (!term.modes_set) return;
     refresh(wait_ms > 0);
     read_input(wait_ms);
 }

@@ -189,9 +189,10 @@ TEST_F(TerminalInTmux, SignalsThatEndTheRunGiveTheTerminalBack)
     };
     const Case cases[] = {
         {"Ctrl-C", 0, "130"},
-        {"SIGTERM", SIGTERM, "143"},
-        {"SIGHUP", SIGHUP, "129"},
+        {"SIGTERM: the program's own exit", SIGTERM, "0"},
+        {"SIGHUP: the program's own exit", SIGHUP, "0"},
         {"SIGSEGV (a crash)", SIGSEGV, "139"},
+        {"SIGABRT", SIGABRT, "134"},
     };
     start_shell(80, 25);
     for (const Case& c : cases) {
@@ -234,8 +235,11 @@ TEST_F(TerminalInTmux, ABatchRunOnTheTerminalWritesWhatAHeadlessRunWrites)
 
     start_shell(80, 25);
     type_line("env PAVO_DISPLAY=terminal " + drives + " " + std::string(PAVO_BINARY) +
-              " RAMP.TGA M9 F3; s=$?; echo; echo \"status $s\"");
+              " RAMP.TGA M9 F3; echo \"status $?\"");
     expect_terminal_given_back("0");
+    // Its messages stay in the terminal, each on a line of its own.
+    EXPECT_NE(screen().find("\nworking\n.....") , std::string::npos) << screen();
+    EXPECT_NE(screen().find(".\nstatus 0\n"), std::string::npos) << screen();
     EXPECT_EQ(read_file(root / "C" / "RAMP.gif"), read_file(root / "HEADLESS.GIF"));
     EXPECT_FALSE(read_file(root / "HEADLESS.GIF").empty());
 }
