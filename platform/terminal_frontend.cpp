@@ -598,6 +598,8 @@ void open()
 void close()
 {
     if (term.fd < 0) return;
+    // The last text screen, as the person saw it before the terminal is given back.
+    if (term.modes_set && term.showing == Showing::text) refresh(true);
     leave_modes();
     remove_signal_handlers();
     ::close(term.fd);

@@ -2,6 +2,7 @@
 // emulator (libvterm): its cells must be the screen's characters in the
 // colours the VGA shows, and a change must be drawn by difference.
 #include "machine_fixture.h"
+#include "terminal_emulator.h"
 
 #include "platform/bios.h"
 #include "platform/render.h"
@@ -9,72 +10,13 @@
 #include "platform/terminal_output.h"
 #include "platform/winlib.h"
 
-#include <vterm.h>
-
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A terminal of 80 x 25 fed with bytes, as a person's terminal would be.
-struct Emulator {
-    std::unique_ptr<VTerm, void (*)(VTerm*)> vt{vterm_new(25, 80), vterm_free};
-    VTermScreen* screen;
-    Emulator()
-    {
-        vterm_set_utf8(vt.get(), 1);
-        screen = vterm_obtain_screen(vt.get());
-        vterm_screen_reset(screen, 1);
-    }
-    void feed(const std::string& bytes) { vterm_input_write(vt.get(), bytes.data(), bytes.size()); }
-    VTermScreenCell cell(int row, int column) const
-    {
-        VTermScreenCell c{};
-        vterm_screen_get_cell(screen, VTermPos{row, column}, &c);
-        return c;
-    }
-    std::string text(int row) const
-    {
-        std::string s;
-        for (int column = 0; column < 80; ++column) {
-            const uint32_t u = cell(row, column).chars[0];
-            const uint32_t cp = u ? u : ' ';
-            // UTF-8 of one code point.
-            if (cp < 0x80) s += char(cp);
-            else if (cp < 0x800) { s += char(0xC0 | cp >> 6); s += char(0x80 | (cp & 0x3F)); }
-            else { s += char(0xE0 | cp >> 12); s += char(0x80 | ((cp >> 6) & 0x3F)); s += char(0x80 | (cp & 0x3F)); }
-        }
-        return s;
-    }
-    TerminalRgb rgb(VTermColor colour) const
-    {
-        vterm_screen_convert_color_to_rgb(screen, &colour);
-        return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
-    }
-    VTermPos cursor() const
-    {
-        VTermPos p{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt.get()), &p);
-        return p;
-    }
-};
-
-// The script's text dump: 25 lines of characters, then the colour digits.
-struct Dump {
-    std::vector<std::string> lines;
-    explicit Dump(const std::string& text)
-    {
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) lines.push_back(line);
-    }
-    const std::string& characters(int row) const { return lines[size_t(1 + row)]; }
-    int foreground(int row, int column) const { return digit(lines[size_t(27 + row)][size_t(column)]); }
-    int background(int row, int column) const { return digit(lines[size_t(53 + row)][size_t(column)]); }
-    static int digit(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
-};
+using Emulator = pavo_test::TerminalEmulator;
+using Dump = pavo_test::TextDump;
 
 // A screen with the things that go wrong: box characters, every colour,
 // blinking cells, the last column, the cursor somewhere in the middle.
