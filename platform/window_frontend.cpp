@@ -205,7 +205,7 @@ struct Window {
     MonitorFit fit;
 
     RgbImage last_pc;                    // what the textures show now
-    std::vector<uint16_t> last_board;
+    std::vector<uint8_t> last_board;
     std::string last_caption;
     bool dirty = true;
     Uint32 last_present = 0, last_events = 0, title_note_until = 0;
@@ -285,33 +285,22 @@ void update_pc(const RgbImage& image)
     sdl.SDL_UnlockTexture(win.pc);
 }
 
-void update_board(const std::vector<uint16_t>& frame)
+void update_board(const std::vector<uint8_t>& rgb)
 {
     if (!win.board) win.board = make_texture(BOARD_PANEL_W, BOARD_PANEL_H, SDL_ScaleModeNearest);
     void* pixels = nullptr;
     int pitch = 0;
     if (!win.board || sdl.SDL_LockTexture(win.board, nullptr, &pixels, &pitch) != 0) return;
-    auto eight = [](unsigned five) { return uint8_t(five << 3 | five >> 2); };
     for (int y = 0; y < BOARD_PANEL_H; ++y) {
-        uint8_t* o = static_cast<uint8_t*>(pixels) + size_t(y) * pitch;
-        for (int x = 0; x < BOARD_PANEL_W; ++x, o += 3) {
-            const uint16_t word = frame.empty() ? 0 : frame[size_t(y) * VISION16_COLUMNS + x];
-            o[0] = eight((word >> 10) & 31);
-            o[1] = eight((word >> 5) & 31);
-            o[2] = eight(word & 31);
-        }
+        uint8_t* row = static_cast<uint8_t*>(pixels) + size_t(y) * pitch;
+        if (rgb.empty()) std::memset(row, 0, size_t(BOARD_PANEL_W) * 3);
+        else std::memcpy(row, &rgb[size_t(VISION16_VIDEO_FIRST_LINE + y) * VISION16_COLUMNS * 3], size_t(BOARD_PANEL_W) * 3);
     }
     sdl.SDL_UnlockTexture(win.board);
 }
 
-// The video lines of the board's frame (lines 1..486), or nothing without a board.
-std::vector<uint16_t> board_picture()
-{
-    if (!vision16_present()) return {};
-    const auto& frame = vision16_frame();
-    const auto* first = frame.data() + size_t(VISION16_VIDEO_FIRST_LINE) * VISION16_COLUMNS;
-    return std::vector<uint16_t>(first, first + size_t(VISION16_VIDEO_LINES) * VISION16_COLUMNS);
-}
+// The board's frame as its monitor shows it, or nothing without a board.
+std::vector<uint8_t> board_picture() { return vision16_present() ? vision16_frame_rgb() : std::vector<uint8_t>{}; }
 
 std::string board_state()
 {
@@ -366,7 +355,7 @@ bool update(bool lit)
         changed = true;
     }
     if (win.board_shown) {
-        std::vector<uint16_t> frame = board_picture();
+        std::vector<uint8_t> frame = board_picture();
         if (win.dirty || frame != win.last_board) {
             update_board(frame);
             win.last_board = std::move(frame);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/render.h"
+#include "platform/vision16.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +30,7 @@ MonitorFit fit_to_monitor(int width, int height, int panel_w, int panel_h);
 // The window: the PC's monitor panel (4:3, `pc_height` rows) on the left;
 // with the board's monitor shown, its 512 x 486 frame pixel for pixel to the
 // right at the top, and a caption below it.
-constexpr int BOARD_PANEL_W = 512, BOARD_PANEL_H = 486;
+constexpr int BOARD_PANEL_W = VISION16_COLUMNS, BOARD_PANEL_H = VISION16_VIDEO_LINES;
 struct WindowLayout {
     int width = 0, height = 0;
     PanelRect pc, board, caption;

@@ -31,15 +31,6 @@ constexpr NamedSdlKey KEYPAD[] = {
     {SDLK_KP_4, "Left"}, {SDLK_KP_6, "Right"},
 };
 
-// Ctrl with a cursor key: the words the BIOS gives for them.
-struct CtrlKey {
-    const char* name;
-    uint16_t word;
-};
-constexpr CtrlKey CTRL_CURSOR[] = {
-    {"Left", 0x7300}, {"Right", 0x7400}, {"End", 0x7500}, {"PgDn", 0x7600}, {"Home", 0x7700}, {"PgUp", 0x8400},
-};
-
 WindowKey word_of(const std::string& name)
 {
     uint16_t word = 0;
@@ -73,11 +64,13 @@ WindowKey window_key(int32_t sym, uint16_t modifiers)
         return word_of(alt ? "Alt-" + f : ctrl ? "Ctrl-" + f : shift ? "Shift-" + f : f);
     }
     if (const char* name = name_of(sym, modifiers)) {
-        if (std::strcmp(name, "Tab") == 0 && shift) return {WindowKeyKind::key, 0x0F00};
+        // Shift-Tab and Ctrl with the cursor keys have words of their own;
+        // the other combinations give the key's plain word, as on the PC.
+        const std::string plain = name;
+        if (shift && plain == "Tab") return word_of("Shift-Tab");
         if (ctrl)
-            for (const CtrlKey& k : CTRL_CURSOR)
-                if (std::strcmp(k.name, name) == 0) return {WindowKeyKind::key, k.word};
-        return word_of(name);
+            if (WindowKey k = word_of("Ctrl-" + plain); k.kind == WindowKeyKind::key) return k;
+        return word_of(plain);
     }
     if (sym >= 'a' && sym <= 'z') {
         const uint8_t scan = uint8_t(keyboard_key_for_character(uint8_t(sym)) >> 8);

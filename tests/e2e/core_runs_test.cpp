@@ -1,6 +1,8 @@
 // The real pavo binary, run headless on the virtual clock with its drive C:
 // in a temporary directory: the interactive start of this build, the batch
 // run, its exits, and the build's own --version and --help.
+#include "targa_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -88,23 +90,9 @@ struct CoreRuns : ::testing::Test {
         return result;
     }
 
-    // A 24-bit uncompressed TARGA picture, bottom row first: a colour ramp.
     void write_targa(const std::filesystem::path& path, int width, int height) const
     {
-        std::string t(18, '\0');
-        t[2] = 2;
-        t[12] = char(width & 0xFF);
-        t[13] = char(width >> 8);
-        t[14] = char(height & 0xFF);
-        t[15] = char(height >> 8);
-        t[16] = 24;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                t += char(x * 255 / width);            // blue
-                t += char(y * 255 / height);           // green
-                t += char((x + y) * 127 / (width + height)); // red
-            }
-        write_file(path, t);
+        write_file(path, targa_ramp(width, height));
     }
 };
 

@@ -3,6 +3,7 @@
 // shows the PC's monitor as the display dump has it, at the start-up and
 // with a converted picture in the modes of each adapter.
 #include "pavo_process.h"
+#include "targa_picture.h"
 #include "window_xvfb.h"
 
 #include "platform/window_frontend.h"
@@ -20,26 +21,6 @@ using pavo_test::read_file;
 using pavo_test::run_pavo;
 using pavo_test::ScratchDirectory;
 using pavo_test::write_file;
-
-// A 24-bit TARGA picture, bottom row first: colour ramps with a bright square.
-std::string targa(int width, int height)
-{
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[12] = char(width & 0xFF);
-    t[13] = char(width >> 8);
-    t[14] = char(height & 0xFF);
-    t[15] = char(height >> 8);
-    t[16] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const bool square = x > width / 3 && x < width / 2 && y > height / 3 && y < height / 2;
-            t += char(square ? 255 : x * 255 / width);
-            t += char(square ? 255 : y * 255 / height);
-            t += char(square ? 255 : (x + y) * 127 / (width + height));
-        }
-    return t;
-}
 
 // Every file a run left in its directory, by name (the runner's own excepted).
 std::map<std::string, std::string> files_of(const std::filesystem::path& dir)
@@ -60,7 +41,7 @@ struct FrontEndRun {
 FrontEndRun run_in(const std::string& display, const std::vector<std::string>& arguments, const std::string& script,
            const ScratchDirectory& dir)
 {
-    write_file(dir.path / "PIC.TGA", targa(200, 150));
+    write_file(dir.path / "PIC.TGA", targa_ramp(200, 150));
     write_file(dir.path / ".pavo-script", script);
     FrontEndRun r;
     r.process = run_pavo(dir.path, arguments,

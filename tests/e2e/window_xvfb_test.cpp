@@ -82,15 +82,12 @@ RgbImage screenshot()
 void expect_board_panel_shows_frame(const RgbImage& shot, const WindowLayout& l)
 {
     ASSERT_GE(shot.width, l.board.x + BOARD_PANEL_W);
-    auto eight = [](unsigned five) { return uint8_t(five << 3 | five >> 2); };
+    const std::vector<uint8_t> frame = vision16_frame_rgb();
     int wrong = 0;
     for (int y = 0; y < VISION16_VIDEO_LINES; ++y)
-        for (int x = 0; x < VISION16_COLUMNS; ++x) {
-            const uint16_t word = vision16_pixel(VISION16_VIDEO_FIRST_LINE + y, x);
-            const uint8_t* p = shot.pixel(l.board.x + x, y);
-            if (p[0] != eight((word >> 10) & 31) || p[1] != eight((word >> 5) & 31) || p[2] != eight(word & 31))
-                ++wrong;
-        }
+        for (int x = 0; x < VISION16_COLUMNS; ++x)
+            wrong += std::memcmp(shot.pixel(l.board.x + x, y),
+                                 &frame[(size_t(VISION16_VIDEO_FIRST_LINE + y) * VISION16_COLUMNS + x) * 3], 3) != 0;
     EXPECT_EQ(wrong, 0);
 }
 
