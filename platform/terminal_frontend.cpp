@@ -401,6 +401,25 @@ void show_board_monitor()
     }
 }
 
+// The mouse driver draws its pointer in text modes only: on a picture the
+// front end shows it, a small cross in inverted colours.
+void draw_pointer(RgbImage& image)
+{
+    const MouseState mouse = mouse_state();
+    if (!mouse.installed || mouse.show_counter != 0 || mouse.grid_width <= 0 || mouse.grid_height <= 0) return;
+    const int x = mouse.x * image.width / mouse.grid_width, y = mouse.y * image.height / mouse.grid_height;
+    const int arm = image.width / 80 > 2 ? image.width / 80 : 2;
+    auto invert = [&](int px, int py) {
+        if (px < 0 || py < 0 || px >= image.width || py >= image.height) return;
+        uint8_t* p = &image.rgb[(size_t(py) * image.width + px) * 3];
+        for (int i = 0; i < 3; ++i) p[i] = uint8_t(255 - p[i]);
+    };
+    for (int d = -arm; d <= arm; ++d) {
+        invert(x + d, y);
+        if (d != 0) invert(x, y + d);
+    }
+}
+
 void refresh(bool about_to_wait)
 {
     const uint64_t now = now_ms();
@@ -429,7 +448,9 @@ void refresh(bool about_to_wait)
             term.shown = std::move(frame);
             term.showing = Showing::text;
         } else if (picture_due()) {
-            show_picture(render_display(), term.rows, 0);
+            RgbImage image = render_display();
+            draw_pointer(image);
+            show_picture(image, term.rows, 0);
         }
     }
     flush();
