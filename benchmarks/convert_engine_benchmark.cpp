@@ -68,7 +68,7 @@ bool open_photograph()
     picture_list.dir_selected = 0;
     run_state.board_active = 0;
     static ColourMap colour_map;
-    if (picture_open(colour_map) != 0) return false;
+    if (picture_open(run_state.picture_name, colour_map) != 0) return false;
     view_scale = draw_scale = 1.0;
     reset_views();
     source_window = ViewRect{0, 0, 511, 485};
@@ -83,10 +83,10 @@ void convert_mode(benchmark::State& state)
         state.SkipWithError("no test picture (netpbm missing?)");
         return;
     }
-    settings.display_mode = int16_t(state.range(0));
-    set_color_option(int16_t(state.range(1)));
+    settings.display_mode = DisplayMode(int16_t(state.range(0)));
+    set_color_option(ColorOption(int16_t(state.range(1))));
     for (auto _ : state) {
-        set_color_option(int16_t(state.range(1)));
+        set_color_option(ColorOption(int16_t(state.range(1))));
         if (convert_picture() != 0) state.SkipWithError("the conversion did not finish");
     }
     state.SetLabel(std::string("mode ") + std::to_string(state.range(0)) +
@@ -104,8 +104,8 @@ void nearest_colour_256(benchmark::State& state)
 {
     machine_boot(MachineConfig{});
     reset_program_state();
-    settings.display_mode = 8;
-    set_color_option(1);
+    settings.display_mode = DisplayMode(8);
+    set_color_option(ColorOption(1));
     set_default_palette();
     build_colour_lists(256);
     for (auto _ : state) {
@@ -125,7 +125,7 @@ void optimise_palette_256(benchmark::State& state)
         state.SkipWithError("no test picture (netpbm missing?)");
         return;
     }
-    settings.display_mode = 8;
+    settings.display_mode = DisplayMode(8);
     set_display_mode();
     for (auto _ : state) {
         clear_colour_cache();

@@ -39,8 +39,8 @@ void gif_800x600(benchmark::State& state)
     config.drives = std::string("C=") + pattern;
     machine_boot(config);
     reset_program_state();
-    settings.display_mode = 9;
-    settings.expanded_vga = int16_t(state.range(0));
+    settings.display_mode = DisplayMode(9);
+    settings.expanded_vga = Chip(int16_t(state.range(0)));
     set_display_mode();
     paint_screen();
     draw_column = 800;

@@ -24,8 +24,8 @@ bool enter_mode(benchmark::State& state)
 {
     machine_boot(MachineConfig{});
     reset_program_state();
-    settings.display_mode = int16_t(state.range(0));
-    settings.expanded_vga = int16_t(state.range(1));
+    settings.display_mode = DisplayMode(int16_t(state.range(0)));
+    settings.expanded_vga = Chip(int16_t(state.range(1)));
     state.SetLabel("mode " + std::to_string(state.range(0)) +
                    (state.range(0) >= 7 && state.range(0) <= 9 ? std::string(" ") + CHIPS[state.range(1)] : ""));
     if (set_display_mode() != 1) {

@@ -7,19 +7,18 @@
 #include "board/card_check.h"
 #include "convert/views.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/board_tool_buttons.h"
 #include "screen/grab_button.h"
 #include "screen/key_pointer.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/picture_list.h"
 #include "screen/picture_list_view.h"
 
 namespace {
 
-constexpr int KEY_INS = 0x52;   // the key read gives the same code for "R"
 constexpr unsigned MESSAGE_TICKS = 25;
 
 // The user waits for the trigger: a left click or Ins. Other keys are

@@ -96,7 +96,7 @@ void build_colour_lists(int16_t count)
         value_list[i] = {uint8_t(i), value};
     }
     // Mode 6 has 16 colours and searches them all; it never uses the lists.
-    if (settings.display_mode == 6) return;
+    if (current_mode().palette == PaletteKind::VGA_16) return;
     // All 256 positions are sorted: above `count` the entries of an earlier
     // palette stay in the lists.
     sort_list(hue_list);
@@ -168,8 +168,7 @@ void search_hue_window(Search& search, int16_t hue)
 
 uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
 {
-    const int16_t mode = settings.display_mode;
-    if (settings.color_option == 2 && (mode == 5 || mode == 7 || mode == 8 || mode == 9))
+    if (settings.color_option == ColorOption::GRAYS_64 && offers_option(settings.display_mode, ColorOption::GRAYS_64))
         return uint8_t((r + g + b) / 3);   // the grey level is the index into the 64-grey ramp
 
     Search search{r, g, b};
@@ -287,10 +286,9 @@ int16_t herc_level(uint8_t r, uint8_t g, uint8_t b)
 void prepare_palette_map()
 {
     std::copy_n(palette_map.begin(), 16, saved_palette_map.begin());
-    const int16_t mode = settings.display_mode;
-    const bool fixed = mode == 0 || mode == 1 || mode == 10 || mode == 5 || mode == 7;
-    const bool optimised_16 = (mode == 4 || mode == 6) && settings.color_option == 0;
-    if (fixed || optimised_16)
+    const PaletteMapUse use = current_mode().palette_map;
+    if (use == PaletteMapUse::IDENTITY ||
+        (use == PaletteMapUse::IDENTITY_WHEN_OPTIMISED && settings.color_option == ColorOption::OPTIMIZE))
         for (int i = 0; i < 16; ++i) palette_map[i] = int16_t(i);
 }
 

@@ -1,8 +1,10 @@
 // The conversion driver: shows the current picture in the chosen display
-// mode. One converter per mode walks the board's frame grid row by row from
-// the bottom of the screen upwards, reads a block of source pixels per cell,
-// reduces it and places the cell.
+// mode. The mode's walker goes through the board's frame grid row by row
+// from the bottom of the screen upwards, and the mode's row routine
+// (row_routines.h) draws each screen row.
 #pragma once
+
+#include "convert/row_routines.h"
 
 #include <cstdint>
 
@@ -11,10 +13,7 @@
 extern int16_t draw_row;
 extern int16_t draw_column;
 
-// Rows without brightness adjustment, diffusion or line art take loops of
-// their own in which those settings are constants; false sends them through
-// the loops every other row takes, which draw the same. True at start-up.
-extern bool plain_row_loops;
+// plain_row_loops: in row_routines.h.
 
 // 0 drawn to the end, 1 aborted, 99 save now, -1 palette histogram aborted.
 int16_t convert_picture();

@@ -5,7 +5,7 @@
 #include "convert/source_pixels.h"
 #include "convert/views.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
 #include "platform/dos.h"
@@ -74,7 +74,7 @@ int16_t build_ega_palette()
     ega_palette_registers[16] = 0;   // overscan
     // Only the 640 x 350 mode shows an optimised choice; elsewhere the
     // registers keep the standard colours the mode set gave them.
-    if (settings.display_mode == 4 && settings.optimize_palette) set_all_palette_registers(ega_palette_registers.data());
+    if (current_mode().palette == PaletteKind::EGA_OPTIMISABLE && settings.optimize_palette) set_all_palette_registers(ega_palette_registers.data());
     win_clear(BLACK, BLACK);   // removes the progress marks, back to the black of the mode set
     return 0;
 }
@@ -128,7 +128,7 @@ bool too_close_to(uint16_t c, int16_t t, const CandidateColours& colours)
         const Lanes dr = r - red, dg = g - green, db = b - blue;
         return (dr * dr + dg * dg + db * db) << 2;
     };
-    if (settings.display_mode == 6) {
+    if (current_mode().palette == PaletteKind::VGA_16) {
         if (R + G + B <= 4) return true;   // black is entry 0 already
     } else {
         // The 16 standard colours stay in the palette; their 6-bit components halve to 5 bits.

@@ -1,28 +1,12 @@
 #include "convert/source_pixels.h"
 
 #include "board/board_library.h"
-#include "core/state_reset.h"
 #include "platform/dos.h"
 
 uint16_t source_pixel(int16_t x, int16_t y)
 {
     if (run_state.board_active) return board_read_pixel(x, y) & 0x7FFF;
     return source_colour_word(picture_pixel(x, y));   // bit 15, the file's attribute bit, passes through
-}
-
-std::array<HeldRowMemo, 4> held_row_memo;
-
-static void reset_held_row_memo()
-{
-    held_row_memo.fill(HeldRowMemo{});
-}
-PAVO_STATE_RESET(reset_held_row_memo);
-
-const uint16_t* ask_held_row(int32_t y)
-{
-    HeldRowMemo& m = held_row_memo[std::size_t(y & 3)];
-    m = {picture_reader.buffer_loads, y, picture_held_words(y)};
-    return m.words;
 }
 
 BlockSums source_row_sums(int16_t x, int16_t y, int columns)

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/settings.h"
-#include "input/picture_reader.h"
+#include "input/held_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -40,23 +40,6 @@ inline void apply_brightness(uint8_t& red, uint8_t& green, uint8_t& blue, int br
     adjust(red);
     adjust(green);
     adjust(blue);
-}
-
-// The rows of the picture file found held by the reader, by row mod 4: an
-// answer stays good until the reader next loads its row buffer, and a
-// converter asks for the same few rows all along a screen row.
-struct HeldRowMemo {
-    uint32_t loads = ~0u;
-    int32_t y = 0;
-    const uint16_t* words = nullptr;
-};
-extern std::array<HeldRowMemo, 4> held_row_memo;
-const uint16_t* ask_held_row(int32_t y);   // asks the reader and remembers its answer
-
-inline const uint16_t* held_row(int32_t y)
-{
-    const HeldRowMemo& m = held_row_memo[std::size_t(y & 3)];
-    return m.loads == picture_reader.buffer_loads && m.y == y ? m.words : ask_held_row(y);
 }
 
 // Component sums of a block: 8 pixels of 31 make 248, so bytes suffice.
@@ -99,15 +82,13 @@ struct BlockRow {
     // Blocks from column 0 to held_end - 1 lie wholly inside the reader's
     // columns and a 16-bit coordinate; 0 for the board.
     uint32_t held_end;
-    std::array<uint32_t, rows> loads;
-    std::array<const uint16_t*, rows> words;
+    std::array<HeldRowCursor, rows> held;
 
     explicit BlockRow(int16_t row) : y(row), bright(unadjusted ? 0 : settings.bright_adjustment)
     {
-        const int32_t last = std::min<int32_t>(picture_reader.max_x, INT16_MAX) - (columns - 1);
+        const int32_t last = std::min<int32_t>(held_last_column(), INT16_MAX) - (columns - 1);
         held_end = run_state.board_active || last < 0 ? 0 : uint32_t(last) + 1;
-        loads.fill(~picture_reader.buffer_loads);
-        words.fill(nullptr);
+        for (int r = 0; r < rows; ++r) held[std::size_t(r)] = HeldRowCursor(int16_t(y + r));
     }
 
     // The reader's colour words of the block's row `row` when they hold the
@@ -115,11 +96,7 @@ struct BlockRow {
     [[gnu::always_inline]] const uint16_t* held_words(int16_t x, int row)
     {
         if (uint32_t(int32_t(x)) >= held_end) return nullptr;
-        if (loads[row] != picture_reader.buffer_loads) {
-            words[row] = held_row(int16_t(y + row));
-            loads[row] = picture_reader.buffer_loads;
-        }
-        return words[row];
+        return held[std::size_t(row)].get();
     }
 
     // The component sums of the block at column x.

@@ -17,8 +17,8 @@ int16_t write_parameter_file()
     char line[2 * PATHLENGTH + 96];
     int length = std::snprintf(line, sizeof line, "Default Parameters B%-2.1f D%d E%d F%d M%d O%s o%d P%s p%d Z%d",
                                settings.bright_adjustment / 4.0, settings.diffusion_adjustment,
-                               settings.expanded_vga + 1, settings.output_type + 1, settings.display_mode + 1,
-                               settings.target_path, settings.color_option + 1, settings.picture_path,
+                               int(settings.expanded_vga) + 1, int(settings.output_type) + 1,
+                               int(settings.display_mode) + 1, settings.target_path, int(settings.color_option) + 1, settings.picture_path,
                                settings.pattern + 1, settings.zoom_mode + 1);
     int handle = dos_create(PARAMETER_FILE_NAME);
     if (handle < 0) return -1;

@@ -9,11 +9,8 @@
 
 namespace {
 
-constexpr int16_t DISPLAY_HERCULES = 10;
-constexpr int16_t DISPLAY_800X600 = 9;
 
-constexpr uint16_t HERCULES_PAGE = 0xB000;
-constexpr size_t PROMPT_SAVE_BYTES = 32768;                    // a whole Hercules page
+constexpr size_t PROMPT_SAVE_BYTES = HERCULES_PAGE_BYTES;      // a whole Hercules page
 constexpr int PROMPT_DOTS_WIDE = 240, PROMPT_DOTS_HIGH = 20;   // 800x600: read back dot by dot
 constexpr int PROMPT_IMAGE_X1 = 240, PROMPT_IMAGE_Y1 = 40;     // other modes: one image
 uint8_t prompt_save_buffer[PROMPT_SAVE_BYTES];
@@ -22,11 +19,12 @@ uint8_t prompt_save_buffer[PROMPT_SAVE_BYTES];
 
 PromptSave save_prompt_area()
 {
-    if (settings.display_mode == DISPLAY_HERCULES) {
-        mem_read_block(HERCULES_PAGE, 0, prompt_save_buffer, PROMPT_SAVE_BYTES);
+    const PromptKeep keep = current_mode().prompt;
+    if (keep == PromptKeep::HERCULES_PAGE) {
+        mem_read_block(HERCULES_SEGMENT, 0, prompt_save_buffer, PROMPT_SAVE_BYTES);
         return PromptSave::hercules_page;
     }
-    if (settings.display_mode == DISPLAY_800X600) {
+    if (keep == PromptKeep::DOTS) {
         for (int y = 0; y < PROMPT_DOTS_HIGH; ++y)
             for (int x = 0; x < PROMPT_DOTS_WIDE; ++x)
                 prompt_save_buffer[y * PROMPT_DOTS_WIDE + x] = uint8_t(read_dot(int16_t(x), int16_t(y)));
@@ -45,7 +43,7 @@ void restore_prompt_area(PromptSave saved)
     switch (saved) {
     case PromptSave::hercules_page:
         set_display_mode();   // display_mode is Hercules
-        mem_write_block(HERCULES_PAGE, 0, prompt_save_buffer, PROMPT_SAVE_BYTES);
+        mem_write_block(HERCULES_SEGMENT, 0, prompt_save_buffer, PROMPT_SAVE_BYTES);
         break;
     case PromptSave::dots:
         for (int y = 0; y < PROMPT_DOTS_HIGH; ++y)

@@ -9,13 +9,13 @@ void reset_settings()
 {
     std::memset(&settings, 0, sizeof settings);
     settings.zoom_mode = 0;
-    settings.display_mode = 3;
+    settings.display_mode = DisplayMode::EGA_640X200;
     settings.pattern = 0;
     set_bright_adjustment(0);
     settings.diffusion_adjustment = 0;
-    set_color_option(0);
-    settings.expanded_vga = 0;
-    settings.output_type = 0;
+    set_color_option(ColorOption::OPTIMIZE);
+    settings.expanded_vga = Chip::VIDEO7;
+    settings.output_type = OutputType::PIK;
 
     std::memset(&run_state, 0, sizeof run_state);
     run_state.mouse_present = 0;
@@ -39,17 +39,12 @@ void set_bright_adjustment(int16_t quarters)
     settings.bright_column = int16_t(quarters / 2 + 13);   // C division truncates toward zero
 }
 
-void set_color_option(int16_t option)
+void set_color_option(ColorOption option)
 {
     settings.color_option = option;
-    settings.optimize_palette = (option == 0 || option == 5) ? TRUE_FLAG : 0;
+    settings.optimize_palette = (option == ColorOption::OPTIMIZE || option == ColorOption::SAVE_DAC) ? TRUE_FLAG : 0;
 }
 
-const char* const DISPLAY_MODE_LABELS[11] = {
-    " 320x200 ", " 640x200-BW ", " 320x200 ", " 640x200 ", " 640x350 ", " 320x200x256 ",
-    " 640x480x16 ", " 640x400 ", " 640x480 ", " 800x600 ", " HERC "};
-const char* const DISPLAY_MODE_ROWS[11] = {
-    "CGA", "CGA", "EGA", "EGA", "EGA", "VGA", "VGA", "VGA+", "VGA+", "VGA+", "CGA"};
 const char* const COLOR_OPTION_LINE1[6] = {
     "  OPTIMIZE ", "  DEFAULT  ", "   VGA     ", "    VGA    ", "    VGA    ", "    VGA    "};
 const char* const COLOR_OPTION_LINE2[6] = {

@@ -10,17 +10,36 @@ constexpr int NAMELENGTH = 79;   // picture_name: 78 characters and the terminat
 // Flags are 16-bit: 0 false, any other value true; the program stores -1.
 constexpr int16_t TRUE_FLAG = -1;
 
+// The choices below are stored as the 16-bit numbers PAVO.PRM and the switches
+// give them (the switch and the file count from 1). What each display mode
+// is and does stands in the display-mode table (display/mode_table.h).
+enum class DisplayMode : int16_t {
+    CGA_320X200, CGA_640X200, EGA_320X200, EGA_640X200, EGA_640X350, VGA_320X200,
+    VGA_640X480, SVGA_640X400, SVGA_640X480, SVGA_800X600, HERCULES,
+};
+constexpr int DISPLAY_MODES = 11;
+
+// The Super VGA chip family of the 256-colour modes.
+enum class Chip : int16_t { VIDEO7, TSENG, PARADISE };
+constexpr int CHIPS = 3;
+
+enum class OutputType : int16_t { PIK, PCX, GIF };
+
+// The palette option button.
+enum class ColorOption : int16_t { OPTIMIZE, DEFAULT, GRAYS_64, GRAYS_16, LOAD_DAC, SAVE_DAC };
+constexpr int COLOR_OPTIONS = 6;
+
 struct Settings {
     int16_t zoom_mode;             // 0 ZOOM, 1 SCREEN RES, 2 POSTAGE STAMP
-    int16_t display_mode;          // 0..10
+    DisplayMode display_mode;
     int16_t pattern;               // 0 Dithered, 1 Line Art
     int16_t bright_adjustment;     // quarter units, -20..20
     int16_t bright_column;         // bright_adjustment / 2 + 13
     int16_t diffusion_adjustment;  // 0..10
-    int16_t color_option;          // 0..5
-    int16_t optimize_palette;      // color_option is 0 or 5
-    int16_t expanded_vga;          // 0 Video7, 1 Tseng, 2 Paradise
-    int16_t output_type;           // 0 PIK, 1 PCX, 2 GIF
+    ColorOption color_option;
+    int16_t optimize_palette;      // color_option is OPTIMIZE or SAVE_DAC
+    Chip expanded_vga;
+    OutputType output_type;
     char target_path[PATHLENGTH];
     char picture_path[PATHLENGTH];
 };
@@ -48,11 +67,10 @@ void reset_settings();
 
 // Whoever sets these keeps the derived field in step.
 void set_bright_adjustment(int16_t quarters);   // and bright_column
-void set_color_option(int16_t option);          // and optimize_palette
+void set_color_option(ColorOption option);      // and optimize_palette
 
-// Label tables of the control screen buttons.
-extern const char* const DISPLAY_MODE_LABELS[11];
-extern const char* const DISPLAY_MODE_ROWS[11];
+// Label tables of the control screen buttons (the mode buttons' labels are
+// in the display-mode table).
 extern const char* const COLOR_OPTION_LINE1[6];
 extern const char* const COLOR_OPTION_LINE2[6];
 extern const char* const ZOOM_LABELS[3];

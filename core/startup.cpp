@@ -1,5 +1,4 @@
-// Start-up, the batch run, the one way out of the program, and the
-// "Abort or Save?" poll the conversion calls between rows.
+// Start-up and the batch run: the top of the program.
 #include "core/startup.h"
 
 #include "board/board_library.h"
@@ -7,11 +6,13 @@
 #include "convert/colour_reduction.h"
 #include "convert/converter.h"
 #include "core/parameter_file.h"
-#include "core/prompt_area.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "core/switches.h"
+#include "display/mode_table.h"
 #include "input/picture_loader.h"
+#include "input/picture_name.h"
 #include "input/picture_reader.h"
 #include "output/gif_writer.h"
 #include "output/pcx_output.h"
@@ -23,7 +24,7 @@
 #include "platform/pcxkit.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 #include "screen/picture_list.h"
 
 #include <cstring>
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr uint8_t MOUSE_INTERRUPT = 0x33;
-constexpr int16_t DISPLAY_HERCULES = 10;
 
 // This build has no control screen: an interactive run stops where it would
 // be drawn, and nothing the user could have changed is written back.
@@ -122,78 +122,27 @@ void card_warning_screen()
 void setup_mouse()
 {
     if (!interrupt_vector_present(MOUSE_INTERRUPT)) return;
-    if (mouse_driver(0).ax != 0xFFFF) return;
+    if (mouse_function(0).ax != 0xFFFF) return;
     run_state.mouse_present = TRUE_FLAG;
     set_mouse_position(24, 24);
     // Software text cursor: keep no screen bits, show an up-arrow (18h) in
     // bright white on light grey.
-    mouse_driver(10, 0, 0x0000, 0x7F18);
+    mouse_function(10, 0, 0x0000, 0x7F18);
     set_mouse_range(632, 192);
     hide_mouse();
 }
 
-constexpr int KEY_INS = 0x52;   // also what "R" reads as
-
-}  // namespace
-
-void beep()
+// What the run adds to the way out: the outlines it drew on the board's
+// monitor come off, and an interactive run keeps its settings in PAVO.PRM.
+void leave_run()
 {
-    win_tone(400, 2);
-    win_tone(600, 4);
-}
-
-int16_t poll_abort_or_save()
-{
-    bool triggered = false;
-    if (run_state.mouse_present) {
-        triggered = mouse_press_count(0) > 0;   // left button
-        win_hide_cursor();
-    }
-    if (!triggered && win_key_waiting()) {
-        int key = win_key_read();
-        triggered = key == KEY_INS || key == 's' || key == 'S';
-    }
-    if (!triggered) return 0;
-
-    PromptSave saved = save_prompt_area();
-    win_key_flush();
-    beep();
-    if (settings.display_mode == DISPLAY_HERCULES) {
-        bios_set_video_mode(2);
-        dos_printf("Abort or Save? (A/S)");
-    } else {
-        gfx_set_text_position(1, 1);
-        gfx_out_text("Abort or Save? (A/S)");
-    }
-    int key = win_key_read();
-    restore_prompt_area(saved);
-    if (key == 'A' || key == 'a') {
-        if (run_state.batch_mode) exit_program();
-        win_key_flush();
-        return 1;
-    }
-    if (key == 'S' || key == 's') {
-        win_key_flush();
-        return 99;
-    }
-    return 0;
-}
-
-void exit_program()
-{
-    machine_program_ending();
     if (run_state.spot_meter_on) erase_outline(spot_outline);
     if (run_state.crop_on) erase_outline(crop_outline);
     if (!run_state.batch_mode && !keep_parameter_file) write_parameter_file();
-    if (run_state.board_active) board_release();
-    if (run_state.mouse_present) hide_mouse();
-    win_clear(WHITE, BLUE);
-    bios_set_video_mode(2);
-    win_key_flush();
-    if (!run_state.board_active) picture_close();
-    pcx_shutdown();
-    dos_exit(0);
 }
+const bool run_exit_installed = (set_exit_steps(leave_run), true);
+
+}  // namespace
 
 void run_batch(int argc, char** argv)
 {
@@ -204,13 +153,7 @@ void run_batch(int argc, char** argv)
     parse_switches(argc, argv);
     card_check();
 
-    // A name too long for picture_name would name another file once cut.
-    bool loaded = false;
-    if (std::strlen(argv[1]) < size_t(NAMELENGTH)) {
-        std::strcpy(run_state.picture_name, argv[1]);
-        // The loader copies the name it is given into picture_name again.
-        loaded = load_picture(argv[1]) == 0;
-    }
+    const bool loaded = set_picture_name(argv[1]) && load_picture(run_state.picture_name) == 0;
     if (!loaded) {
         dos_printf("Can't locate and open picture.......quitting");
         win_wait_ticks(50);
@@ -223,16 +166,16 @@ void run_batch(int argc, char** argv)
     char name[NAMELENGTH];
     std::strcpy(name, run_state.picture_name);
     switch (settings.output_type) {
-    case 0:
-        if (settings.display_mode == 0 || settings.display_mode == 1 || settings.display_mode == DISPLAY_HERCULES)
+    case OutputType::PIK:
+        if (current_mode().pik == PikLayout::DISPLAY_MEMORY)
             write_pik_text_segment(name);
         else
             write_pik_planar(name);
         break;
-    case 1:
+    case OutputType::PCX:
         write_pcx(name);
         break;
-    case 2:
+    case OutputType::GIF:
         // A GIF that could not be written is said so; a batch run has nobody
         // to press a key, so it does not wait.
         if (write_gif(name) != 0) dos_printf("problem saving GIF file\n");

@@ -1,4 +1,6 @@
-// Start-up, the batch run, the one exit, and the abort-or-save poll.
+// The top of the program: start-up and the batch run. The services every
+// floor calls (beep, exit_program, the abort-or-save poll) are in
+// core/services.h.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +11,3 @@ int pavo_main(int argc, char** argv);
 // A command line that names a picture (its last word is not a switch) is a batch run.
 bool is_batch_command_line(int argc, char** argv);
 void run_batch(int argc, char** argv);
-[[noreturn]] void exit_program();
-// 0 go on, 1 abort, 99 save now.
-int16_t poll_abort_or_save();
-// The warning signal: 400 Hz for 2 ticks, then 600 Hz for 4 ticks.
-void beep();

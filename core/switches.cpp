@@ -3,7 +3,8 @@
 
 #include "convert/views.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
+#include "display/mode_table.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
@@ -169,8 +170,11 @@ void unrecognised(int number)
     win_wait_ticks(50);
 }
 
-constexpr int16_t DISPLAY_640X400 = 7;   // the 640x400 Super VGA mode, which Tseng chips lack
-constexpr int16_t CHIP_TSENG = 1;
+// The command line refuses only the mode the Tseng chips lack.
+bool tseng_lacks(DisplayMode mode)
+{
+    return mode_row(mode).chip_lacks[size_t(Chip::TSENG)];
+}
 
 void apply_switch(const char* word, int number)
 {
@@ -202,10 +206,10 @@ void apply_switch(const char* word, int number)
     }
     case 'E':
     case 'e':
-        if (argument[0] == '2' && settings.display_mode == DISPLAY_640X400) {
+        if (argument[0] == '2' && tseng_lacks(settings.display_mode)) {
             dos_printf("\nTSENG Extended VGA does not support display selection...ignoring");
         } else if (argument[0] >= '1' && argument[0] <= '3') {
-            settings.expanded_vga = int16_t(argument[0] - '1');
+            settings.expanded_vga = Chip(argument[0] - '1');
             break;
         } else {
             dos_printf("\nError in display selection...........ignoring");
@@ -215,17 +219,17 @@ void apply_switch(const char* word, int number)
         break;
     case 'F':
     case 'f':
-        if (argument[0] >= '1' && argument[0] <= '3') settings.output_type = int16_t(argument[0] - '1');
+        if (argument[0] >= '1' && argument[0] <= '3') settings.output_type = OutputType(argument[0] - '1');
         break;
     case 'M':
     case 'm': {
         long v = switch_integer(argument);
         if (v < 1 || v > 11) {
             dos_printf("\nError in display selection...........ignoring\n");
-        } else if (v - 1 == DISPLAY_640X400 && settings.expanded_vga == CHIP_TSENG) {
+        } else if (tseng_lacks(DisplayMode(v - 1)) && settings.expanded_vga == Chip::TSENG) {
             dos_printf("\nTSENG Extended VGA does not support display selection...ignoring");
         } else {
-            settings.display_mode = int16_t(v - 1);
+            settings.display_mode = DisplayMode(v - 1);
             break;
         }
         beep();
@@ -237,7 +241,7 @@ void apply_switch(const char* word, int number)
         break;
     case 'o': {
         long v = switch_integer(argument);
-        if (v >= 1 && v <= 6) set_color_option(int16_t(v - 1));
+        if (v >= 1 && v <= 6) set_color_option(ColorOption(v - 1));
         else ignore_with("\nError in Color <O>ption selection...........ignoring\n");
         set_color_option(settings.color_option);
         break;

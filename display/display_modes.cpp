@@ -1,6 +1,7 @@
 // The display modes and the pixel drivers behind put_pixel and get_pixel.
 #include "display/display_modes.h"
 
+#include "core/mouse_calls.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "platform/bios.h"
@@ -9,21 +10,6 @@
 #include "platform/machine.h"
 #include "platform/pcxkit.h"
 
-const DisplayModeEntry DISPLAY_MODE_TABLE[DISPLAY_MODES] = {
-    // width height colours row width (0: unchanged)
-    {320, 200, 4, 320},
-    {640, 200, 2, 640},
-    {320, 200, 16, 320},
-    {640, 200, 16, 640},
-    {640, 350, 16, 640},
-    {320, 200, 256, 0},
-    {640, 480, 16, 0},
-    {640, 400, 256, 640},
-    {640, 480, 256, 640},
-    {800, 600, 256, 800},
-    {720, 348, 2, 720},
-};
-
 int16_t screen_row_width;
 int16_t screen_max_x;
 int16_t screen_max_y;
@@ -31,7 +17,6 @@ int16_t screen_max_y;
 namespace {
 
 constexpr uint16_t VIDEO_SEGMENT = 0xA000;
-constexpr uint16_t HERCULES_SEGMENT = 0xB000;
 
 // VGA ports.
 constexpr uint16_t SEQUENCER_INDEX = 0x3C4, SEQUENCER_DATA = 0x3C5;
@@ -49,47 +34,36 @@ void reset_geometry()
 }
 PAVO_STATE_RESET(reset_geometry);
 
-void mouse_call(uint16_t function)
+void set_geometry(const DisplayModeRow& m)
 {
-    Regs r;
-    r.ax = function;
-    int86(0x33, r);
-}
-
-void set_geometry(int mode)
-{
-    const DisplayModeEntry& m = DISPLAY_MODE_TABLE[mode];
     if (m.row_width) screen_row_width = m.row_width;
     screen_max_x = int16_t(m.width - 1);
     screen_max_y = int16_t(m.height - 1);
 }
 
-// The chip modes of 640x400, 640x480 and 800x600 (display modes 7, 8, 9).
-constexpr uint8_t VIDEO7_MODES[3] = {0x66, 0x67, 0x69};
-constexpr uint8_t TSENG_MODES[3] = {0x2E, 0x2E, 0x30};
-constexpr uint8_t PARADISE_MODES[3] = {0x5E, 0x5F, 0x5F};
-
-bool enter_super_vga(int mode)
+// The chip's mode, after mode 13h; false for a chip number outside the three.
+bool enter_super_vga(const DisplayModeRow& m)
 {
-    const int k = mode - 7;
+    const int chip = chip_index(settings.expanded_vga);
     gfx_set_mode(19);
+    if (chip < 0) return false;
+    const uint8_t chip_mode = m.chip_mode[size_t(chip)];
     switch (settings.expanded_vga) {
-    case 0:
-        bios_video7_extended_mode(VIDEO7_MODES[k]);
+    case Chip::VIDEO7:
+        bios_video7_extended_mode(chip_mode);
         port_out(SEQUENCER_INDEX, 0x06);     // unlock the Video7 extensions
         port_out(SEQUENCER_DATA, 0xEA);
-        return true;
-    case 1:
-        bios_set_video_mode(TSENG_MODES[k]);
-        return true;
-    case 2:
-        bios_set_video_mode(PARADISE_MODES[k]);
+        break;
+    case Chip::TSENG:
+        bios_set_video_mode(chip_mode);
+        break;
+    case Chip::PARADISE:
+        bios_set_video_mode(chip_mode);
         port_out(GRAPHICS_INDEX, 0x0F);      // unlock the Paradise registers PR0-PR4
         port_out(GRAPHICS_DATA, 0x05);
-        return true;
-    default:
-        return false;
+        break;
     }
+    return true;
 }
 
 // The Super VGA linear offset, formed as the 16-bit code forms it: the row
@@ -115,37 +89,31 @@ inline uint8_t paradise_bank_value(uint32_t bank)
 
 int16_t set_display_mode()
 {
-    if (run_state.mouse_present) mouse_call(2);
-    const int mode = settings.display_mode;
-    if (mode < 0 || mode >= DISPLAY_MODES) {
+    hide_mouse();
+    const DisplayModeRow& m = current_mode();
+    if (m.entry == ModeEntry::NONE) {
         dos_printf("Error in VGA Init");
         return -1;
     }
-    set_geometry(mode);
-    switch (mode) {
-    case 0: gfx_set_mode(4); break;
-    case 1: gfx_set_mode(6); break;
-    case 2: gfx_set_mode(13); break;
-    case 3: gfx_set_mode(14); break;
-    case 4: bios_set_video_mode(0x10); break;
-    case 5: gfx_set_mode(19); break;
-    case 6: gfx_set_mode(18); break;
-    case 7:
-    case 8:
-    case 9:
-        if (!enter_super_vga(mode)) {
+    set_geometry(m);
+    switch (m.entry) {
+    case ModeEntry::NONE: break;
+    case ModeEntry::GRAPHICS_LIBRARY: gfx_set_mode(m.entry_mode); break;
+    case ModeEntry::BIOS: bios_set_video_mode(m.entry_mode); break;
+    case ModeEntry::SUPER_VGA:
+        if (!enter_super_vga(m)) {
             dos_printf("Error in VGA Init");
             return -1;
         }
         break;
-    case 10:
+    case ModeEntry::HERCULES:
         herc_init();
-        mem_fill(HERCULES_SEGMENT, 0, 0, 32768);
+        mem_fill(HERCULES_SEGMENT, 0, 0, HERCULES_PAGE_BYTES);
         break;
     }
-    if (run_state.mouse_present) mouse_call(0);
+    reset_mouse();   // the driver adopts the new mode
     bios_set_cursor_shape(0x20, 0x00);
-    if (run_state.mouse_present) mouse_call(2);
+    hide_mouse();
     return 1;
 }
 
@@ -155,15 +123,9 @@ namespace {
 // chip family. Both are read again on every pixel; the pair they were
 // chosen for is kept, so that a pixel costs two compares and one call.
 
-// The BIOS modes take the low four bits of the colour.
-void put_dot(int16_t x, int16_t y, int16_t colour) { write_dot(x, y, int16_t(colour & 0x0F)); }
-void put_mode5(int16_t x, int16_t y, int16_t colour) { mem_write8(VIDEO_SEGMENT, uint16_t(320 * y + x), uint8_t(colour)); }
-int16_t get_mode5(int16_t x, int16_t y) { return mem_read8(VIDEO_SEGMENT, uint16_t(320 * y + x)); }
-void put_nothing(int16_t, int16_t, int16_t) {}
-int16_t get_nothing(int16_t, int16_t) { return 0; }
-
 struct PixelRoutines {
-    int16_t display_mode = -1, expanded_vga = -1;   // what put and get were chosen for
+    DisplayMode display_mode = DisplayMode(-1);   // what put and get were chosen for
+    Chip expanded_vga = Chip(-1);
     PutPixelRoutine put = put_nothing;
     GetPixelRoutine get = get_nothing;
 };
@@ -177,42 +139,9 @@ PAVO_STATE_RESET(reset_pixel_routines);
     PixelRoutines& r = pixel_routines;
     r.display_mode = settings.display_mode;
     r.expanded_vga = settings.expanded_vga;
-    r.put = put_nothing;
-    r.get = get_nothing;
-    switch (r.display_mode) {
-    case 0:
-    case 1:
-    case 2:
-    case 6:
-        r.put = put_dot;
-        r.get = read_dot;
-        break;
-    case 3:
-    case 4:
-        r.put = ega_put_pixel;
-        r.get = read_dot;
-        break;
-    case 5:
-        r.put = put_mode5;
-        r.get = get_mode5;
-        break;
-    case 7:
-    case 8:
-    case 9: {
-        static constexpr PutPixelRoutine PUT[3] = {video7_put_pixel, tseng_put_pixel, paradise_put_pixel};
-        static constexpr GetPixelRoutine GET[3] = {video7_get_pixel, tseng_get_pixel, paradise_get_pixel};
-        if (r.expanded_vga >= 0 && r.expanded_vga <= 2) {
-            r.put = PUT[r.expanded_vga];
-            r.get = GET[r.expanded_vga];
-        }
-        break;
-    }
-    case 10:
-        r.put = herc_put_pixel;
-        r.get = herc_get_pixel;
-        break;
-    default: break;
-    }
+    const DisplayModeRow& m = mode_row(r.display_mode);
+    r.put = for_chip(m, m.put, r.expanded_vga, PutPixelRoutine(put_nothing));
+    r.get = for_chip(m, m.get, r.expanded_vga, GetPixelRoutine(get_nothing));
 }
 
 inline const PixelRoutines& current_pixel_routines()
@@ -224,6 +153,13 @@ inline const PixelRoutines& current_pixel_routines()
 
 }  // namespace
 
+// The BIOS modes take the low four bits of the colour.
+void dot_put_pixel(int16_t x, int16_t y, int16_t colour) { write_dot(x, y, int16_t(colour & 0x0F)); }
+void vga256_put_pixel(int16_t x, int16_t y, int16_t colour) { mem_write8(VIDEO_SEGMENT, uint16_t(320 * y + x), uint8_t(colour)); }
+int16_t vga256_get_pixel(int16_t x, int16_t y) { return mem_read8(VIDEO_SEGMENT, uint16_t(320 * y + x)); }
+void put_nothing(int16_t, int16_t, int16_t) {}
+int16_t get_nothing(int16_t, int16_t) { return 0; }
+
 void put_pixel(int16_t x, int16_t y, int16_t colour) { current_pixel_routines().put(x, y, colour); }
 
 int16_t get_pixel(int16_t x, int16_t y) { return current_pixel_routines().get(x, y); }
@@ -234,15 +170,10 @@ GetPixelRoutine get_pixel_routine() { return current_pixel_routines().get; }
 void write_dot(int16_t x, int16_t y, int16_t colour) { bios_write_dot(uint16_t(x), uint16_t(y), uint8_t(colour)); }
 int16_t read_dot(int16_t x, int16_t y) { return bios_read_dot(uint16_t(x), uint16_t(y)); }
 
-int pcx_type_for_mode(int16_t display_mode, int16_t expanded_vga)
+int pcx_type_for_mode(DisplayMode display_mode, Chip expanded_vga)
 {
-    static constexpr int FIXED[DISPLAY_MODES] = {0, 1, 2, 3, 5, 8, 7, -2, -2, -2, 9};
-    // Modes 7, 8, 9 by chip: Video7, Tseng, Paradise; -1 keeps the type.
-    static constexpr int SUPER_VGA[3][3] = {{19, 20, 21}, {-1, 12, 13}, {16, 17, -1}};
-    if (display_mode < 0 || display_mode >= DISPLAY_MODES) return -1;
-    if (FIXED[display_mode] != -2) return FIXED[display_mode];
-    if (expanded_vga < 0 || expanded_vga > 2) return -1;
-    return SUPER_VGA[expanded_vga][display_mode - 7];
+    const DisplayModeRow& m = mode_row(display_mode);
+    return for_chip(m, m.pcx_type, expanded_vga, int8_t(-1));
 }
 
 void set_pcx_display_type()

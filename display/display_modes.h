@@ -1,24 +1,15 @@
-// The eleven display modes of the program, entering them, and writing and
-// reading one pixel in the current mode.
-//
-// Display modes: 0 CGA 320x200x4, 1 CGA 640x200x2, 2 EGA 320x200x16,
-// 3 EGA 640x200x16, 4 EGA 640x350x16, 5 VGA 320x200x256, 6 VGA 640x480x16,
-// 7 / 8 / 9 Super VGA 640x400 / 640x480 / 800x600 x256 (chip by
-// settings.expanded_vga: 0 Video7, 1 Tseng, 2 Paradise), 10 Hercules 720x348x2.
+// Entering the display mode of the settings, and writing and reading one
+// pixel in it. What each mode is stands in the display-mode table.
 #pragma once
 
 #include <cstdint>
 
+#include "display/mode_table.h"
 #include "platform/machine.h"
 
-constexpr int DISPLAY_MODES = 11;
-
-struct DisplayModeEntry {
-    int16_t width, height;      // pixels
-    int16_t colours;
-    int16_t row_width;          // screen_row_width after the mode set; 0: left unchanged
-};
-extern const DisplayModeEntry DISPLAY_MODE_TABLE[DISPLAY_MODES];
+// Display memory of the Hercules graphics page (720 x 348, four banks of 8 KB).
+constexpr uint16_t HERCULES_SEGMENT = 0xB000;
+constexpr unsigned HERCULES_PAGE_BYTES = 32768;
 
 // Geometry of the mode last entered by set_display_mode.
 extern int16_t screen_row_width;   // pixels a row; the Super VGA linear address uses it
@@ -35,8 +26,6 @@ void put_pixel(int16_t x, int16_t y, int16_t colour);
 int16_t get_pixel(int16_t x, int16_t y);
 // The routines put_pixel and get_pixel call for the present mode and chip,
 // for a loop over many pixels that leaves the settings as they are.
-using PutPixelRoutine = void (*)(int16_t x, int16_t y, int16_t colour);
-using GetPixelRoutine = int16_t (*)(int16_t x, int16_t y);
 PutPixelRoutine put_pixel_routine();
 GetPixelRoutine get_pixel_routine();
 
@@ -51,11 +40,16 @@ int16_t read_dot(int16_t x, int16_t y);
 
 // The PCX toolkit's display type for a display mode and chip family, or -1
 // where the toolkit keeps the type it has.
-int pcx_type_for_mode(int16_t display_mode, int16_t expanded_vga);
+int pcx_type_for_mode(DisplayMode display_mode, Chip expanded_vga);
 // Selects pcx_type_for_mode(settings.display_mode, settings.expanded_vga) in the toolkit.
 void set_pcx_display_type();
 
-// The routines behind put_pixel and get_pixel.
+// The routines behind put_pixel and get_pixel (the table's columns).
+void dot_put_pixel(int16_t x, int16_t y, int16_t colour);   // write_dot with the colour's low four bits
+void vga256_put_pixel(int16_t x, int16_t y, int16_t colour);
+int16_t vga256_get_pixel(int16_t x, int16_t y);
+void put_nothing(int16_t x, int16_t y, int16_t colour);
+int16_t get_nothing(int16_t x, int16_t y);
 void ega_put_pixel(int16_t x, int16_t y, int16_t colour);
 void herc_init();
 void herc_put_pixel(int16_t x, int16_t y, int16_t colour);

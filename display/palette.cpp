@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "core/state_reset.h"
+#include "display/mode_table.h"
 #include "platform/bios.h"
 
 #include <algorithm>
@@ -116,7 +117,9 @@ void set_default_palette()
 {
     dac_table = default_dac_palette;
     load_dac(256);
-    if (settings.display_mode == 4 || settings.display_mode == 6) set_all_palette_registers(identity_palette.data());
+    // The 16-colour modes that load the DAC reach it through an identity attribute palette.
+    const PaletteKind kind = current_mode().palette;
+    if (kind == PaletteKind::EGA_OPTIMISABLE || kind == PaletteKind::VGA_16) set_all_palette_registers(identity_palette.data());
 }
 
 HsvColour rgb_to_hsv(uint8_t red, uint8_t green, uint8_t blue)
@@ -185,7 +188,7 @@ void adjust_palette(int hue_step, int saturation_step, int value_step)
     saturation_adjust = step_adjustment(saturation_adjust, saturation_step);
     value_adjust = step_adjustment(value_adjust, value_step);
 
-    const int n = settings.display_mode == 6 ? 16 : 256;
+    const int n = current_mode().palette == PaletteKind::VGA_16 ? 16 : 256;
     for (int k = 0; k < n; ++k) {
         const HsvColour& c = palette_hsv[k];
         double h = c.hue;

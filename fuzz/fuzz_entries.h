@@ -15,6 +15,7 @@
 #include "convert/converter.h"
 #include "core/parameter_file.h"
 #include "core/settings.h"
+#include "core/services.h"
 #include "core/startup.h"
 #include "core/state_reset.h"
 #include "core/switches.h"
@@ -302,7 +303,7 @@ inline std::string targa(const uint8_t* data, size_t size)
             // The file reader is the source when the board is not.
             run_state.card_present = 0;
             run_state.board_active = 0;
-            status = picture_open(colour_map_buffer);
+            status = picture_open(run_state.picture_name, colour_map_buffer);
         }
         if (status != 0 && status != -1 && status != -2 && status != -3)
             problem = describe("opening returned %ld", status);
@@ -371,15 +372,15 @@ inline std::string settings_in_range()
 {
     const Settings& s = settings;
     auto in = [](int v, int low, int high) { return v >= low && v <= high; };
-    if (!in(s.display_mode, 0, 10)) return describe("display_mode %ld", s.display_mode);
+    if (!in(int(s.display_mode), 0, 10)) return describe("display_mode %ld", int(s.display_mode));
     if (!in(s.zoom_mode, 0, 2)) return describe("zoom_mode %ld", s.zoom_mode);
     if (!in(s.pattern, 0, 1)) return describe("pattern %ld", s.pattern);
     if (!in(s.bright_adjustment, -20, 20)) return describe("bright_adjustment %ld", s.bright_adjustment);
     if (s.bright_column != s.bright_adjustment / 2 + 13) return describe("bright_column %ld", s.bright_column);
     if (!in(s.diffusion_adjustment, 0, 10)) return describe("diffusion_adjustment %ld", s.diffusion_adjustment);
-    if (!in(s.color_option, 0, 5)) return describe("color_option %ld", s.color_option);
-    if (!in(s.expanded_vga, 0, 2)) return describe("expanded_vga %ld", s.expanded_vga);
-    if (!in(s.output_type, 0, 2)) return describe("output_type %ld", s.output_type);
+    if (!in(int(s.color_option), 0, 5)) return describe("color_option %ld", int(s.color_option));
+    if (!in(int(s.expanded_vga), 0, 2)) return describe("expanded_vga %ld", int(s.expanded_vga));
+    if (!in(int(s.output_type), 0, 2)) return describe("output_type %ld", int(s.output_type));
     if (!memchr(s.target_path, 0, sizeof s.target_path)) return "target_path is not terminated";
     if (!memchr(s.picture_path, 0, sizeof s.picture_path)) return "picture_path is not terminated";
     return "";
@@ -737,12 +738,12 @@ inline std::optional<Screen> paint_screen(const uint8_t* data, size_t size, bool
     s.chip = int16_t((data[0] / DISPLAY_MODES) % 3);
     // The toolkit has no display type of its own for 640 x 400 on Tseng and
     // 800 x 600 on Paradise: it keeps the previous picture's type.
-    if (pcx && pcx_type_for_mode(s.mode, s.chip) < 0) s.chip = 0;
-    settings.display_mode = s.mode;
-    settings.expanded_vga = s.chip;
+    if (pcx && pcx_type_for_mode(DisplayMode(s.mode), Chip(s.chip)) < 0) s.chip = 0;
+    settings.display_mode = DisplayMode(s.mode);
+    settings.expanded_vga = Chip(s.chip);
     if (set_display_mode() != 1) return std::nullopt;
     set_pcx_display_type();
-    s.colours = DISPLAY_MODE_TABLE[s.mode].colours;
+    s.colours = mode_row(DisplayMode(s.mode)).colours;
     const int width = screen_max_x + 1;
     s.width = int16_t(1 + data[1] * (width - 1) / 255);
     const int height = 1 + data[2] % 48;

@@ -8,11 +8,12 @@
 #include "convert/views.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
+#include "input/picture_name.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/board_tool_buttons.h"
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 
 #include <cstring>
 
@@ -108,8 +109,8 @@ int16_t load_picture(const char* name)
     run_state.board_active = run_state.card_present;
     run_state.preview_mode = 0;
 
-    // A name the picture name field cannot hold is no readable picture.
-    bool name_fits = strlen(name) < sizeof run_state.picture_name;
+    // A name the reader cannot open is no readable picture.
+    bool name_fits = picture_name_fits(name);
     int16_t where = name_fits ? inspect_picture(name) : -2;
     if (where == -2) {
         source_is_frame();
@@ -127,9 +128,8 @@ int16_t load_picture(const char* name)
         board_clear(0);
         if (board_load_picture(name) != 0) return -1;
     } else {
-        // The control screen passes picture_name itself.
-        if (name != run_state.picture_name) strcpy(run_state.picture_name, name);
-        result = picture_open(colour_map_buffer);
+        set_picture_name(name);
+        result = picture_open(run_state.picture_name, colour_map_buffer);
         source_window.first_column = 0;
         source_window.first_row = 0;
         reset_draw_windows();

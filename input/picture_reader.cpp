@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "input/packets.h"
+#include "input/picture_name.h"
 #include "platform/dos.h"
 #include "screen/picture_list.h"
 
@@ -202,21 +203,6 @@ void picture_read_next_pair()
 
 const uint8_t* picture_row_buffer() { return row_buffer.data(); }
 
-// Copies run_state.picture_name into the name buffer, adding ".TGA" to a name
-// without a dot. False when the result does not fit.
-static bool picture_file_name(char (&name)[PICTURE_NAME_BUFFER])
-{
-    const char* picture = run_state.picture_name;
-    size_t length = strnlen(picture, sizeof run_state.picture_name);
-    bool has_dot = memchr(picture, '.', length) != nullptr;
-    size_t needed = length + (has_dot ? 0 : 4);
-    if (needed >= sizeof name) return false;
-    memcpy(name, picture, length);
-    name[length] = 0;
-    if (!has_dot) strcat(name, ".TGA");
-    return true;
-}
-
 static void load_colour_map(PictureReader& r)
 {
     ColourMap& map = *r.colour_map;
@@ -240,7 +226,7 @@ static int16_t refuse_picture()
     return -2;
 }
 
-int16_t picture_open(ColourMap& colour_map)
+int16_t picture_open(const char* picture_name, ColourMap& colour_map)
 {
     PictureReader& r = picture_reader;
     if (picture_list.dir_selected == -1) return -1;
@@ -256,7 +242,7 @@ int16_t picture_open(ColourMap& colour_map)
     r.max_y = -1;
 
     char name[PICTURE_NAME_BUFFER];
-    if (!picture_file_name(name)) return -1;
+    if (!picture_file_name(picture_name, name)) return -1;
     int16_t status = read_targa_header(name, r.picture_handle, r.header);
     if (r.picture_handle != -1) r.picture_file_open = TRUE_FLAG;
     if (status == -1) return -1;

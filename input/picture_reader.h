@@ -68,7 +68,6 @@ constexpr uint16_t source_colour_word(SourcePixel p)
 
 constexpr int COLOUR_MAP_BYTES = 4096;        // the caller's colour-map buffer
 constexpr int ROW_BUFFER_BYTES = 49600;       // two rows of 6,200 pixels at 4 bytes
-constexpr int PICTURE_NAME_BUFFER = 68;       // name as opened, ".TGA" included, and its terminator
 using ColourMap = std::array<uint8_t, COLOUR_MAP_BYTES>;
 
 struct PictureReader {
@@ -99,13 +98,13 @@ extern PictureReader picture_reader;
 // stays open either way when it could be opened (handle_out is -1 otherwise).
 int16_t read_targa_header(const char* name, int& handle_out, TargaHeader& header_out);
 
-// Opens run_state.picture_name (".TGA" added when it has no dot) for pixel
+// Opens the picture file `name` (".TGA" added when it has no dot) for pixel
 // access, its colour map going into `colour_map`.
 //  0 ready; -1 nothing selected in the picture list, the file cannot be
 //  opened, or its type is unknown; -2 the header fails validation (also a
 //  picture wider than the row buffer or a colour map beyond the buffer), or
 //  a run-length picture cannot be expanded.
-int16_t picture_open(ColourMap& colour_map);
+int16_t picture_open(const char* name, ColourMap& colour_map);
 
 // The pixel at column x, row y (row 0 at the bottom); black (a colour word
 // of 0) outside the picture.

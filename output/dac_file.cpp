@@ -3,7 +3,7 @@
 #include "convert/colour_reduction.h"
 #include "core/settings.h"
 #include "core/prompt_area.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "display/palette.h"
 #include "platform/dos.h"
 #include "platform/gfxlib.h"

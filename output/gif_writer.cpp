@@ -12,6 +12,7 @@
 #include "core/state_reset.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
+#include "input/picture_name.h"
 #include "output/pcx_output.h"
 #include "platform/dos.h"
 
@@ -100,41 +101,19 @@ void put_word(uint16_t w)
     put_byte(uint8_t(w >> 8));
 }
 
-// Colour table, screen descriptor flags, image descriptor flags and code
-// size of a display mode.
-struct GifModeFormat {
-    int entries;
-    uint8_t screen_flags;   // global table, colour resolution, size field
-    uint8_t image_flags;    // no local table, no interlace, bits per pixel - 1
-    int16_t code_size;
-};
-
-GifModeFormat mode_format(int16_t display_mode)
-{
-    switch (display_mode) {
-    case 0: return {4, 0x91, 0x01, 2};
-    case 1:
-    case 10: return {2, 0x80, 0x00, 1};
-    case 2:
-    case 3:
-    case 4:
-    case 6: return {16, 0x93, 0x03, 4};
-    default: return {256, 0xF7, 0x07, 8};
-    }
-}
-
-void put_colour_table(int16_t display_mode, int entries)
+void put_colour_table(const GifLayout& layout)
 {
     // CGA 320 x 200 shows palette 1 at high intensity; CGA 640 x 200 and
     // Hercules are black and white.
     static constexpr uint8_t CGA4[4][3] = {{0, 0, 0}, {0, 255, 255}, {255, 0, 255}, {255, 255, 255}};
     static constexpr uint8_t MONO[2][3] = {{0, 0, 0}, {255, 255, 255}};
     uint8_t table[256 * 3];
-    if (display_mode == 0) {
+    const int entries = layout.entries;
+    if (layout.table == GifTable::CGA_PALETTE_1) {
         std::memcpy(table, CGA4, sizeof CGA4);
-    } else if (entries == 2) {
+    } else if (layout.table == GifTable::BLACK_WHITE) {
         std::memcpy(table, MONO, sizeof MONO);
-    } else if (entries == 16) {
+    } else if (layout.table == GifTable::EGA_PALETTE) {
         for (int i = 0; i < 16; ++i) {
             const PaletteEntry& e = palette_table[size_t(i)];
             table[3 * i] = uint8_t(e.red * 4);
@@ -322,7 +301,7 @@ int16_t gif_header(const char* name)
     if (gif.handle < 0) return -1;
 
     const SavedRectangle r = saved_rectangle();
-    const GifModeFormat format = mode_format(settings.display_mode);
+    const GifLayout& format = current_mode().gif;
 
     put("GIF87a", 6);
     // Logical screen descriptor.
@@ -331,7 +310,7 @@ int16_t gif_header(const char* name)
     put_byte(format.screen_flags);
     put_byte(0x00);   // background colour index
     put_byte(0x00);   // pixel aspect ratio: none given
-    put_colour_table(settings.display_mode, format.entries);
+    put_colour_table(format);
     // Image descriptor.
     put_byte(',');
     put_word(0);
@@ -357,7 +336,7 @@ int16_t write_gif(const char* name)
     if (gif_header(file_name.c_str()) != 0) return -1;
     gif.width = r.width;
     gif.top = r.top;
-    if (gif_compress(mode_format(settings.display_mode).code_size) != 0) {
+    if (gif_compress(current_mode().gif.code_size) != 0) {
         close_and_remove(file_name);
         return -1;
     }

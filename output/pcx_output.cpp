@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "display/display_modes.h"
+#include "input/picture_name.h"
 #include "output/gif_writer.h"
 #include "platform/dos.h"
 #include "platform/pcxkit.h"
@@ -27,17 +28,6 @@ std::string output_file_name(const char* name, const char* extension)
     const size_t dot = file.find('.', last_separator == std::string::npos ? 0 : last_separator + 1);
     if (dot != std::string::npos) file.erase(dot);
     return file + extension;
-}
-
-bool names_picture(const char* file_name)
-{
-    const std::string target = dos_host_path(file_name);
-    if (target.empty()) return false;
-    // The picture reader opens a name without an extension as a TARGA file.
-    std::string picture(run_state.picture_name);
-    if (picture.empty()) return false;
-    if (picture.find('.') == std::string::npos) picture += ".TGA";
-    return dos_host_path(picture.c_str()) == target;
 }
 
 int16_t write_pcx(const char* name)

@@ -21,5 +21,3 @@ int16_t write_pcx(const char* name);
 // `name` cut at the first '.' of its final component (directories keep their
 // dots), with `extension` appended.
 std::string output_file_name(const char* name, const char* extension);
-// True when `file_name` is the picture being converted.
-bool names_picture(const char* file_name);

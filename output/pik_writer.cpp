@@ -9,7 +9,7 @@
 #include "output/pik_writer.h"
 
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
 #include "platform/bios.h"
@@ -28,10 +28,8 @@ constexpr uint16_t GC_INDEX = 0x3CE;
 constexpr uint16_t GC_DATA = 0x3CF;
 constexpr uint8_t GC_READ_MAP_SELECT = 0x04;
 constexpr uint16_t EGA_VGA_SEGMENT = 0xA000;
-constexpr uint16_t HERCULES_SEGMENT = 0xB000;
 constexpr uint16_t CGA_SEGMENT = 0xB800;
 constexpr uint16_t HERCULES_MODE_WORD = 0x0048;   // 'H'
-constexpr unsigned HERCULES_BYTES = 0x8000;
 constexpr unsigned CGA_BYTES = 0x4000;
 constexpr int SVGA_MAX_WIDTH = 800;
 constexpr unsigned CHUNK = 4096;
@@ -49,14 +47,14 @@ uint16_t plane_block_size(uint8_t bios_mode)
 }
 
 // Chip tag ORed into the BIOS mode of the Super VGA modes, by expanded_vga.
-uint8_t chip_tag(int16_t expanded_vga)
+uint8_t chip_tag(Chip expanded_vga)
 {
     switch (expanded_vga) {
-    case 0: return 0x80;   // Video7
-    case 1: return 0xC0;   // Tseng
-    case 2: return 0x40;   // Paradise (its modes 5Eh, 5Fh already have bit 6)
-    default: return 0x00;
+    case Chip::VIDEO7: return 0x80;
+    case Chip::TSENG: return 0xC0;
+    case Chip::PARADISE: return 0x40;   // its modes 5Eh, 5Fh already have bit 6
     }
+    return 0x00;
 }
 
 // The open PIK file; `short_write` turns true at the first write that fell short.
@@ -146,7 +144,7 @@ int16_t write_pik_planar(char* name)
 {
     const uint8_t bios_mode = bios_get_video_mode();
     const uint16_t block = plane_block_size(bios_mode);
-    const bool super_vga = settings.display_mode >= 7 && settings.display_mode <= 9;
+    const bool super_vga = current_mode().pik == PikLayout::SUPER_VGA_ROWS;
 
     char file_name[PIK_BASE_LENGTH + 5];
     PikFile file;
@@ -159,7 +157,7 @@ int16_t write_pik_planar(char* name)
     } else {
         file.put_word(bios_mode);
     }
-    const auto& registers = settings.display_mode == 6 ? identity_palette : ega_palette_registers;
+    const auto& registers = current_mode().palette == PaletteKind::VGA_16 ? identity_palette : ega_palette_registers;
     file.put(std::data(registers), 17);
     file.put(std::data(dac_table), 768);
 
@@ -194,10 +192,10 @@ int16_t write_pik_planar(char* name)
 
 int16_t write_pik_text_segment(char* name)
 {
-    const bool hercules = settings.display_mode == 10;
+    const bool hercules = current_mode().entry == ModeEntry::HERCULES;
     const uint16_t mode_word = hercules ? HERCULES_MODE_WORD : bios_get_video_mode();
     const uint16_t segment = hercules ? HERCULES_SEGMENT : CGA_SEGMENT;
-    const unsigned count = hercules ? HERCULES_BYTES : CGA_BYTES;
+    const unsigned count = hercules ? HERCULES_PAGE_BYTES : CGA_BYTES;
 
     char file_name[PIK_BASE_LENGTH + 5];
     PikFile file;

@@ -113,8 +113,8 @@ struct NearestColour : MachineTest {
     void SetUp() override
     {
         MachineTest::SetUp();
-        settings.display_mode = 8;
-        settings.color_option = 1;
+        settings.display_mode = DisplayMode(8);
+        settings.color_option = ColorOption(1);
     }
     static void set_entry(int i, uint8_t r, uint8_t g, uint8_t b)
     {
@@ -177,12 +177,12 @@ TEST_F(NearestColour, NoCandidateWithinTheStartingDistanceGivesTheOverallNearest
 
 TEST_F(NearestColour, SixtyFourGreysTakeTheGreyLevelAsTheIndex)
 {
-    settings.color_option = 2;
+    settings.color_option = ColorOption(2);
     for (int16_t mode : {5, 7, 8, 9}) {
-        settings.display_mode = mode;
+        settings.display_mode = DisplayMode(mode);
         EXPECT_EQ(nearest_colour(10, 20, 33, 256), 21) << mode;
     }
-    settings.display_mode = 6;
+    settings.display_mode = DisplayMode(6);
     for (int i = 0; i < 16; ++i) set_entry(i, uint8_t(i), uint8_t(i), uint8_t(i));
     EXPECT_EQ(nearest_colour(10, 20, 33, 16), 15) << "mode 6 searches even with 64 greys chosen";
 }
@@ -198,7 +198,7 @@ TEST_F(NearestColour, ListsAreSortedAndMode6LeavesThemUnsorted)
     EXPECT_EQ(ega_palette_registers[15], 15);
     EXPECT_EQ(ega_palette_registers[16], 16) << "the overscan byte follows the 16 registers";
 
-    settings.display_mode = 6;
+    settings.display_mode = DisplayMode(6);
     dac_palette(16, [](int i) { return std::array<uint8_t, 3>{uint8_t(63 - i), 0, 0}; });
     EXPECT_EQ(value_list[0].index, 0) << "mode 6 stores the entries in palette order";
     EXPECT_EQ(value_list[15].index, 15);
@@ -284,7 +284,7 @@ struct CellColours : MachineTest {
     void SetUp() override
     {
         MachineTest::SetUp();
-        settings.display_mode = 3;
+        settings.display_mode = DisplayMode(3);
         // The 16 standard EGA colours at levels 0, 16, 32, 48.
         for (int i = 0; i < 16; ++i) palette_table[i] = PaletteEntry{};
         palette_table[0] = {0, 0, 0, 0, 0, 0};
@@ -421,7 +421,7 @@ struct PlaceCase {
 
 TEST_F(PlaceCell, RowDependentOrders)
 {
-    settings.display_mode = 5;   // 256 colours: the values read back are the entries
+    settings.display_mode = DisplayMode(5);   // 256 colours: the values read back are the entries
     set_display_mode();
     const PlaceCase cases[] = {
         {1, 0, {0}, {}},          {1, 1, {0}, {}},          {1, 2, {0}, {}},
@@ -447,7 +447,7 @@ TEST_F(PlaceCell, RowDependentOrders)
 
 TEST_F(PlaceCell, EveryEntryPassesThroughThePaletteMap)
 {
-    settings.display_mode = 5;
+    settings.display_mode = DisplayMode(5);
     set_display_mode();
     palette_map[3] = 200;
     const uint8_t cell[3] = {3, 4, 3};
@@ -467,8 +467,8 @@ TEST_F(PlaceCell, PaletteMapIsResetInFixedModesAndRestoredAfterwards)
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 16; ++i) palette_map[i] = int16_t(15 - i);
-        settings.display_mode = c.mode;
-        set_color_option(c.option);
+        settings.display_mode = DisplayMode(c.mode);
+        set_color_option(ColorOption(c.option));
         prepare_palette_map();
         EXPECT_EQ(palette_map[0], c.identity ? 0 : 15) << c.mode << " " << c.option;
         EXPECT_EQ(palette_map[15], c.identity ? 15 : 0) << c.mode << " " << c.option;

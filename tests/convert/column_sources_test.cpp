@@ -38,8 +38,8 @@ void start(int16_t mode)
 {
     whole_frame_views();
     put_board_words(column_grey);
-    settings.display_mode = mode;
-    set_color_option(1);
+    settings.display_mode = DisplayMode(mode);
+    set_color_option(ColorOption(1));
     settings.diffusion_adjustment = 0;
     aspect_thinning = 0;
 }

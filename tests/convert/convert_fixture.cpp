@@ -154,7 +154,7 @@ int16_t DriveTest::open_file(const std::string& name)
     static ColourMap colour_map;
     picture_list.dir_selected = 0;   // the reader opens only a chosen picture
     run_state.board_active = 0;
-    return picture_open(colour_map);
+    return picture_open(run_state.picture_name, colour_map);
 }
 
 void DriveTest::open_file_picture(const std::string& name, const Picture& picture)

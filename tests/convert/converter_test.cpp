@@ -67,13 +67,13 @@ struct Converter : MachineTest {
         MachineTest::SetUp();
         whole_frame_views();
         settings.pattern = 1;   // Line Art: white stays white, black black
-        set_color_option(1);
+        set_color_option(ColorOption(1));
         settings.diffusion_adjustment = 0;
     }
     std::vector<int> convert_coded(int16_t mode, bool thinning, int shift)
     {
         put_board_words([shift](int x, int row) { return coded_row_word(x, row, shift); });
-        settings.display_mode = mode;
+        settings.display_mode = DisplayMode(mode);
         aspect_thinning = thinning ? TRUE_FLAG : 0;
         result = convert_picture();
         return decode_rows(shift);
@@ -249,7 +249,7 @@ TEST_F(Converter, Hercules174RowPairs)
     frame_extent.last_row = 400;
     reset_views();
     aspect_thinning = 0;
-    settings.display_mode = 10;
+    settings.display_mode = DisplayMode(10);
     EXPECT_EQ(convert_picture(), 0);
     rows = decode_rows(1);
     const auto plain = grid_rows(0, 2, 398, steps(7, 7), once);
@@ -267,7 +267,7 @@ struct Columns : Converter {
     std::vector<int> convert_columns(int16_t mode, WordOf word_of, int y)
     {
         put_board_words([&](int x, int) { return word_of(x); });
-        settings.display_mode = mode;
+        settings.display_mode = DisplayMode(mode);
         result = convert_picture();
         std::vector<int> row;
         for (int x = 0; x <= screen_max_x; ++x) row.push_back(get_pixel(int16_t(x), int16_t(y)));
@@ -308,7 +308,7 @@ TEST_F(Columns, Vga320ExtraPixelsAtEveryFifthColumn)
     // the 5-bit grey (x / 2) mod 32, so a block at even x gives 2 (x / 2 mod 32).
     // An extra pixel blends two greys into an odd level, whose 15-bit cache
     // key is that of the even level below it: the cache answers with that.
-    set_color_option(2);
+    set_color_option(ColorOption(2));
     const auto word = [](int x) { const uint16_t g = uint16_t((x / 2) % 32); return uint16_t(g << 10 | g << 5 | g); };
     const auto row = convert_columns(5, word, 100);
     const std::vector<int> start{0, 2, 4, 6, 8, 8, 10, 12, 14, 16, 16};
@@ -322,7 +322,7 @@ TEST_F(Columns, Vga320ExtraPixelsAtEveryFifthColumn)
 
 TEST_F(Columns, SuperVga640EveryFourthCellTwoPixels)
 {
-    set_color_option(2);
+    set_color_option(ColorOption(2));
     const auto word = [](int x) { const uint16_t g = uint16_t(x % 32); return uint16_t(g << 10 | g << 5 | g); };
     for (int16_t mode : {7, 8}) {
         const auto row = convert_columns(mode, word, 100);
@@ -335,7 +335,7 @@ TEST_F(Columns, SuperVga640EveryFourthCellTwoPixels)
 
 TEST_F(Columns, SuperVga800CellsOfThreeTwoAndOne)
 {
-    set_color_option(2);
+    set_color_option(ColorOption(2));
     const auto word = [](int x) { const uint16_t g = uint16_t(x % 32); return uint16_t(g << 10 | g << 5 | g); };
     const auto row = convert_columns(9, word, 100);
     const std::vector<int> start{0, 0, 0, 2, 4, 4, 6, 8, 8};
@@ -366,11 +366,11 @@ TEST_F(Columns, HerculesLeavesOutEverySixteenthCell)
 
 TEST_F(Columns, Super640x400FillReachesTheRowBelowButNotOffTheScreen)
 {
-    set_color_option(2);
+    set_color_option(ColorOption(2));
     // Each source row its own grey: the fill of screen row y also paints
     // column 639 of row y + 1.
     put_board_words([](int, int row) { const uint16_t g = uint16_t(row % 32); return uint16_t(g << 10 | g << 5 | g); });
-    settings.display_mode = 7;
+    settings.display_mode = DisplayMode(7);
     aspect_thinning = 0;
     ASSERT_EQ(convert_picture(), 0);
     EXPECT_EQ(get_pixel(638, 399), 0);
@@ -408,8 +408,8 @@ struct Ending : DriveTest {
         fresh_machine(config);
         whole_frame_views();
         put_board_words([](int x, int) { return x < 256 ? uint16_t(0x7FFF) : uint16_t(0x001F); });
-        settings.display_mode = 3;
-        set_color_option(1);
+        settings.display_mode = DisplayMode(3);
+        set_color_option(ColorOption(1));
     }
 };
 
@@ -440,13 +440,13 @@ TEST_F(Ending, AbortDuringTheHistogramsEndsThePaletteWithMinusOne)
     // The histograms take no time on the machine's clock: the S is waiting
     // when they begin, the A answers the prompt a tick later.
     run_with_script("wait 1\ntype \"a\"\nwait 30\ntype \"a\"\n");
-    settings.display_mode = 4;
-    set_color_option(0);
+    settings.display_mode = DisplayMode(4);
+    set_color_option(ColorOption(0));
     set_display_mode();
     win_key_push('S');
     testing::internal::CaptureStdout();
     const int16_t ega = build_ega_palette();
-    settings.display_mode = 8;
+    settings.display_mode = DisplayMode(8);
     set_display_mode();
     win_key_push('S');
     const int16_t vga = optimise_vga_palette(256);
@@ -461,17 +461,17 @@ TEST_F(Ending, OptimisedModesLeaveOptimisationOffInTheCgaAndEgaModes)
 {
     run_with_script("");
     for (int16_t mode : {0, 1, 2, 3, 10}) {
-        set_color_option(0);
-        settings.display_mode = mode;
+        set_color_option(ColorOption(0));
+        settings.display_mode = DisplayMode(mode);
         convert_picture();
         EXPECT_EQ(settings.optimize_palette, 0) << mode;
     }
-    set_color_option(0);
-    settings.display_mode = 4;
+    set_color_option(ColorOption(0));
+    settings.display_mode = DisplayMode(4);
     settings.pattern = 1;
     convert_picture();
     EXPECT_EQ(settings.optimize_palette, 0);
-    set_color_option(0);
+    set_color_option(ColorOption(0));
     settings.pattern = 0;
     testing::internal::CaptureStdout();
     convert_picture();

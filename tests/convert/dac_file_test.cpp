@@ -40,8 +40,8 @@ struct DacFile : DriveTest {
     void photograph_conversion(int16_t mode, int16_t option)
     {
         put_board_picture(resample(photograph(), 512, 486));
-        settings.display_mode = mode;
-        set_color_option(option);
+        settings.display_mode = DisplayMode(mode);
+        set_color_option(ColorOption(option));
         testing::internal::CaptureStdout();
         ASSERT_EQ(convert_picture(), 0);
         testing::internal::GetCapturedStdout();
@@ -76,7 +76,7 @@ TEST_F(DacFile, AnswersOtherThanNOverwrite)
     for (const char* answer : {"type \"Y\"", "type \"y\"", "key Esc", "type \"q\""}) {
         boot_with_script(std::string("wait 30\n") + answer + "\n");
         std::filesystem::remove(host_path("pavo.dac"));
-        settings.display_mode = 8;
+        settings.display_mode = DisplayMode(8);
         set_display_mode();
         set_default_palette();
         save_dac_file();
@@ -90,7 +90,7 @@ TEST_F(DacFile, NLeavesTheFileAlone)
     for (const char* answer : {"n", "N"}) {
         boot_with_script(std::string("wait 30\ntype \"") + answer + "\"\n");
         write_file(host_path("pavo.dac"), std::vector<uint8_t>(768, 7));
-        settings.display_mode = 5;
+        settings.display_mode = DisplayMode(5);
         set_display_mode();
         set_default_palette();
         save_dac_file();
@@ -103,7 +103,7 @@ TEST_F(DacFile, QuestionIsShownAndTheCornerComesBack)
     for (int16_t mode : {5, 9}) {
         const std::string shot = host_path("question.png");
         boot_with_script("wait 20\ndump display " + shot + "\nwait 10\ntype \"n\"\n");
-        settings.display_mode = mode;
+        settings.display_mode = DisplayMode(mode);
         set_display_mode();
         set_default_palette();
         for (int y = 0; y < 50; ++y)
@@ -151,7 +151,7 @@ TEST_F(DacFile, FileThatCannotBeCreatedIsReported)
 {
     boot_with_script("wait 30\ntype \"y\"\n");
     std::filesystem::create_directory(host_path("pavo.dac"));
-    settings.display_mode = 5;
+    settings.display_mode = DisplayMode(5);
     set_display_mode();
     testing::internal::CaptureStdout();
     save_dac_file();
@@ -162,7 +162,7 @@ TEST_F(DacFile, FileThatCannotBeCreatedIsReported)
 TEST_F(DacFile, FullDiskIsReportedAndLeavesNoCutOffFile)
 {
     boot_with_script("wait 30\ntype \"y\"\n");
-    settings.display_mode = 5;
+    settings.display_mode = DisplayMode(5);
     set_display_mode();
     set_default_palette();
     dos_set_disk_free(2, 500);   // C: holds 500 more bytes: the 768 do not fit

@@ -47,7 +47,7 @@ struct EgaPalette : MachineTest {
 
 TEST_F(EgaPalette, StandardOrder)
 {
-    settings.display_mode = 3;
+    settings.display_mode = DisplayMode(3);
     settings.optimize_palette = 0;
     set_display_mode();
     ASSERT_EQ(build_ega_palette(), 0);
@@ -66,7 +66,7 @@ TEST_F(EgaPalette, StandardOrder)
 TEST_F(EgaPalette, MostFrequentColoursSortedByCode)
 {
     put_board_words([](int, int) { return uint16_t(0x7C00); });   // pure red everywhere
-    settings.display_mode = 3;
+    settings.display_mode = DisplayMode(3);
     settings.optimize_palette = TRUE_FLAG;
     set_display_mode();
     const uint8_t register_15 = vga_attribute_register(15);
@@ -88,7 +88,7 @@ TEST_F(EgaPalette, MostFrequentColoursSortedByCode)
 TEST_F(EgaPalette, OptimisedPaletteIsLoadedIn640x350)
 {
     put_board_words([](int, int) { return uint16_t(0x7C00); });
-    settings.display_mode = 4;
+    settings.display_mode = DisplayMode(4);
     settings.optimize_palette = TRUE_FLAG;
     set_display_mode();
     ASSERT_EQ(build_ega_palette(), 0);
@@ -117,7 +117,7 @@ TEST_F(EgaCounts, CountsDoNotWrapOnLargePictures)
         }
     open_file_picture("BIG", p);
     sample_window = source_window;
-    settings.display_mode = 3;
+    settings.display_mode = DisplayMode(3);
     settings.optimize_palette = TRUE_FLAG;
     set_display_mode();
     testing::internal::CaptureStdout();
@@ -135,8 +135,8 @@ struct VgaPalette : MachineTest {
     void SetUp() override
     {
         MachineTest::SetUp();
-        settings.display_mode = 8;
-        set_color_option(0);
+        settings.display_mode = DisplayMode(8);
+        set_color_option(ColorOption(0));
     }
     // Colour A everywhere, B in a 60 x 60 square near a corner, C in a 20 x
     // 20 square in the centre: B and C stay below the histogram's cap.
@@ -179,7 +179,7 @@ TEST_F(VgaPalette, TwoHundredFiftySixColours)
 
 TEST_F(VgaPalette, SixteenColours)
 {
-    settings.display_mode = 6;
+    settings.display_mode = DisplayMode(6);
     three_colours();
     testing::internal::CaptureStdout();
     EXPECT_NE(optimise_vga_palette(16), -1);
@@ -211,7 +211,7 @@ TEST_F(VgaPalette, WhiteReplacesTheLastEntryOfAFullPalette)
 
 TEST_F(VgaPalette, Mode6NeverChoosesNearBlack)
 {
-    settings.display_mode = 6;
+    settings.display_mode = DisplayMode(6);
     put_board_words([](int x, int) { return x < 256 ? uint16_t(0x0401) : uint16_t(B); });   // R + G + B = 2
     clear_colour_cache();
     set_display_mode();
@@ -232,7 +232,7 @@ TEST_F(VgaPalette, ToleranceRelaxesPassByPass)
     EXPECT_TRUE(too_close(uint16_t(10 << 10 | 10 << 5 | 10), 1, slots)) << "a chosen colour itself";
     // The standard colours count as chosen outside mode 6: light grey (42, 42, 42) is 21 in 5 bits.
     EXPECT_TRUE(too_close(uint16_t(21 << 10 | 21 << 5 | 21), 1, slots));
-    settings.display_mode = 6;
+    settings.display_mode = DisplayMode(6);
     EXPECT_FALSE(too_close(uint16_t(21 << 10 | 21 << 5 | 21), 1, slots));
     EXPECT_TRUE(too_close(uint16_t(2 << 10 | 1 << 5 | 1), 1, slots));
     EXPECT_FALSE(too_close(uint16_t(2 << 10 | 2 << 5 | 1), 1, slots));

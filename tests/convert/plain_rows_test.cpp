@@ -72,8 +72,8 @@ TEST_F(PlainRows, DrawTheSameAsTheGeneralLoops)
         use(source);
         for (int16_t mode = 0; mode < DISPLAY_MODES; ++mode)
             for (int16_t option : options) {
-                settings.display_mode = mode;
-                set_color_option(option);
+                settings.display_mode = DisplayMode(mode);
+                set_color_option(ColorOption(option));
                 const Drawn general = convert_and_read_screen(false);
                 const Drawn plain = convert_and_read_screen(true);
                 const std::string what = std::string(source.name) + ", mode " + std::to_string(mode) +
@@ -94,8 +94,8 @@ TEST_F(PlainRows, AreTakenOnlyWithoutAdjustmentsOrLineArt)
     // With any of the three set, both loops are the general one: the
     // drawings must still match, and differ from the plain drawing.
     use({"file 301 x 207", true, 301, 207});
-    settings.display_mode = 9;
-    set_color_option(1);
+    settings.display_mode = DisplayMode(9);
+    set_color_option(ColorOption(1));
     const Drawn plain = convert_and_read_screen(true);
     struct Setting {
         const char* name;
@@ -108,8 +108,8 @@ TEST_F(PlainRows, AreTakenOnlyWithoutAdjustmentsOrLineArt)
     };
     for (const Setting& c : cases) {
         use({"file 301 x 207", true, 301, 207});
-        settings.display_mode = 9;
-        set_color_option(1);
+        settings.display_mode = DisplayMode(9);
+        set_color_option(ColorOption(1));
         c.apply();
         const Drawn general = convert_and_read_screen(false);
         const Drawn fast = convert_and_read_screen(true);

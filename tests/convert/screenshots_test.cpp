@@ -132,8 +132,8 @@ TEST_P(Screenshots, ScreenResemblesThePhotograph)
     const Look& look = GetParam();
     const Picture frame_picture = resample(photograph(), 512, 486);
     put_board_picture(frame_picture);
-    settings.display_mode = look.mode;
-    set_color_option(look.color_option);
+    settings.display_mode = DisplayMode(look.mode);
+    set_color_option(ColorOption(look.color_option));
     settings.pattern = look.pattern;
     settings.diffusion_adjustment = look.diffusion;
     testing::internal::CaptureStdout();

@@ -35,8 +35,8 @@ struct Views : DriveTest {
     // The driver's window arithmetic, on a screen that needs no picture.
     static void convert_black()
     {
-        settings.display_mode = 1;
-        set_color_option(1);
+        settings.display_mode = DisplayMode(1);
+        set_color_option(ColorOption(1));
         put_board_words([](int, int) { return uint16_t(0); });
     }
 };
@@ -54,8 +54,8 @@ TEST_F(Views, ZoomAndScreenResDrawTheSameBoardPicture)
 {
     for (int16_t zoom : {0, 1}) {
         settings.zoom_mode = zoom;
-        settings.display_mode = 5;
-        set_color_option(1);
+        settings.display_mode = DisplayMode(5);
+        set_color_option(ColorOption(1));
         whole_frame_views();
         run_state.board_active = TRUE_FLAG;
         convert_picture();
@@ -97,8 +97,8 @@ TEST_F(Views, SmallPictureLiesOnTheFrameUnscaled)
 TEST_F(Views, SmallPictureZoomedFillsTheWidthAndAtScreenResKeepsItsSize)
 {
     open_file_picture("SMALL", solid_picture(300, 200, {255, 255, 255}));
-    settings.display_mode = 5;
-    set_color_option(1);
+    settings.display_mode = DisplayMode(5);
+    set_color_option(ColorOption(1));
     settings.zoom_mode = 0;
     convert_picture();
     EXPECT_EQ(draw_window, (ViewRect{0, 0, 299, 199}));
@@ -141,8 +141,8 @@ TEST_F(Views, SpotMeterOnAPreviewIsScaledIntoTheSource)
 {
     file_picture(1022, 486);   // view_scale 1021 / 511
     meter_rect = ViewRect{100, 10, 200, 20};
-    settings.display_mode = 1;
-    set_color_option(1);
+    settings.display_mode = DisplayMode(1);
+    set_color_option(ColorOption(1));
     convert_picture();
     EXPECT_EQ(sample_window.first_column, int(100 * 1021.0 / 511.0));
     EXPECT_EQ(sample_window.last_column, int(200 * 1021.0 / 511.0));
@@ -164,8 +164,8 @@ TEST_F(Views, ZoomRectangleBeyondTheSourceIsHeldToIt)
 {
     file_picture(300, 200);
     zoom_rect = ViewRect{50, 40, 400, 300};
-    settings.display_mode = 1;
-    set_color_option(1);
+    settings.display_mode = DisplayMode(1);
+    set_color_option(ColorOption(1));
     convert_picture();
     EXPECT_EQ(draw_window, (ViewRect{50, 40, 299, 199}));
 }

@@ -4,7 +4,7 @@
 #include "core_fixture.h"
 
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "display/display_modes.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
@@ -23,7 +23,7 @@ struct PollTest : CoreTest {
             int86(0x33, regs);
             run_state.mouse_present = TRUE_FLAG;
         }
-        settings.display_mode = mode;
+        settings.display_mode = DisplayMode(mode);
         set_display_mode();
         return poll_abort_or_save();
     }
@@ -82,7 +82,7 @@ TEST_F(PollTest, AbortInABatchRunEndsTheProgramAtOnce)
 {
     boot("", false, "key S\nwait 20\nkey A");
     run_state.batch_mode = TRUE_FLAG;
-    settings.display_mode = 3;
+    settings.display_mode = DisplayMode(3);
     set_display_mode();
     // A stand-in for the conversion: it polls after every row it draws.
     int rows = 0;
@@ -114,7 +114,7 @@ TEST_F(PollTest, PromptAreaComesBack)
     for (const AreaCase& c : cases) {
         SCOPED_TRACE(c.mode);
         boot("", false, "key s\nwait 20\nkey x");
-        settings.display_mode = c.mode;
+        settings.display_mode = DisplayMode(c.mode);
         ASSERT_EQ(set_display_mode(), 1);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) put_pixel(int16_t(x), int16_t(y), pattern_colour(x, y, c.colours));
@@ -137,7 +137,7 @@ TEST_F(PollTest, HerculesPageComesBackAfterTheTextPrompt)
     mono.adapter = Adapter::mono;
     fresh_machine(mono);
     set_start_dir("C:\\");
-    settings.display_mode = 10;
+    settings.display_mode = DisplayMode(10);
     ASSERT_EQ(set_display_mode(), 1);
     for (unsigned i = 0; i < 32768; ++i) mem_write8(0xB000, uint16_t(i), uint8_t(i * 13 + (i >> 8)));
     ::testing::internal::CaptureStdout();

@@ -5,7 +5,7 @@
 
 #include "board/board_library.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "core/services.h"
 #include "platform/vision16.h"
 #include "screen/board_outlines.h"
 

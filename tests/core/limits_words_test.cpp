@@ -42,7 +42,7 @@ TEST_F(WordLimitsTest, OversizedParameterFilesAreRefusedWhole)
         Outcome out = read_file_text(text);
         EXPECT_EQ(out.exit_status, -1);
         EXPECT_EQ(out.printed, "Bad parameter file....ignoring");
-        EXPECT_EQ(settings.display_mode, 3) << "the defaults stay";
+        EXPECT_EQ(int(settings.display_mode), 3) << "the defaults stay";
         EXPECT_STREQ(settings.target_path, "C:\\");
     }
 }
@@ -73,7 +73,7 @@ TEST_F(WordLimitsTest, NulBytesAndDosLineEndsInTheParameterFile)
         Outcome out = read_file_text(c.text);
         EXPECT_EQ(out.exit_status, -1);
         EXPECT_EQ(out.printed, c.printed);
-        EXPECT_EQ(settings.display_mode, c.display_mode);
+        EXPECT_EQ(int(settings.display_mode), c.display_mode);
         EXPECT_EQ(settings.zoom_mode, c.display_mode == 3 ? 0 : 1);
     }
 }
@@ -98,7 +98,7 @@ TEST_F(WordLimitsTest, DirectoriesLongerThanAPathAreRefusedWithTheirSwitchMessag
     // word, which the reader holds; the switch then refuses it.
     Outcome out = read_file_text("Default Parameters O" + path_of_length(68) + " M6 Z2");
     EXPECT_EQ(out.printed, "\nError in Target Path...........Ignoring\n");
-    EXPECT_EQ(settings.display_mode, 5);
+    EXPECT_EQ(int(settings.display_mode), 5);
     EXPECT_STREQ(settings.target_path, "C:\\");
 }
 
@@ -109,11 +109,11 @@ TEST_F(WordLimitsTest, LongNumbersAndWordsOfEverySwitchStayInRange)
                                "B0." + digits, "D-" + digits});
     EXPECT_EQ(out.exit_status, -1);
     EXPECT_EQ(settings.diffusion_adjustment, 0);
-    EXPECT_EQ(settings.display_mode, 3);
-    EXPECT_EQ(settings.color_option, 0);
+    EXPECT_EQ(int(settings.display_mode), 3);
+    EXPECT_EQ(int(settings.color_option), 0);
     EXPECT_EQ(settings.zoom_mode, 0);
-    EXPECT_EQ(settings.expanded_vga, 0);
-    EXPECT_EQ(settings.output_type, 0);
+    EXPECT_EQ(int(settings.expanded_vga), 0);
+    EXPECT_EQ(int(settings.output_type), 0);
     // B0.999... of 4,096 digits reads as the double nearest to it, 1.0: four quarters.
     EXPECT_EQ(settings.bright_adjustment, 4);
     // A brightness of a thousand digits is out of range and quits.

@@ -65,13 +65,13 @@ void set_fields(int16_t zoom, int16_t mode, int16_t pattern, int16_t quarters, i
                 int16_t chip, int16_t type, const char* target, const char* picture)
 {
     settings.zoom_mode = zoom;
-    settings.display_mode = mode;
+    settings.display_mode = DisplayMode(mode);
     settings.pattern = pattern;
     set_bright_adjustment(quarters);
     settings.diffusion_adjustment = diffusion;
-    set_color_option(option);
-    settings.expanded_vga = chip;
-    settings.output_type = type;
+    set_color_option(ColorOption(option));
+    settings.expanded_vga = Chip(chip);
+    settings.output_type = OutputType(type);
     std::strcpy(settings.target_path, target);
     std::strcpy(settings.picture_path, picture);
 }
@@ -109,7 +109,7 @@ TEST_F(ParameterFileTest, MissingFileIsSilent)
 {
     EXPECT_EQ(read_result(), -1);
     EXPECT_EQ(last_printed, "");
-    EXPECT_EQ(settings.display_mode, 3);
+    EXPECT_EQ(int(settings.display_mode), 3);
 }
 
 TEST_F(ParameterFileTest, FilesWithoutTheFinalZWordAreRefused)
@@ -133,7 +133,7 @@ TEST_F(ParameterFileTest, FilesWithoutTheFinalZWordAreRefused)
         SCOPED_TRACE(text);
         EXPECT_EQ(read_fresh(text), -1);
         EXPECT_EQ(last_printed, "Bad parameter file....ignoring");
-        EXPECT_EQ(settings.display_mode, 3);
+        EXPECT_EQ(int(settings.display_mode), 3);
         EXPECT_EQ(settings.bright_adjustment, 0);
     }
 }
@@ -150,7 +150,7 @@ TEST_F(ParameterFileTest, ReaderTakesAnyWhiteSpaceAndAnyHeading)
         SCOPED_TRACE(text);
         EXPECT_EQ(read_fresh(text), 0);
         EXPECT_EQ(last_printed, "");
-        EXPECT_EQ(settings.display_mode, 5);
+        EXPECT_EQ(int(settings.display_mode), 5);
         EXPECT_EQ(settings.zoom_mode, 1);
     }
 }
@@ -160,7 +160,7 @@ TEST_F(ParameterFileTest, TwentyWordsOfSixtyNineCharactersAreRead)
     // The longest word is read whole and then judged by its switch.
     EXPECT_EQ(read_fresh("Default Parameters M6 D" + std::string(68, '1') + " Z2"), 0);
     EXPECT_EQ(last_printed, "\nError in diffusion_adjustment...........ignoring");
-    EXPECT_EQ(settings.display_mode, 5);
+    EXPECT_EQ(int(settings.display_mode), 5);
 
     std::string twenty = "Default Parameters";
     for (int i = 0; i < 17; ++i) twenty += " D" + std::to_string(i % 10);

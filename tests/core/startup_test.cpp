@@ -5,7 +5,9 @@
 
 #include "core/parameter_file.h"
 #include "core/settings.h"
+#include "core/services.h"
 #include "core/startup.h"
+#include "display/mode_table.h"
 #include "platform/bios.h"
 #include "platform/gfxlib.h"
 #include "platform/mouse.h"
@@ -37,16 +39,16 @@ TEST_F(StartupTest, FreshStartHasTheDefaultsAndTheStartDirectory)
     Outcome out = run_pavo({"/f"});
     EXPECT_EQ(out.exit_status, 0);
     EXPECT_EQ(out.printed, NO_CONTROL_SCREEN);
-    EXPECT_STREQ(DISPLAY_MODE_LABELS[settings.display_mode], " 640x200 ");
+    EXPECT_STREQ(current_mode().label, " 640x200 ");
     EXPECT_STREQ(PATTERN_LABELS[settings.pattern], "  Dithered   ");
     EXPECT_STREQ(ZOOM_LABELS[settings.zoom_mode], "     ZOOM    ");
     EXPECT_EQ(settings.bright_adjustment, 0);
     EXPECT_EQ(BRIGHTNESS_SCALE[settings.bright_column], '0');
     EXPECT_STREQ(DIFFUSION_LABELS[settings.diffusion_adjustment], "  0 ");
-    EXPECT_STREQ(COLOR_OPTION_LINE1[settings.color_option], "  OPTIMIZE ");
+    EXPECT_STREQ(COLOR_OPTION_LINE1[int(settings.color_option)], "  OPTIMIZE ");
     EXPECT_TRUE(settings.optimize_palette);
-    EXPECT_STREQ(EXPANDED_VGA_LABELS[settings.expanded_vga], "   Video7   ");
-    EXPECT_STREQ(OUTPUT_TYPE_LABELS[settings.output_type], "    PIK    ");
+    EXPECT_STREQ(EXPANDED_VGA_LABELS[int(settings.expanded_vga)], "   Video7   ");
+    EXPECT_STREQ(OUTPUT_TYPE_LABELS[int(settings.output_type)], "    PIK    ");
     EXPECT_STREQ(run_state.start_dir, "C:\\");
     EXPECT_STREQ(settings.picture_path, "C:\\");
     EXPECT_STREQ(settings.target_path, "C:\\");
@@ -96,9 +98,9 @@ TEST_F(StartupTest, InteractiveRunReadsTheParameterFileAndLeavesItAlone)
     Outcome out = run_pavo({"/f"});
     EXPECT_EQ(out.exit_status, 0);
     EXPECT_EQ(out.printed, NO_CONTROL_SCREEN);
-    EXPECT_EQ(settings.display_mode, 8);
+    EXPECT_EQ(int(settings.display_mode), 8);
     EXPECT_EQ(settings.bright_adjustment, 10);
-    EXPECT_EQ(settings.output_type, 2);
+    EXPECT_EQ(int(settings.output_type), 2);
     EXPECT_EQ(settings.zoom_mode, 1);
     EXPECT_EQ(read_file("PAVO.PRM"), file);
 }
@@ -117,7 +119,7 @@ TEST_F(StartupTest, TwoArgumentsEndingInASwitchSkipTheParameterFile)
     EXPECT_EQ(out.exit_status, 0);
     EXPECT_EQ(out.printed, NO_CONTROL_SCREEN);
     EXPECT_FALSE(run_state.batch_mode);
-    EXPECT_EQ(settings.display_mode, 3);
+    EXPECT_EQ(int(settings.display_mode), 3);
 }
 
 TEST_F(StartupTest, AQuittingWordInTheParameterFileStillEndsWithZero)
@@ -156,7 +158,7 @@ TEST_F(StartupTest, BatchRunWithAPictureThatCannotBeOpenedQuits)
     EXPECT_EQ(out.printed, "Can't locate and open picture.......quitting");
     EXPECT_TRUE(run_state.batch_mode);
     EXPECT_FALSE(run_state.card_present);
-    EXPECT_EQ(settings.display_mode, 5) << "the switches, never the parameter file";
+    EXPECT_EQ(int(settings.display_mode), 5) << "the switches, never the parameter file";
     EXPECT_EQ(read_file("PAVO.PRM"), "Default Parameters M9 Z2");
 }
 
@@ -171,7 +173,7 @@ TEST_F(StartupTest, BatchRunRefusesANameTooLongForThePictureName)
 
 TEST_F(StartupTest, ExitWritesTheParameterFileOnlyInAnInteractiveRun)
 {
-    settings.display_mode = 6;
+    settings.display_mode = DisplayMode(6);
     Outcome out = run_captured([] { exit_program(); });
     EXPECT_EQ(out.exit_status, 0);
     EXPECT_EQ(read_file("PAVO.PRM"), "Default Parameters B0.0 D0 E1 F1 M7 OC:\\ o1 PC:\\ p1 Z1");

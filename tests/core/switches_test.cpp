@@ -59,7 +59,7 @@ TEST_F(SwitchTest, BrightnessOutOfRangeQuitsWithExitCodeZero)
         EXPECT_EQ(out.exit_status, 0);
         EXPECT_EQ(out.printed, "\nError in bright_adjustment...........quitting");
         EXPECT_EQ(settings.bright_adjustment, 6);
-        EXPECT_EQ(settings.display_mode, 3) << "nothing after the quitting word is applied";
+        EXPECT_EQ(int(settings.display_mode), 3) << "nothing after the quitting word is applied";
     }
 }
 
@@ -82,45 +82,45 @@ TEST_F(SwitchTest, ValuesInAndOutOfRange)
         {{"d0"}, "", [] { EXPECT_EQ(settings.diffusion_adjustment, 0); }},
         {{"D5", "D11"}, diffusion, [] { EXPECT_EQ(settings.diffusion_adjustment, 5); }},
         {{"D5", "D-1"}, diffusion, [] { EXPECT_EQ(settings.diffusion_adjustment, 5); }},
-        {{"E1"}, "", [] { EXPECT_EQ(settings.expanded_vga, 0); }},
-        {{"e3"}, "", [] { EXPECT_EQ(settings.expanded_vga, 2); }},
-        {{"E37"}, "", [] { EXPECT_EQ(settings.expanded_vga, 2); }},   // only the first character counts
-        {{"E3", "E4"}, display, [] { EXPECT_EQ(settings.expanded_vga, 2); }},
-        {{"E3", "E"}, display, [] { EXPECT_EQ(settings.expanded_vga, 2); }},
+        {{"E1"}, "", [] { EXPECT_EQ(int(settings.expanded_vga), 0); }},
+        {{"e3"}, "", [] { EXPECT_EQ(int(settings.expanded_vga), 2); }},
+        {{"E37"}, "", [] { EXPECT_EQ(int(settings.expanded_vga), 2); }},   // only the first character counts
+        {{"E3", "E4"}, display, [] { EXPECT_EQ(int(settings.expanded_vga), 2); }},
+        {{"E3", "E"}, display, [] { EXPECT_EQ(int(settings.expanded_vga), 2); }},
         // Tseng has no 640x400: whichever comes second is refused.
         {{"M8", "E2"}, tseng, [] {
-             EXPECT_EQ(settings.display_mode, 7);
-             EXPECT_EQ(settings.expanded_vga, 0);
+             EXPECT_EQ(int(settings.display_mode), 7);
+             EXPECT_EQ(int(settings.expanded_vga), 0);
          }},
         {{"E2", "M8"}, tseng, [] {
-             EXPECT_EQ(settings.expanded_vga, 1);
-             EXPECT_EQ(settings.display_mode, 3);
+             EXPECT_EQ(int(settings.expanded_vga), 1);
+             EXPECT_EQ(int(settings.display_mode), 3);
          }},
-        {{"E2", "M9"}, "", [] { EXPECT_EQ(settings.display_mode, 8); }},
-        {{"E3", "M10"}, "", [] { EXPECT_EQ(settings.display_mode, 9); }},   // left to the control screen
-        {{"F2"}, "", [] { EXPECT_EQ(settings.output_type, 1); }},
-        {{"f3"}, "", [] { EXPECT_EQ(settings.output_type, 2); }},
-        {{"F3", "F4"}, "", [] { EXPECT_EQ(settings.output_type, 2); }},
-        {{"F3", "Fx"}, "", [] { EXPECT_EQ(settings.output_type, 2); }},
-        {{"M1"}, "", [] { EXPECT_EQ(settings.display_mode, 0); }},
-        {{"m11"}, "", [] { EXPECT_EQ(settings.display_mode, 10); }},
-        {{"M0"}, display_nl, [] { EXPECT_EQ(settings.display_mode, 3); }},
-        {{"M12"}, display_nl, [] { EXPECT_EQ(settings.display_mode, 3); }},
-        {{"M65541"}, display_nl, [] { EXPECT_EQ(settings.display_mode, 3); }},   // never wraps into range
+        {{"E2", "M9"}, "", [] { EXPECT_EQ(int(settings.display_mode), 8); }},
+        {{"E3", "M10"}, "", [] { EXPECT_EQ(int(settings.display_mode), 9); }},   // left to the control screen
+        {{"F2"}, "", [] { EXPECT_EQ(int(settings.output_type), 1); }},
+        {{"f3"}, "", [] { EXPECT_EQ(int(settings.output_type), 2); }},
+        {{"F3", "F4"}, "", [] { EXPECT_EQ(int(settings.output_type), 2); }},
+        {{"F3", "Fx"}, "", [] { EXPECT_EQ(int(settings.output_type), 2); }},
+        {{"M1"}, "", [] { EXPECT_EQ(int(settings.display_mode), 0); }},
+        {{"m11"}, "", [] { EXPECT_EQ(int(settings.display_mode), 10); }},
+        {{"M0"}, display_nl, [] { EXPECT_EQ(int(settings.display_mode), 3); }},
+        {{"M12"}, display_nl, [] { EXPECT_EQ(int(settings.display_mode), 3); }},
+        {{"M65541"}, display_nl, [] { EXPECT_EQ(int(settings.display_mode), 3); }},   // never wraps into range
         {{"o6"}, "", [] {
-             EXPECT_EQ(settings.color_option, 5);
+             EXPECT_EQ(int(settings.color_option), 5);
              EXPECT_TRUE(settings.optimize_palette);
          }},
         {{"o2"}, "", [] {
-             EXPECT_EQ(settings.color_option, 1);
+             EXPECT_EQ(int(settings.color_option), 1);
              EXPECT_FALSE(settings.optimize_palette);
          }},
         {{"o4", "o0"}, option, [] {
-             EXPECT_EQ(settings.color_option, 3);
+             EXPECT_EQ(int(settings.color_option), 3);
              EXPECT_FALSE(settings.optimize_palette);
          }},
         {{"o7"}, option, [] {
-             EXPECT_EQ(settings.color_option, 0);
+             EXPECT_EQ(int(settings.color_option), 0);
              EXPECT_TRUE(settings.optimize_palette);
          }},
         {{"p2"}, "", [] { EXPECT_EQ(settings.pattern, 1); }},
@@ -162,9 +162,9 @@ TEST_F(SwitchTest, LaterWordsOverrideEarlierOnes)
 {
     Outcome out = parse_words({"M5", "D3", "M7", "D9", "F3", "F1"});
     EXPECT_EQ(out.printed, "");
-    EXPECT_EQ(settings.display_mode, 6);
+    EXPECT_EQ(int(settings.display_mode), 6);
     EXPECT_EQ(settings.diffusion_adjustment, 9);
-    EXPECT_EQ(settings.output_type, 0);
+    EXPECT_EQ(int(settings.output_type), 0);
 }
 
 TEST_F(SwitchTest, EndsWithOrderedViewsABlueScreenAndNoTypeAhead)
@@ -295,18 +295,18 @@ TEST_F(SwitchTest, UnrecognisedWordAnsweredNoGoesOn)
     Outcome out = parse_words({"M5", "/x", "M6"});
     EXPECT_EQ(out.exit_status, -1);
     EXPECT_EQ(out.printed, std::string(question(2)) + "Ignoring argument........continuing\n");
-    EXPECT_EQ(settings.display_mode, 5);
+    EXPECT_EQ(int(settings.display_mode), 5);
 }
 
 TEST_F(SwitchTest, UnrecognisedWordAnsweredYesEnds)
 {
     for (int key : {'y', 'Y'}) {
         win_key_push(key);
-        settings.display_mode = 3;
+        settings.display_mode = DisplayMode(3);
         Outcome out = parse_words({"Q", "M6"});
         EXPECT_EQ(out.exit_status, 0);
         EXPECT_EQ(out.printed, question(1));
-        EXPECT_EQ(settings.display_mode, 3);
+        EXPECT_EQ(int(settings.display_mode), 3);
     }
 }
 

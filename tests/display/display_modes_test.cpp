@@ -36,14 +36,14 @@ const std::vector<ModeCase>& all_modes()
 
 int16_t enter(int16_t mode, int16_t chip = 0)
 {
-    settings.display_mode = mode;
-    settings.expanded_vga = chip;
+    settings.display_mode = DisplayMode(mode);
+    settings.expanded_vga = Chip(chip);
     return set_display_mode();
 }
 
 std::string name(const ModeCase& c) { return "mode " + std::to_string(c.mode) + " chip " + std::to_string(c.chip); }
 
-int16_t colours(int16_t mode) { return DISPLAY_MODE_TABLE[mode].colours; }
+int16_t colours(int16_t mode) { return mode_row(DisplayMode(mode)).colours; }
 
 struct DisplayModes : MachineTest {
     void SetUp() override
@@ -249,18 +249,18 @@ TEST_F(DisplayModes, EveryPixelFollowsTheModeAndChipOfTheMoment)
     ASSERT_EQ(enter(9, 0), 1);
     put_pixel(487, 409, 0x5A);                 // bank 5 through the Video7 registers
     EXPECT_EQ(vga_sequencer_register(0xF6) & 0x0F, 0x05);
-    settings.expanded_vga = 1;
+    settings.expanded_vga = Chip(1);
     put_pixel(0, 0, 0x11);                     // now the Tseng segment register (the
     EXPECT_EQ(tseng_segment_register(), 0x40); // window stays where the Video7 mode has it)
     EXPECT_EQ(get_pixel(0, 0), 0x11);
-    settings.display_mode = 11;                // no such mode: nothing drawn, 0 read
+    settings.display_mode = DisplayMode(11);                // no such mode: nothing drawn, 0 read
     put_pixel(1, 0, 0x22);
     EXPECT_EQ(get_pixel(0, 0), 0);
-    settings.expanded_vga = 3;                 // no such chip either
-    settings.display_mode = 9;
+    settings.expanded_vga = Chip(3);                 // no such chip either
+    settings.display_mode = DisplayMode(9);
     put_pixel(1, 0, 0x22);
     EXPECT_EQ(get_pixel(0, 0), 0);
-    settings.expanded_vga = 0;                 // Video7 again: it selects bank 5 to read
+    settings.expanded_vga = Chip(0);                 // Video7 again: it selects bank 5 to read
     EXPECT_EQ(get_pixel(487, 409), 0x5A);
     EXPECT_EQ(vga_read_window_base(), 5u * 65536);
 }
@@ -373,28 +373,28 @@ TEST_F(DisplayModes, PcxDisplayTypeFollowsModeAndChip)
                                  {7, 7, 7},   {19, -1, 16}, {20, 12, 17}, {21, 13, -1}, {9, 9, 9}};
     for (int16_t mode = 0; mode < 11; ++mode)
         for (int16_t chip = 0; chip < 3; ++chip)
-            EXPECT_EQ(pcx_type_for_mode(mode, chip), expected[mode][chip]) << mode << "/" << chip;
-    EXPECT_EQ(pcx_type_for_mode(8, 3), -1);
-    EXPECT_EQ(pcx_type_for_mode(8, -1), -1);
-    EXPECT_EQ(pcx_type_for_mode(5, 7), 8);       // the chip matters only in modes 7 to 9
-    EXPECT_EQ(pcx_type_for_mode(11, 0), -1);
-    EXPECT_EQ(pcx_type_for_mode(-1, 0), -1);
+            EXPECT_EQ(pcx_type_for_mode(DisplayMode(mode), Chip(chip)), expected[mode][chip]) << mode << "/" << chip;
+    EXPECT_EQ(pcx_type_for_mode(DisplayMode(8), Chip(3)), -1);
+    EXPECT_EQ(pcx_type_for_mode(DisplayMode(8), Chip(-1)), -1);
+    EXPECT_EQ(pcx_type_for_mode(DisplayMode(5), Chip(7)), 8);       // the chip matters only in modes 7 to 9
+    EXPECT_EQ(pcx_type_for_mode(DisplayMode(11), Chip(0)), -1);
+    EXPECT_EQ(pcx_type_for_mode(DisplayMode(-1), Chip(0)), -1);
 }
 
 TEST_F(DisplayModes, SetPcxDisplayTypeSelectsTheTypeOrLeavesIt)
 {
-    settings.display_mode = 8;
-    settings.expanded_vga = 1;
+    settings.display_mode = DisplayMode(8);
+    settings.expanded_vga = Chip(1);
     set_pcx_display_type();
     EXPECT_EQ(pcx_get_display_type(), 12);
-    settings.display_mode = 7;       // Tseng 640x400: the toolkit keeps 12
+    settings.display_mode = DisplayMode(7);       // Tseng 640x400: the toolkit keeps 12
     set_pcx_display_type();
     EXPECT_EQ(pcx_get_display_type(), 12);
-    settings.display_mode = 10;
+    settings.display_mode = DisplayMode(10);
     set_pcx_display_type();
     EXPECT_EQ(pcx_get_display_type(), 9);
-    settings.display_mode = 9;
-    settings.expanded_vga = 2;       // Paradise 800x600: kept as well
+    settings.display_mode = DisplayMode(9);
+    settings.expanded_vga = Chip(2);       // Paradise 800x600: kept as well
     set_pcx_display_type();
     EXPECT_EQ(pcx_get_display_type(), 9);
 }

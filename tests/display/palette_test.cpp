@@ -30,8 +30,8 @@ struct Palette : MachineTest {
     }
     void enter(int16_t mode)
     {
-        settings.display_mode = mode;
-        settings.expanded_vga = 0;
+        settings.display_mode = DisplayMode(mode);
+        settings.expanded_vga = Chip(0);
         ASSERT_EQ(set_display_mode(), 1);
     }
 };

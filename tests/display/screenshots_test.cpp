@@ -37,7 +37,7 @@ int pattern(int x, int y, int width, int height, int colours)
 Rgb expected_colour(int16_t mode, int value)
 {
     if (mode == 10) return value ? Rgb{102, 255, 102} : Rgb{0, 0, 0};
-    if (DISPLAY_MODE_TABLE[mode].colours == 256) {
+    if (mode_row(DisplayMode(mode)).colours == 256) {
         auto e = vga_dac_entry(value);
         return {dac_to_8bit(e[0]), dac_to_8bit(e[1]), dac_to_8bit(e[2])};
     }
@@ -79,11 +79,11 @@ TEST_F(MachineTest, TestPatternInEveryModeRendersInTheRegistersColours)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.display_mode = c.mode;
-        settings.expanded_vga = c.chip;
+        settings.display_mode = DisplayMode(c.mode);
+        settings.expanded_vga = Chip(c.chip);
         ASSERT_EQ(set_display_mode(), 1);
         if (c.mode == 6) set_default_palette();
-        const int w = screen_max_x + 1, h = screen_max_y + 1, n = DISPLAY_MODE_TABLE[c.mode].colours;
+        const int w = screen_max_x + 1, h = screen_max_y + 1, n = mode_row(DisplayMode(c.mode)).colours;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) put_pixel(int16_t(x), int16_t(y), int16_t(pattern(x, y, w, h, n)));
         gfx_set_text_position(2, 3);

@@ -209,5 +209,5 @@ bool InputTest::exists(const std::string& name) const { return std::filesystem::
 int16_t InputTest::open_picture(const char* name)
 {
     std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "%s", name);
-    return picture_open(colour_map_buffer);
+    return picture_open(run_state.picture_name, colour_map_buffer);
 }

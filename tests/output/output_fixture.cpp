@@ -61,8 +61,8 @@ Bytes OutputTest::read_file(const std::string& name) const
 
 void OutputTest::enter_mode(int16_t mode, int16_t chip)
 {
-    settings.display_mode = mode;
-    settings.expanded_vga = chip;
+    settings.display_mode = DisplayMode(mode);
+    settings.expanded_vga = Chip(chip);
     ASSERT_EQ(set_display_mode(), 1) << "mode " << mode;
     set_pcx_display_type();
 }

@@ -1,32 +1,22 @@
-#include "screen/mouse_cursor.h"
+#include "core/mouse_calls.h"
 
 #include "core/settings.h"
 #include "platform/machine.h"
-
-constexpr uint8_t MOUSE_INTERRUPT = 0x33;
-
-Regs mouse_driver(uint16_t function, uint16_t bx, uint16_t cx, uint16_t dx)
-{
-    Regs regs;
-    regs.ax = function;
-    regs.bx = bx;
-    regs.cx = cx;
-    regs.dx = dx;
-    int86(MOUSE_INTERRUPT, regs);
-    return regs;
-}
+#include "platform/mouse.h"
 
 namespace {
 
 Regs mouse_call(uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
 {
     if (!run_state.mouse_present) return Regs{};
-    return mouse_driver(function, bx, cx, dx);
+    return mouse_function(function, bx, cx, dx);
 }
 
 }  // namespace
 
 void hide_mouse() { mouse_call(2); }
+
+void reset_mouse() { mouse_call(0); }
 
 void show_mouse() { mouse_call(1); }
 

@@ -1,0 +1,452 @@
+// The row routines: one screen row of a display mode from one source row,
+// cell by cell along the frame grid's columns.
+#include "convert/row_routines.h"
+
+#include "board/card_check.h"
+#include "convert/colour_reduction.h"
+#include "convert/converter.h"
+#include "convert/source_pixels.h"
+#include "convert/view_math.h"
+#include "convert/views.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/state_reset.h"
+#include "display/display_modes.h"
+#include "display/palette.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <type_traits>
+
+int16_t search_colours = 256;
+bool plain_row_loops = true;
+
+namespace {
+
+// The right-edge fill runs only when the whole frame is drawn at full size.
+bool whole_frame_drawn()
+{
+    return draw_window.last_column == frame_extent.last_column && draw_window.last_row == frame_extent.last_row &&
+           settings.zoom_mode != 2;
+}
+
+void put_mapped(int16_t x, int16_t y, uint8_t entry)
+{
+    put_pixel(x, y, palette_map[entry]);
+}
+
+// The rest of the screen row, from draw_column on, in entry 0 of the last
+// cell; with `two_rows` the row below too, where the screen has it.
+void fill_right_edge(int16_t row, const uint8_t* cell, bool two_rows)
+{
+    if (!whole_frame_drawn()) return;
+    const bool second = two_rows && row + 1 <= screen_max_y;
+    for (; draw_column <= screen_max_x; ++draw_column) {
+        put_mapped(draw_column, row, cell[0]);
+        if (second) put_mapped(draw_column, int16_t(row + 1), cell[0]);
+    }
+}
+
+// The Hercules fill repeats the last cell's entries in the order its
+// two-row layout uses, two rows at a time.
+void fill_right_edge_herc(int16_t row, const uint8_t* cell)
+{
+    if (!whole_frame_drawn()) return;
+    static const uint8_t order[6] = {4, 1, 0, 5, 2, 3};
+    int next = 0;
+    for (; draw_column <= screen_max_x; ++draw_column) {
+        put_mapped(draw_column, row, cell[order[next]]);
+        put_mapped(draw_column, int16_t(row + 1), cell[order[next + 1]]);
+        next = (next + 2) % 6;
+    }
+}
+
+// The source column of every grid column a row walk visits. The scale and
+// the window stay as they are through a conversion, so the columns are worked
+// out once for all its rows, again only when one of them changes.
+struct ColumnSources {
+    double scale = 0;
+    int16_t origin = 0, first = 0, last = -1, step = 0;
+    bool through_last = false;
+    int count = 0;
+    std::array<int16_t, 65536> column{};
+};
+ColumnSources column_sources;
+
+const ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
+{
+    ColumnSources& t = column_sources;
+    const int16_t first = frame_extent.first_column, last = frame_extent.last_column;
+    // A NaN scale never equals itself: such a table is remade, which is still right.
+    if (t.scale == draw_scale && t.origin == draw_window.first_column && t.first == first && t.last == last &&
+        t.step == column_step && t.through_last == through_last)
+        return t;
+    t.scale = draw_scale;
+    t.origin = draw_window.first_column;
+    t.first = first;
+    t.last = last;
+    t.step = column_step;
+    t.through_last = through_last;
+    t.count = 0;
+    for (int gx = first; through_last ? gx <= last : gx < last; gx += column_step)
+        t.column[size_t(t.count++)] = source_x(int16_t(gx));
+    return t;
+}
+
+// Walks the frame grid columns of one row: `cell_at` (gx, sx, c, column)
+// reads the block at source column sx, builds the cell and places it from
+// screen column `column` on, which it advances; draw_column follows it.
+// `through_last` takes the frame's last column too; `lookahead` stops a block
+// whose extra columns would pass the drawn window.
+template <typename CellAt>
+void walk_columns(int16_t column_step, bool through_last, int16_t lookahead, CellAt cell_at)
+{
+    draw_column = 0;
+    int16_t column = 0;
+    const ColumnSources& sources = grid_column_sources(column_step, through_last);
+    const int limit = draw_window.last_column - lookahead;
+    const int count = sources.count;
+    const int first = sources.first;
+    const int16_t* source = sources.column.data();
+    for (int c = 0; c < count; ++c) {
+        const int16_t sx = source[c];
+        if (sx > limit) break;
+        cell_at(int16_t(first + c * column_step), sx, c, column);
+        draw_column = column;
+    }
+}
+
+struct Block {
+    uint8_t r = 0, g = 0, b = 0;
+    int key = -1;   // colour_cache_key(r, g, b) where it came cheaper, else -1
+};
+
+// The blocks of one row routine's source row.
+template <int count, bool plain>
+struct Blocks {
+    BlockRow<count, plain> row;
+
+    explicit Blocks(int16_t s) : row(s) {}
+    [[gnu::always_inline]] Block at(int16_t sx)
+    {
+        Block block;
+        if constexpr (count == 1 && plain) {
+            // A single pixel's components are its 5-bit fields doubled: without
+            // a brightness adjustment the cache key is the colour word itself.
+            if (const uint16_t* held = row.held_words(sx, 0)) {
+                const uint16_t word = held[sx];
+                BlockSums sums;
+                sums.add(word);
+                row.components(sums, block.r, block.g, block.b);
+                block.key = word & 0x7FFF;
+                return block;
+            }
+        }
+        row.components(row.sums_at(sx), block.r, block.g, block.b);
+        return block;
+    }
+};
+
+// A row is plain when none of brightness adjustment, diffusion and line art
+// is set, as in most conversions. Plain rows get loops of their own in which
+// those settings are constants: the tests of them drop out of every cell.
+bool plain_row()
+{
+    return plain_row_loops && settings.bright_adjustment == 0 && settings.diffusion_adjustment == 0 && !line_art();
+}
+
+// Runs a row routine's body with `plain` (std::true_type or std::false_type)
+// saying whether the row is plain.
+template <typename Body>
+int16_t with_row_kind(Body body)
+{
+    return plain_row() ? body(std::true_type{}) : body(std::false_type{});
+}
+
+// What every cell of a row shares, read once at the row's start.
+template <bool plain>
+struct RowCells {
+    int16_t row;
+    int phase;           // cell_phase(row)
+    bool line_art_set;
+    bool diffusion_set;
+    int16_t ncolours;    // colours of the nearest-colour search
+    PutPixelRoutine put;
+
+    RowCells(int16_t screen_row, int16_t colours)
+        : row(screen_row), phase(cell_phase(screen_row)), line_art_set(!plain && line_art()),
+          diffusion_set(!plain && settings.diffusion_adjustment != 0), ncolours(colours), put(put_pixel_routine())
+    {
+    }
+    bool art() const { return !plain && line_art_set; }
+    template <int len>
+    [[gnu::always_inline]] void colours(const Block& k, uint8_t* cell, int16_t sx, int16_t column_step) const
+    {
+        cell_colours_of(k.r, k.g, k.b, cell, len, sx, column_step, ncolours, !plain && diffusion_set, k.key);
+    }
+    template <int n>
+    [[gnu::always_inline]] void place(int16_t& column, const uint8_t* cell) const
+    {
+        place_cell_of<n>(column, row, phase, cell, put);
+    }
+    // place<n_first> when `first`, else place<n_other>.
+    template <int n_first, int n_other>
+    [[gnu::always_inline]] void place_either(bool first, int16_t& column, const uint8_t* cell) const
+    {
+        if (first)
+            place<n_first>(column, cell);
+        else
+            place<n_other>(column, cell);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Row routines: one screen row from source row s.
+// ---------------------------------------------------------------------------
+
+// CGA rows: 4-pixel blocks in intensity patterns of 2 and 3 pixels, by row
+// and cell parity (mode 0 starts with 2, mode 1 with 3), or line art.
+template <int even_cells, uint8_t (*art_colour)(uint8_t, uint8_t, uint8_t)>
+int16_t cga_row(int16_t s, int16_t column_step, int16_t row, int16_t lookahead)
+{
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, 0);
+        Blocks<4, plain> blocks(s);
+        walk_columns(column_step, false, lookahead, [&](int16_t, int16_t sx, int c, int16_t& column) {
+            const Block k = blocks.at(sx);
+            const bool even = (s + c) % 2 == 0;
+            constexpr int odd_cells = 5 - even_cells;
+            if (cells.art())
+                std::fill_n(cell, 3, art_colour(k.r, k.g, k.b));
+            else
+                pattern_cell(int16_t(even ? even_cells : odd_cells), uint8_t(k.r / 2), uint8_t(k.g / 2), cell);
+            cells.template place_either<even_cells, odd_cells>(even, column, cell);
+        });
+        fill_right_edge(row, cell, false);
+        return poll_abort_or_save();
+    });
+}
+
+// CGA 320 x 200, 4 colours.
+int16_t cga_intensity_pattern_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return cga_row<2, line_art_cga4>(s, column_step, row, 4);
+}
+
+// CGA 640 x 200, 2 colours.
+int16_t cga_black_white_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return cga_row<3, line_art_mono>(s, column_step, row, 0);
+}
+
+// EGA 16-colour rows of modes 2, 3 and 4: nearest-colour cells of `len` 3
+// or 2 (mode 2: 6 or 4 from a wider block), line art of `art_entries`.
+template <int block, int len_even, int len_odd, int art_entries>
+int16_t ega_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, 16);
+        Blocks<block, plain> blocks(s);
+        walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
+            const Block k = blocks.at(sx);
+            const bool even = (s + c) % 2 == 0;
+            if (cells.art())
+                std::fill_n(cell, art_entries, line_art_ega(k.r, k.g, k.b));
+            else if (even)
+                cells.template colours<len_even>(k, cell, sx, column_step);
+            else
+                cells.template colours<len_odd>(k, cell, sx, column_step);
+            cells.template place_either<3, 2>(even, column, cell);
+        });
+        fill_right_edge(row, cell, false);
+        return poll_abort_or_save();
+    });
+}
+
+// EGA 320 x 200.
+int16_t ega_wide_cell_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return ega_row<8, 6, 4, 6>(s, column_step, row);
+}
+
+// EGA 640 x 200.
+int16_t ega_cell_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return ega_row<2, 3, 2, 6>(s, column_step, row);
+}
+
+// EGA 640 x 350: line art of three entries.
+int16_t ega_cell_row_art_3(int16_t s, int16_t column_step, int16_t row)
+{
+    return ega_row<2, 3, 2, 3>(s, column_step, row);
+}
+
+// VGA 320 x 200 x 256: one pixel per grid column, and an extra pixel from
+// the next source column wherever draw_column reaches a multiple of 5, so
+// that 256 grid columns fill 319 screen columns.
+int16_t vga_stretched_pixel_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, 256);
+        Blocks<4, plain> blocks(s);
+        walk_columns(column_step, true, 0, [&](int16_t, int16_t sx, int, int16_t& column) {
+            const Block k = blocks.at(sx);
+            cells.template colours<1>(k, cell, sx, column_step);
+            cells.template place<1>(column, cell);
+            if (column % 5 == 0) {
+                const int16_t next = int16_t(sx + 1);
+                const Block extra = blocks.at(next);
+                cells.template colours<1>(extra, cell, next, column_step);
+                cells.template place<1>(column, cell);
+            }
+        });
+        fill_right_edge(row, cell, false);
+        return poll_abort_or_save();
+    });
+}
+
+// Rows of wide and narrow cells, `is_wide` (gx, c) telling which; line art
+// asks the search for `art_len` entries and spreads the first over the cell.
+template <int block, int wide_len, int narrow_len, int art_len, typename IsWide>
+int16_t two_width_row(int16_t s, int16_t column_step, int16_t row, bool fill_two_rows, IsWide is_wide)
+{
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, search_colours);
+        Blocks<block, plain> blocks(s);
+        walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int c, int16_t& column) {
+            const Block k = blocks.at(sx);
+            const bool wide = is_wide(gx, c);
+            if (cells.art()) {
+                cells.template colours<art_len>(k, cell, sx, column_step);
+                std::fill_n(cell + 1, wide_len - 1, cell[0]);
+            } else if (wide) {
+                cells.template colours<wide_len>(k, cell, sx, column_step);
+            } else {
+                cells.template colours<narrow_len>(k, cell, sx, column_step);
+            }
+            cells.template place_either<wide_len, narrow_len>(wide, column, cell);
+        });
+        fill_right_edge(row, cell, fill_two_rows);
+        return poll_abort_or_save();
+    });
+}
+
+// VGA 640 x 480 x 16.
+int16_t vga_16_cell_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return two_width_row<2, 3, 2, 3>(s, column_step, row, false,
+                                              [](int16_t, int c) { return c % 2 == 0; });
+}
+
+// Super VGA 640 wide: 511 grid columns, every fourth cell two pixels wide,
+// chosen by the cell counter (mode 7) or the grid column (mode 8).
+template <bool by_grid_column>
+int16_t svga_640_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return two_width_row<1, 2, 1, 1>(s, column_step, row, !by_grid_column, [](int16_t gx, int c) {
+        return (by_grid_column ? gx % 4 : c % 4) == 0;
+    });
+}
+
+int16_t svga_640_row_by_cell(int16_t s, int16_t column_step, int16_t row)
+{
+    return svga_640_row<false>(s, column_step, row);
+}
+
+int16_t svga_640_row_by_column(int16_t s, int16_t column_step, int16_t row)
+{
+    return svga_640_row<true>(s, column_step, row);
+}
+
+// Super VGA 800 x 600: cells of 3 pixels at every 16th grid column, 2 at
+// the other even ones, 1 at the odd ones: 511 grid columns make 799 pixels.
+int16_t svga_800_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        const RowCells<plain> cells(row, search_colours);
+        Blocks<1, plain> blocks(s);
+        walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int, int16_t& column) {
+            const Block k = blocks.at(sx);
+            if (cells.art()) {
+                cells.template colours<1>(k, cell, sx, column_step);
+                std::fill_n(cell + 1, 7, cell[0]);
+            }
+            if (gx % 2 != 0) {
+                if (!cells.art()) cells.template colours<1>(k, cell, sx, column_step);
+                cells.template place<1>(column, cell);
+            } else if (gx % 16 != 0) {
+                if (!cells.art()) cells.template colours<2>(k, cell, sx, column_step);
+                cells.template place<2>(column, cell);
+            } else {
+                if (!cells.art()) cells.template colours<3>(k, cell, sx, column_step);
+                cells.template place<3>(column, cell);
+            }
+        });
+        fill_right_edge(row, cell, false);
+        return poll_abort_or_save();
+    });
+}
+
+// Hercules 720 x 348: cells of 3 x 2 pixels; every 16th cell is left out,
+// so 256 grid columns make 240 cells, 720 pixels.
+int16_t hercules_row(int16_t s, int16_t column_step, int16_t row)
+{
+    return with_row_kind([&](auto plain) {
+        uint8_t cell[8] = {};
+        uint8_t placed[8] = {};
+        const RowCells<plain> cells(row, 0);
+        Blocks<4, plain> blocks(s);
+        walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
+            const Block k = blocks.at(sx);
+            if (cells.art())
+                std::fill_n(cell, 6, line_art_mono(k.r, k.g, k.b));
+            else
+                std::copy_n(herc_levels[herc_level(k.r, k.g, k.b)], 6, cell);
+            if (c % 16 == 0) return;
+            cells.template place<6>(column, cell);
+            std::copy_n(cell, 6, placed);
+        });
+        fill_right_edge_herc(row, placed);
+        return poll_abort_or_save();
+    });
+}
+
+// By RowDrawing, the column of the display-mode table.
+constexpr RowRoutine ROW_ROUTINES[] = {
+    nullptr,
+    cga_intensity_pattern_row,
+    cga_black_white_row,
+    ega_wide_cell_row,
+    ega_cell_row,
+    ega_cell_row_art_3,
+    vga_stretched_pixel_row,
+    vga_16_cell_row,
+    svga_640_row_by_cell,
+    svga_640_row_by_column,
+    svga_800_row,
+    hercules_row,
+};
+static_assert(std::size(ROW_ROUTINES) == size_t(RowDrawing::HERCULES_CELLS) + 1);
+
+void reset_row_routines()
+{
+    search_colours = 256;
+    plain_row_loops = true;
+    column_sources.step = 0;   // no row walk has a step of 0: the next one makes its table
+    column_sources.count = 0;
+}
+PAVO_STATE_RESET(reset_row_routines);
+
+}  // namespace
+
+RowRoutine row_routine(RowDrawing drawing)
+{
+    const size_t k = size_t(drawing);
+    return k < std::size(ROW_ROUTINES) ? ROW_ROUTINES[k] : nullptr;
+}

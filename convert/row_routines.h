@@ -1,0 +1,30 @@
+// The row routines: each draws one screen row of its display mode from one
+// source row, reading a block of source pixels per cell of the frame grid,
+// reducing it and placing the cell. The mode walkers (converter.cpp) call
+// them row by row; the display-mode table says which a mode uses.
+#pragma once
+
+#include "core/settings.h"
+#include "display/mode_table.h"
+
+#include <cstdint>
+
+// Draws screen row `row` from source row `s`, cells `column_step` grid
+// columns apart: 0 go on, else the abort-or-save poll's answer.
+using RowRoutine = int16_t (*)(int16_t s, int16_t column_step, int16_t row);
+RowRoutine row_routine(RowDrawing drawing);
+
+// Colours the nearest-colour search of the VGA modes works against, as the
+// palette preparation of the conversion leaves them.
+extern int16_t search_colours;
+
+// Rows without brightness adjustment, diffusion or line art take loops of
+// their own in which those settings are constants; false sends them through
+// the loops every other row takes, which draw the same. True at start-up.
+extern bool plain_row_loops;
+
+inline bool line_art()
+{
+    constexpr int16_t LINE_ART = 1;
+    return settings.pattern == LINE_ART;
+}
