@@ -97,6 +97,7 @@ volatile sig_atomic_t modes_set_for_signal = 0;
 int signal_fd = -1;
 termios signal_saved{};
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t resumed = 0;     // set again after a stop (Ctrl-Z, fg)
 
 // SIGTERM and SIGHUP (the terminal has gone: an SSH connection dropped) end
 // the run as EXIT does, at the program's next look at its input; the same
@@ -106,7 +107,7 @@ constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIG
 constexpr int ORDERLY_ENDING_SIGNALS = 2;
 constexpr unsigned EXIT_GRACE_SECONDS = 3;
 struct sigaction previous_actions[std::size(ENDING_SIGNALS)];
-struct sigaction previous_winch;
+struct sigaction previous_winch, previous_stop;
 volatile sig_atomic_t exit_requested = 0;   // the signal that asked
 
 uint64_t now_ms()
@@ -133,17 +134,42 @@ void flush()
     term.out.clear();
 }
 
-// Async-signal-safe: write() and tcsetattr() only.
+// Async-signal-safe: write() and tcsetattr() only. True when the modes were set.
+bool leave_modes_from_signal()
+{
+    if (!modes_set_for_signal) return false;
+    modes_set_for_signal = 0;
+    ssize_t ignored = ::write(signal_fd, LEAVE_MODES, sizeof LEAVE_MODES - 1);
+    (void)ignored;
+    tcsetattr(signal_fd, TCSADRAIN, &signal_saved);
+    return true;
+}
+
 void restore_on_signal(int number)
 {
-    if (modes_set_for_signal) {
-        modes_set_for_signal = 0;
-        ssize_t ignored = ::write(signal_fd, LEAVE_MODES, sizeof LEAVE_MODES - 1);
-        (void)ignored;
-        tcsetattr(signal_fd, TCSADRAIN, &signal_saved);
-    }
+    leave_modes_from_signal();
     signal(number, SIG_DFL);
     raise(number);
+}
+
+// Ctrl-Z: the terminal is given back while the run is stopped, and taken
+// again (and the screen drawn whole) when it goes on.
+void suspend(int number)
+{
+    const int saved_errno = errno;
+    const bool had_modes = leave_modes_from_signal();
+    signal(number, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, number);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(number);                       // stopped here until SIGCONT
+    struct sigaction again{};
+    again.sa_handler = suspend;
+    sigemptyset(&again.sa_mask);
+    sigaction(number, &again, nullptr);
+    if (had_modes) resumed = 1;
+    errno = saved_errno;
 }
 
 void request_exit(int number)
@@ -175,6 +201,11 @@ void install_signal_handlers()
     sigemptyset(&winch.sa_mask);
     winch.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &winch, &previous_winch);
+    struct sigaction stop{};
+    stop.sa_handler = suspend;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &previous_stop);
+    if (previous_stop.sa_handler == SIG_IGN) sigaction(SIGTSTP, &previous_stop, nullptr);
 }
 
 void remove_signal_handlers()
@@ -182,6 +213,7 @@ void remove_signal_handlers()
     alarm(0);
     for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
     sigaction(SIGWINCH, &previous_winch, nullptr);
+    sigaction(SIGTSTP, &previous_stop, nullptr);
 }
 
 void read_size()
@@ -199,8 +231,7 @@ void read_size()
 }
 
 // Raw input: no line editing, no echo, bytes as they come, Ctrl-S and
-// Ctrl-Q as keys; Ctrl-C and Ctrl-\ still signal, Ctrl-Z is a key (a
-// stopped run would leave the terminal in our modes).
+// Ctrl-Q as keys; Ctrl-C, Ctrl-\ and Ctrl-Z still signal.
 void set_modes()
 {
     if (term.modes_set) return;
@@ -210,7 +241,6 @@ void set_modes()
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     modes_set_for_signal = 1;
     tcsetattr(term.fd, TCSADRAIN, &raw);
     write_all(term.fd, ENTER_MODES, sizeof ENTER_MODES - 1);
@@ -643,6 +673,12 @@ void service(int wait_ms)
         if (exit_requested == SIGHUP) term.hung_up = true;
         leave_modes();
         dos_program_exit();
+    }
+    if (resumed) {
+        resumed = 0;
+        term.modes_set = false;
+        set_modes();
+        read_size();
     }
     if (!term.modes_set) return;
     refresh(wait_ms > 0);

@@ -212,6 +212,26 @@ TEST_F(TerminalInTmux, SignalsThatEndTheRunGiveTheTerminalBack)
     }
 }
 
+TEST_F(TerminalInTmux, CtrlZGivesTheTerminalBackUntilTheRunGoesOn)
+{
+    start_shell(80, 25);
+    // The shell's own job control: in an interactive sh, pavo as its job.
+    type_line("set -m");
+    type_line("clear; env PAVO_BOARD=absent PAVO_DRIVES=C=" + (root / "C").string() + " " + std::string(PAVO_BINARY));
+    ASSERT_TRUE(wait_for(WARNING)) << screen();
+    tmux("send-keys -t pavo C-z");
+    ASSERT_TRUE(wait_for("shell>")) << screen();
+    expect_clean_terminal();
+    type_line("fg");
+    ASSERT_TRUE(wait_for(WARNING)) << screen();
+    EXPECT_EQ(modes().substr(0, 4), "1 1 ");
+    tmux("send-keys -t pavo x");
+    // Once the run has given the terminal back, the shell reads again.
+    for (int i = 0; i < 200 && modes() != "0 0 1\n"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    type_line("echo \"status $?\"");
+    expect_terminal_given_back("0");
+}
+
 // A batch run asked to show its screen: the picture is shown while it
 // converts, and the files are the same as a headless run's.
 TEST_F(TerminalInTmux, ABatchRunOnTheTerminalWritesWhatAHeadlessRunWrites)
