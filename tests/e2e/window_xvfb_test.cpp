@@ -222,3 +222,37 @@ TEST_F(WindowTest, TheBoardsMonitorShowsLiveVideoDuringAGrabAndTheOutlines)
     EXPECT_GT(changed, 400);
     EXPECT_LT(changed, 2 * (201 + 151));
 }
+
+TEST_F(WindowTest, F11SavesTheWindowAndF12ShowsOrHidesTheBoardsMonitor)
+{
+    fresh_machine(config);
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F11;
+    push(key);
+    push(key);
+    let_the_window_look();
+    std::filesystem::current_path(was);
+    RgbImage first, second;
+    ASSERT_TRUE(read_png_file(dir / "pavo001.png", first));
+    ASSERT_TRUE(read_png_file(dir / "pavo002.png", second));   // the next free name
+    const WindowLayout both = layout();
+    EXPECT_EQ(first.width, both.width);
+    EXPECT_EQ(first.height, both.height);
+    EXPECT_EQ(keyboard_buffered(), 0);   // the program never sees the window's own keys
+
+    key.key.keysym.sym = SDLK_F12;
+    push(key);
+    let_the_window_look();
+    const WindowLayout alone = window_layout(choose_pc_height(1920, 1080 - 40, true), false);
+    RgbImage shot = screenshot();
+    EXPECT_EQ(shot.width, alone.width);
+    EXPECT_EQ(shot.height, alone.height);
+    push(key);
+    let_the_window_look();
+    shot = screenshot();
+    EXPECT_EQ(shot.width, both.width);
+    EXPECT_EQ(keyboard_buffered(), 0);
+}
