@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -121,6 +122,7 @@ namespace {
     X(SDL_DestroyRenderer) \
     X(SDL_DestroyTexture) \
     X(SDL_DestroyWindow) \
+    X(SDL_GetCurrentVideoDriver) \
     X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetError) \
     X(SDL_GetModState) \
@@ -572,6 +574,15 @@ void open_window()
     if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0)
         throw MachineFault(std::string("PAVO_DISPLAY=window: cannot open a window: ") + sdl.SDL_GetError() +
                            " (PAVO_DISPLAY=terminal or none need no window system)");
+    // Without a window system SDL falls back on drivers that show nothing;
+    // they serve only where the person asked for them (SDL_VIDEODRIVER).
+    const char* driver = sdl.SDL_GetCurrentVideoDriver();
+    const std::string driver_name = driver ? driver : "";
+    if ((driver_name == "offscreen" || driver_name == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        sdl.SDL_Quit();
+        throw MachineFault("PAVO_DISPLAY=window: there is no window system to show the window on (neither DISPLAY "
+                           "nor WAYLAND_DISPLAY is set); PAVO_DISPLAY=terminal or none need none");
+    }
     win.board_shown = vision16_present();
     SDL_Rect usable{0, 0, 1920, 1080};
     sdl.SDL_GetDisplayUsableBounds(0, &usable);

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace {
@@ -255,4 +256,23 @@ TEST_F(WindowTest, F11SavesTheWindowAndF12ShowsOrHidesTheBoardsMonitor)
     shot = screenshot();
     EXPECT_EQ(shot.width, both.width);
     EXPECT_EQ(keyboard_buffered(), 0);
+}
+
+TEST(WindowWithoutWindowSystem, TheRunIsRefusedWithAMessageInsteadOfAnInvisibleWindow)
+{
+    // SDL would fall back on its offscreen driver, which shows nothing.
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = std::getenv(name)) saved[name] = v;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    MachineConfig config;
+    config.display = "window";
+    try {
+        fresh_machine(config);
+        ADD_FAILURE() << "a window was opened without a window system";
+    } catch (const MachineFault& e) {
+        EXPECT_NE(std::string(e.what()).find("no window system"), std::string::npos) << e.what();
+    }
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    fresh_machine();
 }
