@@ -52,7 +52,18 @@ constexpr const char* HELP_TEXT =
     "  PAVO_CLOCK    real | virtual\n"
     "  EV680         board port, memory window and video parameters\n"
     "  PAVO_DISK_FREE  bytes free per drive, e.g. C=100000 (a small disk for trials)\n"
-    "  TSTAMP        postage stamp size, a fraction above 0 up to 1 (default 0.2)\n";
+    "  TSTAMP        postage stamp size, a fraction above 0 up to 1 (default 0.2)\n"
+    "  TMPDIR        where a run-length picture's private work file is made (/tmp)\n"
+    "\n"
+    "Exit status:\n"
+    "  0    a batch run wrote its output file; an interactive run ended\n"
+    "  1    a switch ended the run (\"...quitting\", or \"y\" to the quit question;\n"
+    "       also a display mode the monochrome adapter cannot show)\n"
+    "  2    a PAVO_ variable, the drive mapping, PAVO_SCRIPT or PAVO_VIDEO refused\n"
+    "  3    the machine could not go on (input that cannot come)\n"
+    "  4    the picture could not be read\n"
+    "  5    the output file was not written (a failed or refused save, an abort)\n"
+    "  128+n  ended by signal n (SIGINT 130, SIGTERM 143, SIGHUP 129)\n";
 
 }  // namespace
 

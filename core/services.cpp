@@ -1,6 +1,7 @@
 #include "core/services.h"
 
 #include "board/board_library.h"
+#include "core/exit_status.h"
 #include "core/mouse_calls.h"
 #include "core/prompt_area.h"
 #include "core/settings.h"
@@ -76,5 +77,5 @@ void exit_program()
     win_key_flush();
     if (!run_state.board_active) picture_close();
     pcx_shutdown();
-    dos_exit(0);
+    dos_exit(exit_status);
 }

@@ -5,6 +5,8 @@
 #include "board/card_check.h"
 #include "convert/colour_reduction.h"
 #include "convert/converter.h"
+#include "core/batch_names.h"
+#include "core/exit_status.h"
 #include "core/parameter_file.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -146,15 +148,20 @@ const bool run_exit_installed = (set_exit_steps(leave_run), true);
 
 void run_batch(int argc, char** argv)
 {
+    exit_status = EXIT_NOT_WRITTEN;
     run_state.batch_mode = TRUE_FLAG;
     run_state.card_present = 0;
     run_state.board_active = 0;
     picture_list.dir_selected = 0;
     parse_switches(argc, argv);
+    refuse_mode_the_adapter_cannot_show();
     card_check();
 
-    const bool loaded = set_picture_name(argv[1]) && load_picture(run_state.picture_name) == 0;
+    char picture[NAMELENGTH + PATHLENGTH];
+    batch_picture_name(argv[1], picture);
+    const bool loaded = set_picture_name(picture) && load_picture(run_state.picture_name) == 0;
     if (!loaded) {
+        exit_status = EXIT_PICTURE;
         dos_printf("Can't locate and open picture.......quitting");
         win_wait_ticks(50);
         exit_program();
@@ -163,26 +170,29 @@ void run_batch(int argc, char** argv)
 
     // The writers form the output name from the picture's name; the PIK
     // writers shorten the buffer they are given to the bare base name.
-    char name[NAMELENGTH];
-    std::strcpy(name, run_state.picture_name);
+    char name[NAMELENGTH + PATHLENGTH];
+    const char* directory = batch_output_name(name);
+    int16_t written = -1;
     switch (settings.output_type) {
     case OutputType::PIK:
         if (current_mode().pik == PikLayout::DISPLAY_MEMORY)
-            write_pik_text_segment(name);
+            written = write_pik_text_segment(name, directory);
         else
-            write_pik_planar(name);
+            written = write_pik_planar(name, directory);
         break;
     case OutputType::PCX:
-        write_pcx(name);
+        written = write_pcx(name);
         break;
     case OutputType::GIF:
         // A GIF that could not be written is said so; a batch run has nobody
         // to press a key, so it does not wait.
-        if (write_gif(name) != 0) dos_printf("problem saving GIF file\n");
+        written = write_gif(name);
+        if (written != 0) dos_printf("problem saving GIF file\n");
         break;
     default:
         break;
     }
+    if (written == 0) exit_status = EXIT_DONE;
 }
 
 bool is_batch_command_line(int argc, char** argv) { return argc >= 2 && argv[argc - 1][0] != '/'; }
@@ -198,6 +208,10 @@ int pavo_main(int argc, char** argv)
     frame_setup();
     build_square_table();
     read_start_directory();
+    // A host path of an existing picture (from the shell's completion) is
+    // seen through a drive made for its directory; "/F" stays a switch.
+    static char host_picture[NAMELENGTH];
+    if (argc >= 2 && dos_map_host_file(argv[1], host_picture, sizeof host_picture)) argv[1] = host_picture;
     first_argument_switches(argc, argv);
 
     if (is_batch_command_line(argc, argv)) {

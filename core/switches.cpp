@@ -2,6 +2,7 @@
 #include "core/switches.h"
 
 #include "convert/views.h"
+#include "core/exit_status.h"
 #include "core/settings.h"
 #include "core/services.h"
 #include "display/mode_table.h"
@@ -139,6 +140,7 @@ void set_directory(char* path, const char* text, const PathSwitch& messages)
 
 [[noreturn]] void quit_with(const char* message)
 {
+    exit_status = EXIT_SWITCH_QUIT;
     dos_printf("%s", message);
     beep();
     win_wait_ticks(50);
@@ -164,7 +166,10 @@ void unrecognised(int number)
     for (long polls = 0; !win_key_waiting();)
         if (++polls == 50000) win_key_push('n');
     int key = win_key_read();
-    if (key == 'y' || key == 'Y') exit_program();
+    if (key == 'y' || key == 'Y') {
+        exit_status = EXIT_SWITCH_QUIT;
+        exit_program();
+    }
     beep();
     dos_printf("Ignoring argument........continuing\n");
     win_wait_ticks(50);
@@ -276,4 +281,10 @@ int16_t parse_switches(int count, const char* const* words)
     win_clear(WHITE, BLUE);
     win_key_flush();
     return 0;
+}
+
+void refuse_mode_the_adapter_cannot_show()
+{
+    if (win_colour_adapter() || settings.display_mode == DisplayMode::HERCULES) return;
+    quit_with("\nOnly Hercules (M11) can be shown with a monochrome adapter...........quitting\n");
 }

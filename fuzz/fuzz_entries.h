@@ -311,7 +311,7 @@ inline std::string targa(const uint8_t* data, size_t size)
         picture_close();
     });
     if (!returned) return "opening a picture ended the program";
-    if (problem.empty() && file_exists(WORK_FILE)) problem = "pavo.bak is left after the picture was closed";
+    if (problem.empty() && file_exists("pavo.bak")) problem = "pavo.bak is left after the picture was closed";
     return problem;
 }
 
@@ -866,7 +866,7 @@ inline std::string batch(const uint8_t* data, size_t size)
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     if (survives_exit([&] { pavo_main(int(words.size()), argv.data()); })) return "the batch run returned instead of ending";
-    if (file_exists(WORK_FILE)) return "pavo.bak is left after the batch run";
+    if (file_exists("pavo.bak")) return "pavo.bak is left after the batch run";
     return "";
 }
 

@@ -159,15 +159,17 @@ int16_t expand_picture()
         win_key_read();
         close_window(window);
         if (work != -1) dos_close(work);
-        dos_delete(WORK_FILE);
         dos_close(r.picture_handle);
         r.picture_handle = -1;
         return -2;
     };
-    if (int64_t(pairs) * out_bytes > WORK_FILE_LIMIT_BYTES) return disk_full();
+    if (int64_t(pairs) * out_bytes > WORK_FILE_LIMIT_BYTES) {
+        dos_report_cause("the picture would expand to %lld bytes, more than the work file's limit of %lld",
+                         (long long)(int64_t(pairs) * out_bytes), (long long)WORK_FILE_LIMIT_BYTES);
+        return disk_full();
+    }
 
-    work = dos_create(WORK_FILE);
-    if (work == -1) work = dos_create_new(WORK_FILE);
+    work = dos_create_work_file();
     for (int32_t pair = 0; pair < pairs; ++pair) {
         picture_read_next_pair();
         // An unusable work-file handle falls short here too and takes the same path.

@@ -1,6 +1,7 @@
 // Run-length TARGA pictures (types 9, 10, 11): a buffered packet decoder and
-// the one-time expansion of the open picture into the plain work file
-// "pavo.bak", which the reader can then seek in.
+// the one-time expansion of the open picture into the plain work file,
+// which the reader can then seek in. The work file is the run's own: no
+// other run and no file of the user's ("pavo.bak" among them) is touched.
 //
 // Packets: a header byte (bit 7 set: run, clear: raw; bits 0..6 the pixel
 // count minus one), then one pixel for a run or the count's pixels for a raw
@@ -12,7 +13,6 @@
 
 constexpr int PACKET_BLOCK_BYTES = 8192;      // input block tried first
 constexpr int PACKET_BLOCK_SMALLEST = 128;    // halving stops here
-constexpr const char* WORK_FILE = "pavo.bak";
 // The largest work file an expansion writes. A few bytes of run-length data
 // can claim 65,535 rows of 6,200 pixels (1.6 GB); a picture whose expansion
 // would pass this size takes the disk-full path before anything is written.
@@ -46,7 +46,7 @@ void packets_decode(std::span<uint8_t> destination, int32_t pixel_count);
 // Frees the input block.
 void packets_end();
 
-// Expands the open run-length picture into pavo.bak and hands the work file
+// Expands the open run-length picture into the work file and hands it
 // to the reader. 0; -1 when the message window cannot be opened; -2 when a
 // write to the work file falls short (disk full).
 int16_t expand_picture();

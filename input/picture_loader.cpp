@@ -68,7 +68,11 @@ int16_t inspect_picture(const char* name)
     dos_close(inspect_handle);
     inspect_handle = -1;
     const TargaHeader& h = inspect_header;
-    if (h.width > LARGEST_SIDE || h.height > LARGEST_SIDE) return -2;
+    if (h.width > LARGEST_SIDE || h.height > LARGEST_SIDE) {
+        dos_report_cause("the picture is %u x %u pixels; pictures of up to %u pixels a side are taken", unsigned(h.width),
+                         unsigned(h.height), unsigned(LARGEST_SIDE));
+        return -2;
+    }
 
     source_window = {0, 0, int16_t(h.width - 1), int16_t(h.height - 1)};
     fit_view_rect();

@@ -34,9 +34,10 @@ bool set_picture_name(const char* name)
 
 bool names_picture(const char* file_name)
 {
-    const std::string target = dos_host_path(file_name);
-    if (target.empty()) return false;
     char picture[PICTURE_NAME_BUFFER];
     if (run_state.picture_name[0] == '\0' || !picture_file_name(run_state.picture_name, picture)) return false;
-    return dos_host_path(picture) == target;
+    // The same file under any name: its own, another case, a symbolic or a hard link.
+    if (!dos_same_file(picture, file_name)) return false;
+    dos_report_cause("%s is the picture being converted (%s): not overwritten", file_name, picture);
+    return true;
 }

@@ -253,7 +253,11 @@ int16_t picture_open(const char* picture_name, ColourMap& colour_map)
     r.map_entry_bytes = int16_t((h.colour_map_entry_size + 7) / 8);
     r.map_bytes = int32_t(h.colour_map_length) * r.map_entry_bytes;
     // Sizes the fixed buffers cannot take are refused before anything is read into them.
-    if (int32_t(h.width) * held_pixel_bytes(r.bytes_per_pixel) * 2 > ROW_BUFFER_BYTES) return refuse_picture();
+    if (int32_t(h.width) * held_pixel_bytes(r.bytes_per_pixel) * 2 > ROW_BUFFER_BYTES) {
+        dos_report_cause("the picture is %u pixels wide; at %d bits a pixel the reader takes %d", unsigned(h.width),
+                         int(h.pixel_depth), ROW_BUFFER_BYTES / 2 / held_pixel_bytes(r.bytes_per_pixel));
+        return refuse_picture();
+    }
     if (h.colour_map_type == 1 && r.map_bytes <= 768
         && int32_t(h.colour_map_first) * r.map_entry_bytes + r.map_bytes > COLOUR_MAP_BYTES)
         return refuse_picture();
@@ -482,6 +486,6 @@ int16_t picture_close()
     picture_reader.picture_file_open = 0;
     close_handle(picture_reader.picture_handle);
     picture_reader.file_row = -1;
-    dos_delete(WORK_FILE);
+    // An expanded picture's handle is the work file, which goes with it.
     return 0;
 }

@@ -71,7 +71,7 @@ constexpr int ROW_BUFFER_BYTES = 49600;       // two rows of 6,200 pixels at 4 b
 using ColourMap = std::array<uint8_t, COLOUR_MAP_BYTES>;
 
 struct PictureReader {
-    int picture_handle;          // the picture, or pavo.bak after an expansion; -1 when none
+    int picture_handle;          // the picture, or the work file after an expansion; -1 when none
     int16_t picture_file_open;   // the header read opened a file that a close must release
     TargaHeader header;
     int16_t bytes_per_pixel;     // (pixel_depth + 7) / 8
@@ -115,7 +115,7 @@ SourcePixel picture_pixel(int32_t x, int32_t y);
 // for x = 0 .. max_x. Nothing is read from the file.
 const uint16_t* picture_held_words(int32_t y);
 
-// Releases the picture and deletes pavo.bak in the current directory. 0.
+// Releases the picture (and with it the work file of an expansion). 0.
 int16_t picture_close();
 
 // The forward row pair read: the next two stored rows into the row buffer

@@ -56,11 +56,10 @@ void save_dac_file()
         return;
     }
     const int written = dos_write(handle, dac_table.data(), DAC_FILE_SIZE);
-    dos_close(handle);
-    if (written != DAC_FILE_SIZE) {
-        // A cut-off file would later mix its few entries with whatever
-        // palette is loaded: better no file than that one.
-        dos_delete(DAC_FILE_NAME);
+    // A cut-off file would later mix its few entries with whatever palette
+    // is loaded: an incomplete file is discarded at the close, and the
+    // palette saved before stays.
+    if (dos_close(handle) != 0 || written != DAC_FILE_SIZE) {
         dos_printf("Disk Full...............\n");
         beep();
         win_wait_ticks(100);

@@ -175,11 +175,11 @@ inline unsigned pack_code(unsigned pending_bits, uint32_t code, unsigned width)
     return pending_bits + width;
 }
 
-void close_and_remove(const std::string& file_name)
+// A GIF not completed never reaches its name: what the name held stays.
+void discard_gif()
 {
-    dos_close(gif.handle);
+    dos_discard(gif.handle);
     gif.handle = -1;
-    dos_delete(file_name.c_str());
 }
 
 // Packs a code below 1 << n_bits at the current width.
@@ -337,13 +337,13 @@ int16_t write_gif(const char* name)
     gif.width = r.width;
     gif.top = r.top;
     if (gif_compress(current_mode().gif.code_size) != 0) {
-        close_and_remove(file_name);
+        discard_gif();
         return -1;
     }
     put_byte(';');
     flush_file();
     if (gif.failed) {
-        close_and_remove(file_name);
+        discard_gif();
         return -1;
     }
     const int closed = dos_close(gif.handle);

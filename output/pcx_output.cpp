@@ -37,13 +37,11 @@ int16_t write_pcx(const char* name)
     if (!names_picture(file_name.c_str())) {
         const SavedRectangle r = saved_rectangle();
         result = pcx_write_screen_file(file_name.c_str(), 0, r.top, r.width - 1, screen_max_y, 0);
-        const bool created = result == PCX_OK || result == PCX_ERR_WRITE;
-        // The header already holds the adapter's colours for every type but this one.
+        // The header already holds the adapter's colours for every type but
+        // this one. A file not completed never reaches its name, so a
+        // failure leaves whatever had that name as it was.
         if (result == PCX_OK && pcx_get_display_type() == EGA_640X350_TYPE)
             result = pcx_write_file_palette(EGA_640X350_TYPE, file_name.c_str(), pcx_palette_buffer);
-        // A file begun here and not finished is of no use; any other file of
-        // that name was never touched and stays.
-        if (result != PCX_OK && created) dos_delete(file_name.c_str());
     }
     if (result == PCX_OK) return 0;
 

@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
+#include "input/picture_name.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -99,22 +100,31 @@ struct PikFile {
     exit_program();
 }
 
-// A write fell short. The picture gives way to the message; the partly
-// written file stays as it is.
+// A write fell short. The picture gives way to the message; the file
+// begun is discarded, and whatever had its name before stays.
 int16_t disk_full(PikFile& file)
 {
     win_set_text_mode(win_colour_adapter() ? 3 : 7);
     dos_printf("Disk Full...............");
     win_key_read();
-    dos_close(file.handle);
-    return 0;
+    dos_discard(file.handle);
+    return -1;
 }
 
-int open_pik(char* name, char* file_name)
+// The file is "<base>.pik" in `directory` ("" the current one). Never the
+// picture being converted: that is refused like a file that cannot be created.
+int open_pik(char* name, const char* directory, char* file_name)
 {
-    pik_file_name(name, file_name);
+    char base_name[PIK_BASE_LENGTH + 5];
+    pik_file_name(name, base_name);
+    std::strcpy(file_name, directory);
+    std::strcat(file_name, base_name);
+    if (names_picture(file_name)) return -1;
     return dos_create(file_name);
 }
+
+// Complete once the close has put the file under its name.
+int16_t finish(PikFile& file) { return dos_close(file.handle) == 0 ? 0 : -1; }
 
 }  // namespace
 
@@ -140,15 +150,15 @@ void pik_file_name(char* name, char* file_name)
     std::memcpy(file_name + length, ".pik", 5);
 }
 
-int16_t write_pik_planar(char* name)
+int16_t write_pik_planar(char* name, const char* directory)
 {
     const uint8_t bios_mode = bios_get_video_mode();
     const uint16_t block = plane_block_size(bios_mode);
     const bool super_vga = current_mode().pik == PikLayout::SUPER_VGA_ROWS;
 
-    char file_name[PIK_BASE_LENGTH + 5];
+    char file_name[PIK_FILE_NAME_LENGTH];
     PikFile file;
-    file.handle = open_pik(name, file_name);
+    file.handle = open_pik(name, directory, file_name);
     if (file.handle < 0) cannot_create(file_name);
 
     if (super_vga) {
@@ -186,20 +196,19 @@ int16_t write_pik_planar(char* name)
     if (file.short_write) return disk_full(file);
 
     beep();
-    dos_close(file.handle);
-    return 0;
+    return finish(file);
 }
 
-int16_t write_pik_text_segment(char* name)
+int16_t write_pik_text_segment(char* name, const char* directory)
 {
     const bool hercules = current_mode().entry == ModeEntry::HERCULES;
     const uint16_t mode_word = hercules ? HERCULES_MODE_WORD : bios_get_video_mode();
     const uint16_t segment = hercules ? HERCULES_SEGMENT : CGA_SEGMENT;
     const unsigned count = hercules ? HERCULES_PAGE_BYTES : CGA_BYTES;
 
-    char file_name[PIK_BASE_LENGTH + 5];
+    char file_name[PIK_FILE_NAME_LENGTH];
     PikFile file;
-    file.handle = open_pik(name, file_name);
+    file.handle = open_pik(name, directory, file_name);
     // Same answer as the planar writer: nothing can be saved, so say so and leave.
     if (file.handle < 0) cannot_create(file_name);
 
@@ -209,7 +218,7 @@ int16_t write_pik_text_segment(char* name)
     file.put_display_memory(segment, count);
     if (file.short_write) return disk_full(file);
 
-    dos_close(file.handle);
+    const int16_t result = finish(file);
     beep();
-    return 0;
+    return result;
 }

@@ -30,13 +30,29 @@ constexpr uint8_t DOS_ATTR_DIRECTORY = 0x10;
 constexpr uint8_t DOS_ATTR_ARCHIVE = 0x20;
 
 // Handles are small non-negative numbers; -1 is failure, as DOS reports it.
+//
+// Files reach the user whole: a file created, or opened to be written, gets
+// its new contents under its name only when dos_close() finds every write
+// complete; until then the name keeps what it had. A write that fell short
+// makes the close discard the new contents (-1), as does dos_discard().
+// A created file replaces only a host file of the same name regardless of
+// case, never one that merely has that name as its DOS alias.
 int dos_open(const char* path, int access);          // existing file
-int dos_create(const char* path);                    // create or truncate, read and write
+int dos_create(const char* path);                    // create or replace, read and write
 int dos_create_new(const char* path);                // create only when absent, read and write
 int dos_read(int handle, void* buffer, unsigned count);         // bytes read, -1 on error
 int dos_write(int handle, const void* buffer, unsigned count);  // bytes written (short: disk full), -1 on error
 long dos_seek(int handle, long offset, int whence);  // new position, -1 on error
-int dos_close(int handle);                           // 0, or -1 for a handle not open
+int dos_close(int handle);                           // 0; -1 for a handle not open or a file not completed
+int dos_discard(int handle);                         // closes, keeping what the name had; 0 or -1
+// The run's work file: read and write, private to this run, gone when it
+// is closed or the run ends in any way. Charged to the current drive's room.
+int dos_create_work_file();
+// Both paths name one existing file (the same host file, through a link too).
+bool dos_same_file(const char* a, const char* b);
+// Why an operation failed, in the host's words where DOS has none: one
+// line "pavo: ..." on standard error, beside the program's own message.
+void dos_report_cause(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int dos_delete(const char* path);                    // 0, or -1
 int dos_rename(const char* from, const char* to);    // 0, or -1
 
@@ -65,6 +81,12 @@ int dos_change_directory(const char* path);           // 0, or -1
 
 // Where a DOS path lands on the host ("" when it leaves its drive or the drive is missing).
 std::string dos_host_path(const char* path);
+// A host path of an existing file, absolute or climbing with "..", as a
+// shell's completion gives it: the drive whose root is the file's directory
+// (a free letter from D: on is mapped to it when none is) and "X:\NAME" of
+// it in `dos_path`. False, `dos_path` untouched, for anything else: a word
+// such as "/F" that names no file, a name DOS paths reach already.
+bool dos_map_host_file(const char* argument, char* dos_path, size_t size);
 
 const char* dos_getenv(const char* name);             // nullptr when not set
 // Runs the command interpreter (the user's shell on the real terminal) and

@@ -5,15 +5,29 @@
 // write of zero bytes sets the file's end at the current position, as DOS
 // does. Growth is charged against the drive's free-space budget: a write
 // that does not fit is cut short, and the caller sees fewer bytes written.
+//
+// Files reach the user whole. A file the program creates (or opens to
+// change) is written to a hidden temporary beside it, ".pavo-NAME-XXXXXX",
+// and renamed over its name at the close, once every write has gone in
+// and the bytes are on the disk. A write that fell short, a discard, or a
+// signal removes the temporary, and whatever had that name stays as it was.
+// A created file replaces only a host file of its own name (case aside):
+// never one whose alias merely matches, never the file being converted.
 #include "platform/dos.h"
 
+#include "platform/cleanup.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +52,14 @@ struct OpenFile {
     // file's position is the end of it.
     std::vector<uint8_t> ahead;
     size_t ahead_at = 0, ahead_end = 0;
+    // A file being written whole: the temporary the handle writes, the name
+    // it becomes at the close, and its slot in the cleanup registry.
+    std::string temporary, final_name;
+    int cleanup_slot = -1;
+    bool short_write = false;     // the file is incomplete: the close discards it
+    bool work_file = false;       // the run's private work file: no name at all
+    bool no_replace = false;      // created only when absent: the close replaces nothing
+    std::string shown_name;       // the DOS name, for messages
 };
 
 // The bytes read ahead and not given out, put back: the host position is the handle's again.
@@ -70,30 +92,51 @@ OpenFile* open_file(int handle)
     return f.fd >= 0 ? &f : nullptr;
 }
 
-int new_handle(int fd, int access, int drive)
+int free_handle()
 {
-    for (int h = FIRST_FILE_HANDLE; h < HANDLE_COUNT; ++h) {
-        OpenFile& f = handles()[size_t(h)];
-        if (f.fd < 0) {
-            f = OpenFile{fd, access, drive, {}, 0, 0};
-            return h;
-        }
-    }
-    ::close(fd);   // DOS: too many open files
-    return -1;
+    for (int h = FIRST_FILE_HANDLE; h < HANDLE_COUNT; ++h)
+        if (handles()[size_t(h)].fd < 0) return h;
+    return -1;   // DOS: too many open files
 }
 
-// A name the program creates must be one DOS could hold: no wildcards, no
-// separators or reserved punctuation, no leading dot.
+int new_handle(int fd, int access, int drive)
+{
+    const int h = free_handle();
+    if (h < 0) {
+        ::close(fd);
+        return -1;
+    }
+    OpenFile& f = handles()[size_t(h)];
+    f = OpenFile{};
+    f.fd = fd;
+    f.access = access;
+    f.drive = drive;
+    return h;
+}
+
+// A name the program creates: no wildcards, separators or control
+// characters, no leading dot (the host would hide it). Blanks and letters
+// beyond ASCII may stand in it, as in the host name of a picture whose
+// output is named after it ("my holiday pic.gif").
 bool creatable_name(const std::string& name)
 {
-    if (name.empty() || name[0] == '.' || name == "." || name == "..") return false;
+    if (name.empty() || name[0] == '.' || name[0] == ' ') return false;
     for (char c : name) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || std::strchr(" \"*+,/:;<=>?[\\]|", c)) return false;
+        if (u < 0x20 || u == 0x7F || std::strchr("\"*/:<>?\\|", c)) return false;
     }
     return true;
 }
+
+std::string upper_name(std::string s)
+{
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string host_base_name(const std::string& host_path) { return host_path.substr(host_path.rfind('/') + 1); }
+
+std::string host_directory(const std::string& host_path) { return host_path.substr(0, host_path.rfind('/')); }
 
 uint64_t host_file_size(const std::string& path)
 {
@@ -107,32 +150,152 @@ void give_back(int drive, uint64_t bytes)
     if (room != DISK_FREE_UNLIMITED) dos_set_disk_free(drive, room + int64_t(bytes));
 }
 
+// Bytes the handle's file holds now.
+uint64_t handle_size(const OpenFile& f)
+{
+    struct stat st;
+    return fstat(f.fd, &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+// The temporary goes; the name keeps what it had.
+void discard(OpenFile& f)
+{
+    if (f.work_file || !f.temporary.empty()) give_back(f.drive, handle_size(f));
+    ::close(f.fd);
+    if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
+    cleanup_forget_path(f.cleanup_slot);
+    f = OpenFile{};
+}
+
+// Permissions of a new file as the host would give them: 0666 less the umask.
+mode_t new_file_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The temporary the handle writes in place of `r` (copying the file's bytes
+// when `keep_contents`). -1 with the host's reason told.
+int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, const char* dos_name)
+{
+    const int h = free_handle();
+    if (h < 0) return -1;
+    std::string temporary = host_directory(r.host_path) + "/.pavo-" + host_base_name(r.host_path) + "-XXXXXX";
+    if (temporary.size() >= PATH_MAX) temporary = host_directory(r.host_path) + "/.pavo-XXXXXX";
+    std::vector<char> pattern(temporary.begin(), temporary.end());
+    pattern.push_back('\0');
+    int fd = -1, slot = -1;
+    {
+        // Registered as soon as it exists: a signal then removes it.
+        SignalsHeld held;
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0) slot = cleanup_add_path(pattern.data());
+    }
+    if (fd < 0) {
+        dos_report_cause("cannot create %s in %s: %s", dos_name, host_directory(r.host_path).c_str(), std::strerror(errno));
+        return -1;
+    }
+    temporary = pattern.data();
+    struct stat old{};
+    const bool replacing = r.exists && ::stat(r.host_path.c_str(), &old) == 0;
+    bool ready = slot >= 0 && ::fchmod(fd, replacing ? (old.st_mode & 07777) : new_file_mode()) == 0;
+    if (ready && keep_contents) {
+        const int in = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+        ready = in >= 0;
+        char buffer[64 * 1024];
+        for (ssize_t n; ready && (n = ::read(in, buffer, sizeof buffer)) != 0;)
+            ready = n > 0 && ::write(fd, buffer, size_t(n)) == n;
+        if (in >= 0) ::close(in);
+        ready = ready && ::lseek(fd, 0, SEEK_SET) == 0;
+    }
+    if (!ready) {
+        dos_report_cause("cannot write %s in %s: %s", dos_name, host_directory(r.host_path).c_str(),
+                         slot < 0 ? "too many files open at once" : std::strerror(errno));
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        cleanup_forget_path(slot);
+        return -1;
+    }
+    OpenFile& f = handles()[size_t(h)];
+    f = OpenFile{};
+    f.fd = fd;
+    f.access = access;
+    f.drive = r.drive;
+    f.temporary = temporary;
+    f.final_name = r.host_path;
+    f.cleanup_slot = slot;
+    f.shown_name = dos_name;
+    return h;
+}
+
+// The temporary becomes the file: flushed to the disk, renamed over the
+// name, and the name's directory flushed so the rename lasts too.
+int commit(OpenFile& f)
+{
+    const uint64_t replaced = host_file_size(f.final_name);
+    const bool flushed = ::fsync(f.fd) == 0;
+    const int error = errno;
+    ::close(f.fd);
+    f.fd = -1;
+    const int renamed = f.no_replace ? ::renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.final_name.c_str(), RENAME_NOREPLACE)
+                                     : ::rename(f.temporary.c_str(), f.final_name.c_str());
+    if (!flushed || renamed != 0) {
+        SignalsHeld held;
+        dos_report_cause("%s not written: %s", f.shown_name.c_str(), std::strerror(flushed ? errno : error));
+        ::unlink(f.temporary.c_str());
+        cleanup_forget_path(f.cleanup_slot);
+        f = OpenFile{};
+        return -1;
+    }
+    cleanup_forget_path(f.cleanup_slot);
+    give_back(f.drive, replaced);
+    const int directory = ::open(host_directory(f.final_name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+    f = OpenFile{};
+    return 0;
+}
+
+// A file `path` names that the program may not replace: one seen through
+// an alias of another host name, or the picture being converted. Says why.
+bool refused_target(const char* path, const ResolvedPath& r)
+{
+    if (!r.exists) return false;
+    std::string directory, last;
+    split_dos_path(path, directory, last);
+    const std::string host_name = host_base_name(r.host_path);
+    if (upper_name(last) != upper_name(host_name)) {
+        dos_report_cause("%s is the DOS name of \"%s\", another file: not replaced", last.c_str(), host_name.c_str());
+        return true;
+    }
+    return false;
+}
+
 int create_file(const char* path, bool only_new)
 {
     ResolvedPath r;
     if (!resolve_dos_path(path, true, r)) return -1;
     if (r.directory) return -1;
     if (r.exists) {
-        if (only_new) return -1;
-    } else {
-        size_t slash = r.host_path.rfind('/');
-        if (!creatable_name(r.host_path.substr(slash + 1))) return -1;
+        if (only_new || refused_target(path, r)) return -1;
+    } else if (!creatable_name(host_base_name(r.host_path))) {
+        return -1;
     }
     drop_every_read_ahead();
-    uint64_t old_size = r.exists ? host_file_size(r.host_path) : 0;
-    int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (only_new ? O_EXCL : 0);
-    int fd = ::open(r.host_path.c_str(), flags, 0666);
-    if (fd < 0) return -1;
-    give_back(r.drive, old_size);
-    return new_handle(fd, DOS_READ_WRITE, r.drive);
+    std::string directory, last;
+    split_dos_path(path, directory, last);
+    const int h = begin_whole_file(r, DOS_READ_WRITE, false, last.c_str());
+    if (h >= 0) handles()[size_t(h)].no_replace = only_new;
+    return h;
 }
 
 void close_all_files()
 {
-    for (OpenFile& f : handles()) {
-        if (f.fd >= 0) ::close(f.fd);
-        f = OpenFile{};
-    }
+    for (OpenFile& f : handles())
+        if (f.fd >= 0) discard(f);
 }
 
 void install_files(const MachineConfig&) { close_all_files(); }
@@ -146,10 +309,18 @@ int dos_open(const char* path, int access)
     if (access != DOS_READ && access != DOS_WRITE && access != DOS_READ_WRITE) return -1;
     ResolvedPath r;
     if (!resolve_dos_path(path, false, r) || !r.exists || r.directory) return -1;
-    int flags = (access == DOS_READ ? O_RDONLY : access == DOS_WRITE ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-    int fd = ::open(r.host_path.c_str(), flags);
-    if (fd < 0) return -1;
-    return new_handle(fd, access, r.drive);
+    if (access == DOS_READ) {
+        int fd = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        return new_handle(fd, access, r.drive);
+    }
+    // A file opened to be changed is changed whole: the changes go to a
+    // copy that replaces it at the close.
+    if (::access(r.host_path.c_str(), W_OK) != 0) return -1;
+    std::string directory, last;
+    split_dos_path(path, directory, last);
+    drop_every_read_ahead();
+    return begin_whole_file(r, access, true, last.c_str());
 }
 
 int dos_create(const char* path) { return create_file(path, false); }
@@ -224,13 +395,25 @@ int dos_write(int handle, const void* buffer, unsigned count)
     }
     size_t done = 0;
     auto* in = static_cast<const uint8_t*>(buffer);
+    int host_error = 0;
     while (done < allowed) {
         ssize_t n = ::write(f->fd, in + done, allowed - done);
-        if (n <= 0) break;   // the host disk is full
+        if (n <= 0) {   // the host disk is full, or the file at the host's size limit
+            host_error = n < 0 ? errno : ENOSPC;
+            break;
+        }
         done += size_t(n);
     }
     uint64_t new_end = uint64_t(position) + done;
     if (room != DISK_FREE_UNLIMITED && new_end > size) dos_set_disk_free(f->drive, room - int64_t(new_end - size));
+    if (done < count && !f->short_write) {
+        f->short_write = true;
+        const std::string what = f->work_file ? std::string("the work file") : f->shown_name;
+        if (host_error)
+            dos_report_cause("%s: %s", what.c_str(), std::strerror(host_error));
+        else
+            dos_report_cause("%s: drive %c: is full (PAVO_DISK_FREE)", what.c_str(), char('A' + f->drive));
+    }
     return int(done);
 }
 
@@ -248,9 +431,79 @@ int dos_close(int handle)
 {
     OpenFile* f = open_file(handle);
     if (!f) return -1;
-    ::close(f->fd);
-    *f = OpenFile{};
+    if (f->work_file) {
+        discard(*f);
+        return 0;
+    }
+    if (f->final_name.empty()) {
+        ::close(f->fd);
+        *f = OpenFile{};
+        return 0;
+    }
+    if (f->short_write) {
+        discard(*f);
+        return -1;
+    }
+    return commit(*f);
+}
+
+int dos_discard(int handle)
+{
+    OpenFile* f = open_file(handle);
+    if (!f) return -1;
+    discard(*f);
     return 0;
+}
+
+int dos_create_work_file()
+{
+    // A directory of our own, a file created in it exclusively, and both
+    // names removed at once: the open handle is all there is of the file,
+    // so no other process can reach it and no end of the run can leave it.
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pavo-XXXXXX";
+    std::vector<char> directory(pattern.begin(), pattern.end());
+    directory.push_back('\0');
+    // No signal between the names' making and their removal.
+    SignalsHeld held;
+    if (!::mkdtemp(directory.data())) {
+        dos_report_cause("the work file: cannot create a directory in %s: %s", base && *base ? base : "/tmp",
+                         std::strerror(errno));
+        return -1;
+    }
+    const std::string file = std::string(directory.data()) + "/work";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int error = errno;
+    if (fd >= 0) ::unlink(file.c_str());
+    ::rmdir(directory.data());
+    if (fd < 0) {
+        dos_report_cause("the work file: %s", std::strerror(error));
+        return -1;
+    }
+    const int h = new_handle(fd, DOS_READ_WRITE, current_drive());
+    if (h >= 0) handles()[size_t(h)].work_file = true;
+    return h;
+}
+
+bool dos_same_file(const char* a, const char* b)
+{
+    ResolvedPath ra, rb;
+    if (!resolve_dos_path(a, false, ra) || !ra.exists || !resolve_dos_path(b, false, rb) || !rb.exists) return false;
+    struct stat sa, sb;
+    return ::stat(ra.host_path.c_str(), &sa) == 0 && ::stat(rb.host_path.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void dos_report_cause(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    dos_stdout_finish_line();
+    std::fflush(stdout);
+    std::fprintf(stderr, "pavo: %s\n", line);
 }
 
 int dos_delete(const char* path)

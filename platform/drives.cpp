@@ -290,6 +290,39 @@ std::string dos_host_path(const char* path)
     return resolve_dos_path(path, true, r) ? r.host_path : std::string();
 }
 
+bool dos_map_host_file(const char* argument, char* dos_path, size_t size)
+{
+    if (!argument || !*argument) return false;
+    const std::string word = argument;
+    bool climbs = false;
+    for (size_t at = 0; (at = word.find("..", at)) != std::string::npos; at += 2)
+        if ((at == 0 || word[at - 1] == '/') && (at + 2 == word.size() || word[at + 2] == '/')) climbs = true;
+    if (word[0] != '/' && !climbs) return false;
+    struct stat st;
+    if (stat(argument, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::string file = absolute_host_path(word);
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return false;
+    const std::string directory = slash == 0 ? std::string("/") : file.substr(0, slash);
+    const std::string name = file.substr(slash + 1);
+
+    Drives& d = drives();
+    int drive = -1;
+    for (int i = 0; i < DRIVE_COUNT && drive < 0; ++i)
+        if (d.root[size_t(i)] == directory) drive = i;
+    for (int i = 3; i < DRIVE_COUNT && drive < 0; ++i)
+        if (d.root[size_t(i)].empty()) drive = i;
+    const std::string dos = std::string(1, char('A' + std::max(drive, 0))) + ":\\" + name;
+    if (drive < 0 || dos.size() >= size) return false;
+    if (d.root[size_t(drive)].empty()) {
+        d.root[size_t(drive)] = directory;
+        d.current[size_t(drive)].clear();
+        d.free[size_t(drive)] = DISK_FREE_UNLIMITED;
+    }
+    std::memcpy(dos_path, dos.c_str(), dos.size() + 1);
+    return true;
+}
+
 bool parse_drive_map(const std::string& text, std::vector<std::pair<int, std::string>>& map, std::string& error)
 {
     map.clear();

@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "platform/script.h"
 
+#include "platform/cleanup.h"
 #include "platform/dos.h"
 #include "platform/dos_exit.h"
 
@@ -445,6 +446,7 @@ int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool
         std::fprintf(stderr, "pavo: %s\n", error.c_str());
         return 2;
     }
+    cleanup_install_signal_handlers();
     int status;
     try {
         machine_boot(config);
@@ -457,6 +459,8 @@ int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool
         std::fprintf(stderr, "pavo: %s\n", e.what());
         status = e.status;
     }
+    // A run that ended through an exception leaves no temporary behind either.
+    cleanup_remove_paths();
     machine_program_ending();
     dos_stdout_finish_line();
     return status;

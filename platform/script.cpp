@@ -1,6 +1,8 @@
 // Scripted runs: the parser, the running script, and the dumps.
 #include "platform/script.h"
 
+#include "platform/host_input.h"
+
 #include "platform/dos_exit.h"
 #include "platform/frontend.h"
 #include "platform/keyboard.h"
@@ -332,13 +334,14 @@ void install_script(const MachineConfig& config)
 {
     running = Running{};
     if (config.script.empty()) return;
-    std::ifstream in(config.script, std::ios::binary);
-    if (!in) throw MachineFault("PAVO_SCRIPT " + config.script + ": cannot read the file");
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
+    std::vector<char> bytes;
+    const int fd = open_host_input("PAVO_SCRIPT", config.script, SCRIPT_FILE_LIMIT, error);
+    if (fd < 0 || !read_host_input(fd, "PAVO_SCRIPT", config.script, SCRIPT_FILE_LIMIT, bytes, error))
+        throw MachineFault(error, 2);
     std::vector<ScriptEvent> events;
-    if (!script_parse(text.str(), events, error)) throw MachineFault("PAVO_SCRIPT " + config.script + " " + error);
+    if (!script_parse(std::string(bytes.begin(), bytes.end()), events, error))
+        throw MachineFault("PAVO_SCRIPT " + config.script + " " + error, 2);
     running.loaded = true;
     running.events = std::move(events);
     running.end_dumps = std::move(end_dumps);

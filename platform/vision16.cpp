@@ -4,6 +4,7 @@
 #include "platform/vision16.h"
 
 #include "platform/dos_exit.h"
+#include "platform/host_input.h"
 #include "platform/machine.h"
 #include "platform/vision16_picture.h"
 
@@ -28,6 +29,11 @@ struct Board {
     bool pal = false;
     Vision16Source source = Vision16Source::test_signal;
     std::vector<uint16_t> picture;   // the picture source scaled to 512 x 486
+    // The picture source is opened at the boot and read when the board
+    // first takes a frame of it: a run that never looks at the video
+    // (a batch conversion) never reads it.
+    int picture_fd = -1;
+    std::string picture_path;
 
     uint8_t control0 = 0;
     uint8_t control1 = 0;
@@ -79,9 +85,27 @@ int mode() { return board().control0 & 3; }
 
 bool signal() { return board().source != Vision16Source::none; }
 
+std::vector<uint16_t> scale_to_frame(const Vision16Picture& picture);
+
+// The picture source, read and scaled the first time a frame needs it.
+void load_picture_source()
+{
+    Board& b = board();
+    std::vector<char> bytes;
+    std::string error;
+    const int fd = b.picture_fd;
+    b.picture_fd = -1;
+    if (!read_host_input(fd, "PAVO_VIDEO", b.picture_path, VIDEO_FILE_LIMIT, bytes, error)) throw MachineFault(error, 2);
+    Vision16Picture picture;
+    if (!vision16_decode_targa(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture, error))
+        throw MachineFault("PAVO_VIDEO " + b.picture_path + ": " + error, 2);
+    b.picture = scale_to_frame(picture);
+}
+
 void take_frame(uint64_t number)
 {
     Board& b = board();
+    if (b.source == Vision16Source::picture && b.picture.empty()) load_picture_source();
     for (int row = 0; row < VISION16_VIDEO_LINES; ++row) {
         frame_written = true;
         uint16_t* line = &frame[size_t(VISION16_VIDEO_FIRST_LINE + row) * VISION16_COLUMNS];
@@ -259,6 +283,7 @@ std::vector<uint16_t> scale_to_frame(const Vision16Picture& picture)
 void install(const MachineConfig& config)
 {
     Board& b = board();
+    if (b.picture_fd >= 0) close_host_input(b.picture_fd);
     b = Board{};
     clear_frame();
     b.present = config.board_present;
@@ -267,7 +292,7 @@ void install(const MachineConfig& config)
     vision16_address_from_options(options ? options : "", b.port_base, b.window);
     std::string error;
     if (!vision16_set_source(config.video_source, error))
-        throw MachineFault("the board's video source cannot be used: " + error);
+        throw MachineFault("the board's video source cannot be used: " + error, 2);
     map_board();
 }
 
@@ -331,15 +356,17 @@ bool vision16_set_source(const std::string& source, std::string& error)
     Board& b = board();
     error.clear();
     b.picture.clear();
+    if (b.picture_fd >= 0) close_host_input(b.picture_fd);
+    b.picture_fd = -1;
     if (source.empty()) {
         b.source = Vision16Source::test_signal;
         return true;
     }
     b.source = Vision16Source::none;
     if (source == "none") return true;
-    Vision16Picture picture;
-    if (!vision16_read_targa(source, picture, error)) return false;
-    b.picture = scale_to_frame(picture);
+    b.picture_fd = open_host_input("PAVO_VIDEO", source, VIDEO_FILE_LIMIT, error);
+    if (b.picture_fd < 0) return false;
+    b.picture_path = source;
     b.source = Vision16Source::picture;
     return true;
 }

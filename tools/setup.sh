@@ -23,6 +23,7 @@ test_packages=(
   tmux                                    # tests: the terminal front end tried in a real terminal window
   xvfb xauth                              # the window front end's tests run on a virtual X server
   dpkg-dev fakeroot man-db                # the Debian package: dpkg-shlibdeps for its dependencies, man for its page
+  parallel                                # GNU parallel: many conversions at once (README; the 200-picture test)
 )
 
 if [ "${1:-}" = "--tests" ]; then packages+=("${test_packages[@]}"); fi

@@ -173,4 +173,22 @@ TEST_F(DacFile, FullDiskIsReportedAndLeavesNoCutOffFile)
     EXPECT_FALSE(file_exists());
 }
 
+TEST_F(DacFile, AFailedSaveKeepsTheDacFileSavedBefore)
+{
+    const std::string saved(768, '\x21');
+    {
+        std::ofstream(host_path("pavo.dac"), std::ios::binary) << saved;
+    }
+    boot_with_script("wait 30\ntype \"y\"\n");
+    settings.display_mode = DisplayMode(5);
+    set_display_mode();
+    set_default_palette();
+    dos_set_disk_free(2, 500);
+    testing::internal::CaptureStdout();
+    save_dac_file();
+    testing::internal::GetCapturedStdout();
+    std::ifstream in(host_path("pavo.dac"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), saved);
+}
+
 }  // namespace

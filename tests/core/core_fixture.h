@@ -3,6 +3,7 @@
 // piece of the program ended and what it printed.
 #pragma once
 
+#include "core/exit_status.h"
 #include "machine_fixture.h"
 
 #include <filesystem>

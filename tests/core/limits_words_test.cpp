@@ -118,7 +118,7 @@ TEST_F(WordLimitsTest, LongNumbersAndWordsOfEverySwitchStayInRange)
     EXPECT_EQ(settings.bright_adjustment, 4);
     // A brightness of a thousand digits is out of range and quits.
     out = parse_words({"B" + digits});
-    EXPECT_EQ(out.exit_status, 0);
+    EXPECT_EQ(out.exit_status, EXIT_SWITCH_QUIT);
     EXPECT_EQ(out.printed, "\nError in bright_adjustment...........quitting");
 }
 

@@ -200,7 +200,7 @@ TEST_F(ParameterFileTest, BadBrightnessInTheFileEndsTheProgram)
 {
     write_file("PAVO.PRM", "Default Parameters B9.0 Z1");
     Outcome out = read();
-    EXPECT_EQ(out.exit_status, 0);
+    EXPECT_EQ(out.exit_status, EXIT_SWITCH_QUIT);
     EXPECT_EQ(out.printed, "\nError in bright_adjustment...........quitting");
 }
 
@@ -210,11 +210,15 @@ TEST_F(ParameterFileTest, FileThatCannotBeCreatedOrWrittenGivesMinusOne)
     EXPECT_EQ(write_parameter_file(), -1);
     std::filesystem::remove(host("PAVO.PRM"));
 
+    // A full disk: the file is not written, and the one written before stays whole.
+    EXPECT_EQ(write_parameter_file(), 0);
+    const std::string before = read_file("PAVO.PRM");
+    settings.display_mode = DisplayMode::SVGA_640X480;
     dos_set_disk_free(2, 20);
     EXPECT_EQ(write_parameter_file(), -1);
     dos_set_disk_free(2, DISK_FREE_UNLIMITED);
-    EXPECT_EQ(read_result(), -1) << "the short file has no Z word";
-    EXPECT_EQ(last_printed, "Bad parameter file....ignoring");
+    EXPECT_EQ(read_file("PAVO.PRM"), before);
+    EXPECT_EQ(read_result(), 0);
 }
 
 }  // namespace

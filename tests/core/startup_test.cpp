@@ -122,11 +122,11 @@ TEST_F(StartupTest, TwoArgumentsEndingInASwitchSkipTheParameterFile)
     EXPECT_EQ(int(settings.display_mode), 3);
 }
 
-TEST_F(StartupTest, AQuittingWordInTheParameterFileStillEndsWithZero)
+TEST_F(StartupTest, AQuittingWordInTheParameterFileEndsWithTheSwitchStatus)
 {
     write_file("PAVO.PRM", "Default Parameters p7 Z1");
     Outcome out = run_pavo({"/f"});
-    EXPECT_EQ(out.exit_status, 0);
+    EXPECT_EQ(out.exit_status, EXIT_SWITCH_QUIT);
     EXPECT_EQ(out.printed, "\nError in pattern selection...........quitting");
 }
 
@@ -154,7 +154,7 @@ TEST_F(StartupTest, BatchRunWithAPictureThatCannotBeOpenedQuits)
 {
     write_file("PAVO.PRM", "Default Parameters M9 Z2");
     Outcome out = run_pavo({"NOPE.TGA", "M6"});
-    EXPECT_EQ(out.exit_status, 0);
+    EXPECT_EQ(out.exit_status, EXIT_PICTURE);
     EXPECT_EQ(out.printed, "Can't locate and open picture.......quitting");
     EXPECT_TRUE(run_state.batch_mode);
     EXPECT_FALSE(run_state.card_present);
@@ -165,7 +165,7 @@ TEST_F(StartupTest, BatchRunWithAPictureThatCannotBeOpenedQuits)
 TEST_F(StartupTest, BatchRunRefusesANameTooLongForThePictureName)
 {
     Outcome out = run_pavo({std::string(79, 'A')});
-    EXPECT_EQ(out.exit_status, 0);
+    EXPECT_EQ(out.exit_status, EXIT_PICTURE);
     EXPECT_EQ(out.printed, "Can't locate and open picture.......quitting");
 }
 
@@ -185,7 +185,7 @@ TEST_F(StartupTest, ExitWritesTheParameterFileOnlyInAnInteractiveRun)
     EXPECT_FALSE(std::filesystem::exists(host("PAVO.PRM")));
 }
 
-TEST_F(StartupTest, ExitRestoresTextModeAndRemovesTheWorkFile)
+TEST_F(StartupTest, ExitRestoresTextModeAndLeavesTheUsersPavoBakAlone)
 {
     run_state.batch_mode = TRUE_FLAG;
     run_state.board_active = 0;
@@ -196,7 +196,7 @@ TEST_F(StartupTest, ExitRestoresTextModeAndRemovesTheWorkFile)
     EXPECT_EQ(out.exit_status, 0);
     EXPECT_EQ(bios_get_video_mode(), 2);
     EXPECT_FALSE(win_key_waiting());
-    EXPECT_FALSE(std::filesystem::exists(host("pavo.bak")));
+    EXPECT_EQ(read_file("pavo.bak"), "expanded picture") << "the work file is the run's own, never this one";
 }
 
 TEST_F(StartupTest, ExitKeepsTheWorkFileWhileTheBoardHoldsThePicture)

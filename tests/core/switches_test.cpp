@@ -49,14 +49,14 @@ TEST_F(SwitchTest, BrightnessIsTruncatedQuartersWithItsMarkerColumn)
     }
 }
 
-TEST_F(SwitchTest, BrightnessOutOfRangeQuitsWithExitCodeZero)
+TEST_F(SwitchTest, BrightnessOutOfRangeQuitsWithTheSwitchStatus)
 {
     for (const char* word : {"B5.1", "B-5.01", "B1e3", "B99999999999999999999",
                              "B9999999999999999999999999999999999999999999999999999999999999999999999999"}) {
         SCOPED_TRACE(word);
         set_bright_adjustment(6);
         Outcome out = parse_words({word, "M6"});
-        EXPECT_EQ(out.exit_status, 0);
+        EXPECT_EQ(out.exit_status, EXIT_SWITCH_QUIT);
         EXPECT_EQ(out.printed, "\nError in bright_adjustment...........quitting");
         EXPECT_EQ(settings.bright_adjustment, 6);
         EXPECT_EQ(int(settings.display_mode), 3) << "nothing after the quitting word is applied";
@@ -153,7 +153,7 @@ TEST_F(SwitchTest, BadPatternQuits)
     for (const char* word : {"p3", "p0", "p"}) {
         SCOPED_TRACE(word);
         Outcome out = parse_words({word});
-        EXPECT_EQ(out.exit_status, 0);
+        EXPECT_EQ(out.exit_status, EXIT_SWITCH_QUIT);
         EXPECT_EQ(out.printed, "\nError in pattern selection...........quitting");
     }
 }
@@ -304,7 +304,7 @@ TEST_F(SwitchTest, UnrecognisedWordAnsweredYesEnds)
         win_key_push(key);
         settings.display_mode = DisplayMode(3);
         Outcome out = parse_words({"Q", "M6"});
-        EXPECT_EQ(out.exit_status, 0);
+        EXPECT_EQ(out.exit_status, EXIT_SWITCH_QUIT);
         EXPECT_EQ(out.printed, question(1));
         EXPECT_EQ(int(settings.display_mode), 3);
     }

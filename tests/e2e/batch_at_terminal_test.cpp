@@ -38,7 +38,7 @@ TEST_F(BatchAtTerminal, TheQuitQuestionReadsThePersonsKey)
         SCOPED_TRACE(c.key);
         std::filesystem::remove(dir.path / "PIC.gif");
         PavoProcess r = run_pavo_at_terminal(dir.path, {"PIC.TGA", "Q", "M9", "F3"}, {{"(y/n)", c.key}});
-        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.status, c.converted ? 0 : 1) << r.output;
         EXPECT_NE(r.output.find("Would you like to quit now ? (y/n)"), std::string::npos) << r.output;
         EXPECT_EQ(std::filesystem::exists(dir.path / "PIC.gif"), c.converted) << r.output;
         EXPECT_EQ(r.output.find("Ignoring argument........continuing") != std::string::npos, c.converted);

@@ -149,7 +149,7 @@ TEST_F(CoreRuns, BatchRunWithAMissingPictureQuits)
 {
     write_file(drive_c("PAVO.PRM"), SAVED_PARAMETERS);
     PavoRun r = run({"NOPE.TGA"});
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, 4) << r.errors;
     // The last line of text is ended, so the shell's prompt starts on its own line.
     EXPECT_EQ(r.output, "Can't locate and open picture.......quitting\n");
     EXPECT_EQ(read_file(drive_c("PAVO.PRM")), SAVED_PARAMETERS);
@@ -204,7 +204,7 @@ TEST_F(CoreRuns, BatchRunEndsAtOnceOnSaveThenAbort)
     // The logo stays up for 20 ticks and the switch parser then flushes the
     // keyboard: the S comes just after, while the picture is being drawn.
     PavoRun r = run({"PIC.TGA"}, {}, "wait 25\nkey S\nwait 30\nkey A\n");
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, 5) << r.errors;
     EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.pik")));
     EXPECT_FALSE(std::filesystem::exists(drive_c("PAVO.PRM")));
 }

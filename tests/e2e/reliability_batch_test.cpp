@@ -173,14 +173,14 @@ TEST_F(BatchRuns, PictureNamesUpToTheNameBufferAreConvertedLongerOnesRefused)
         std::filesystem::create_directories(host_dir);
         write_all(host_dir / "PIC.TGA", picture("rgb"));
         PavoRun r = run({name, "M6", "F3"});
-        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(r.status, c.converts ? 0 : 4) << r.errors;
         EXPECT_EQ(r.output.find(CANNOT_OPEN) == std::string::npos, c.converts) << r.output;
         EXPECT_EQ(std::filesystem::exists(host_dir / "PIC.gif"), c.converts);
         std::filesystem::remove_all(drive_c("DDDDDDDD"));
     }
     // 4,096 characters: refused before anything is opened.
     PavoRun r = run({"C:\\" + std::string(4093, 'N'), "M6"});
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, 4) << r.errors;
     EXPECT_NE(r.output.find(CANNOT_OPEN), std::string::npos) << r.output;
 }
 
@@ -190,6 +190,7 @@ TEST_F(BatchRuns, BadPicturesOnTheCommandLineEndWithTheirMessage)
         const char* what;
         std::string bytes;
         const char* message;
+        int status = 4;
     } cases[] = {
         {"empty", "", CANNOT_OPEN},
         {"an image type the reader does not know", header(4, 40, 30, 24), CANNOT_OPEN},
@@ -197,13 +198,13 @@ TEST_F(BatchRuns, BadPicturesOnTheCommandLineEndWithTheirMessage)
         {"wider than the row buffer", header(2, 6201, 2, 32), CANNOT_OPEN},
         // The fields a short header lacks read 0: a picture of no pixels,
         // which converts to nothing, and nothing cannot be saved.
-        {"a header cut before its width", header(2, 40, 30, 24).substr(0, 9), "problem saving PCX file"},
+        {"a header cut before its width", header(2, 40, 30, 24).substr(0, 9), "problem saving PCX file", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_all(drive_c("BAD.TGA"), c.bytes);
         PavoRun r = run({"BAD.TGA", "M5", "F2"});
-        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(r.status, c.status) << r.errors;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_FALSE(std::filesystem::exists(drive_c("BAD.pcx")));
         EXPECT_FALSE(std::filesystem::exists(drive_c("pavo.bak")));

@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "input/picture_loader.h"
+#include "platform/dos.h"
 #include "screen/picture_list.h"
 
 #include <cstring>
@@ -210,4 +211,16 @@ int16_t InputTest::open_picture(const char* name)
 {
     std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "%s", name);
     return picture_open(run_state.picture_name, colour_map_buffer);
+}
+
+Bytes InputTest::work_file_bytes() const
+{
+    const int handle = picture_reader.picture_handle;
+    const long at = dos_seek(handle, 0, DOS_SEEK_CUR);
+    const long size = dos_seek(handle, 0, DOS_SEEK_END);
+    Bytes bytes(size > 0 ? size_t(size) : 0);
+    dos_seek(handle, 0, DOS_SEEK_SET);
+    if (!bytes.empty()) dos_read(handle, bytes.data(), unsigned(bytes.size()));
+    dos_seek(handle, at, DOS_SEEK_SET);
+    return bytes;
 }

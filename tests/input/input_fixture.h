@@ -76,4 +76,7 @@ struct InputTest : ::testing::Test {
     bool exists(const std::string& name) const;
     // picture_name := name, then picture_open into colour_map_buffer.
     int16_t open_picture(const char* name);
+    // The bytes of the open picture's work file, read through its handle
+    // (the file has no name), the handle's position kept.
+    Bytes work_file_bytes() const;
 };

@@ -95,7 +95,7 @@ TEST_F(LimitsTest, EveryImageTypeAndEveryPixelDepthIsOpenedOrRefusedByItsRule)
     for (int type : {1, 2, 3, 9, 10, 11})
         for (int depth = 0; depth <= 255; ++depth) check(type, depth);
     picture_close();
-    EXPECT_FALSE(exists(WORK_FILE));
+    EXPECT_FALSE(exists("pavo.bak"));
 }
 
 TEST_F(LimitsTest, WidthsAndHeightsAtTheEdgesOfTheRowBuffer)
@@ -225,7 +225,7 @@ TEST_F(LimitsTest, AnIdentificationFieldCutShortLeavesAPictureOfWhatIsThere)
         }
     }
     picture_close();
-    EXPECT_FALSE(exists(WORK_FILE));
+    EXPECT_FALSE(exists("pavo.bak"));
 }
 
 // The limit of the run-length expansion's work file (docs/limits.md): 256 MiB.
@@ -277,7 +277,7 @@ TEST_F(WorkFileLimitTest, APictureThatWouldExpandToGigabytesStopsWithTheDiskFull
     // Should the limit be missing, the disk stops the expansion soon after it.
     dos_set_disk_free(2, WORK_FILE_LIMIT_BYTES + (1 << 20));
     EXPECT_EQ(open_picture("HUGE.TGA"), -2);
-    EXPECT_FALSE(exists(WORK_FILE));
+    EXPECT_FALSE(exists("pavo.bak"));
     EXPECT_EQ(picture_reader.picture_handle, -1);
     EXPECT_NE(text_of(dir / "SCREEN.TXT").find("Error on write!......Check Disk Space Remaining"), std::string::npos);
     EXPECT_EQ(picture_pixel(0, 0), SOURCE_WORD << 24);
@@ -292,7 +292,7 @@ TEST_F(WorkFileLimitTest, AWorkFileOnePairBeyondTheLimitIsRefusedBeforeItIsWritt
     write_file("OVER.TGA", run_length_picture(6200, uint16_t(2 * pairs), 32));
     boot_watching_the_screen();
     EXPECT_EQ(open_picture("OVER.TGA"), -2);
-    EXPECT_FALSE(exists(WORK_FILE));
+    EXPECT_FALSE(exists("pavo.bak"));
     EXPECT_NE(text_of(dir / "SCREEN.TXT").find("Error on write!......Check Disk Space Remaining"), std::string::npos);
 }
 

@@ -126,7 +126,7 @@ TEST_F(PacketTest, ARunCrossingARowPairGoesOnAtTheStartOfTheNextPair)
     Bytes stream = {0x03, 10, 11, 12, 13, 0x84, 77, 0x02, 20, 21, 22};
     write_file("CROSS.TGA", targa_file(rle_header(11, 8, 3, 4), {}, {}, stream));
     ASSERT_EQ(open_picture("CROSS.TGA"), 0);
-    EXPECT_EQ(read_file("pavo.bak"), (Bytes{10, 11, 12, 13, 77, 77, 77, 77, 77, 20, 21, 22}));
+    EXPECT_EQ(work_file_bytes(), (Bytes{10, 11, 12, 13, 77, 77, 77, 77, 77, 20, 21, 22}));
     const uint8_t rows[4][3] = {{10, 11, 12}, {13, 77, 77}, {77, 77, 77}, {20, 21, 22}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(picture_pixel(x, y), SOURCE_GREY << 24 | rows[y][x]) << x << ", " << y;
@@ -148,7 +148,7 @@ TEST_F(PacketTest, ARawPacketAcrossARefillIsExpandedIntact)
     write_file("RAW.TGA", targa_file(rle_header(10, 16, 200, 1), {}, {}, stream));
     far_heap_set_free(200);
     ASSERT_EQ(open_picture("RAW.TGA"), 0);
-    Bytes work = read_file("pavo.bak");
+    Bytes work = work_file_bytes();
     ASSERT_EQ(work.size(), 800u) << "one pair of 200 pixels of 2 bytes";
     EXPECT_EQ(Bytes(work.begin(), work.begin() + 400), words);
     for (int x = 0; x < 200; ++x)
@@ -163,7 +163,7 @@ TEST_F(PacketTest, A24BitPictureExpandsTo32BitPixels)
     write_file("PLAIN.TGA", a.file());
     write_file("PACKED.TGA", b.file());
     ASSERT_EQ(open_picture("PACKED.TGA"), 0);
-    EXPECT_EQ(read_file("pavo.bak").size(), size_t(2 * 3 * 8));
+    EXPECT_EQ(work_file_bytes().size(), size_t(2 * 3 * 8));
     EXPECT_EQ(picture_reader.header.pixel_depth, 32);
     EXPECT_EQ(picture_reader.bytes_per_pixel, 4);
     EXPECT_EQ(picture_reader.pair_bytes, 24);
@@ -171,7 +171,7 @@ TEST_F(PacketTest, A24BitPictureExpandsTo32BitPixels)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) packed_pixels.push_back(picture_pixel(x, y));
     ASSERT_EQ(open_picture("PLAIN.TGA"), 0);
-    EXPECT_FALSE(exists("pavo.bak")) << "the next open deletes the work file";
+    EXPECT_FALSE(exists("pavo.bak"));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) plain_pixels.push_back(picture_pixel(x, y));
     EXPECT_EQ(packed_pixels, plain_pixels);
@@ -200,7 +200,7 @@ TEST_F(PacketTest, OverrunningAndTruncatedStreamsEndWithThePicture)
     // A run of 128 for a 3 x 3 picture, then more packets nobody asks for.
     write_file("OVER.TGA", targa_file(rle_header(11, 8, 3, 3), {}, {}, {0xFF, 42, 0x7F, 1, 2, 3}));
     ASSERT_EQ(open_picture("OVER.TGA"), 0);
-    EXPECT_EQ(read_file("pavo.bak"), Bytes(12, 42)) << "two pairs, the second with the row beyond the picture";
+    EXPECT_EQ(work_file_bytes(), Bytes(12, 42)) << "two pairs, the second with the row beyond the picture";
     EXPECT_EQ(picture_pixel(2, 2), SOURCE_GREY << 24 | 42u);
     // A raw packet of 128 pixels of 4 bytes for a 2 x 1 picture.
     Bytes raw = {0x7F};
@@ -212,7 +212,7 @@ TEST_F(PacketTest, OverrunningAndTruncatedStreamsEndWithThePicture)
     // decoded from what the input block still holds, and decoding ends.
     write_file("SHORT.TGA", targa_file(rle_header(11, 8, 4, 4), {}, {}, {0x81, 9}));
     ASSERT_EQ(open_picture("SHORT.TGA"), 0);
-    EXPECT_EQ(read_file("pavo.bak").size(), 16u);
+    EXPECT_EQ(work_file_bytes().size(), 16u);
     EXPECT_EQ(picture_pixel(1, 0), SOURCE_GREY << 24 | 9u);
     EXPECT_EQ(source_pixel_tag(picture_pixel(3, 3)), SOURCE_GREY);
     picture_close();

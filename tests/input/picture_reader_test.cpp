@@ -49,7 +49,7 @@ TEST_F(ReaderTest, EveryAcceptedKindServesItsPixelsInBothOrientations)
             expect_every_walk(p);
             // The run-length picture is read from its expansion, 24-bit pixels widened.
             if (kind.image_type > 8) {
-                EXPECT_TRUE(exists("pavo.bak"));
+                EXPECT_FALSE(exists("pavo.bak")) << "the work file has no name in the directory";
                 EXPECT_EQ(picture_reader.compressed, 0);
                 EXPECT_EQ(picture_reader.header.pixel_depth, kind.pixel_depth == 24 ? 32 : kind.pixel_depth);
             }
@@ -369,7 +369,7 @@ TEST_F(ReaderTest, HeightsOf0And65535AreHandled)
     h.image_type = 11;
     write_file("FLAT.TGA", targa_file(h, {}, {}, {}));
     ASSERT_EQ(open_picture("FLAT.TGA"), 0);
-    EXPECT_EQ(read_file("pavo.bak").size(), 0u);
+    EXPECT_EQ(work_file_bytes().size(), 0u);
     // 65535 rows stored in 10 bytes: the rows that are there are served, the
     // rest keep what the buffer held; nothing is read outside it.
     h.image_type = 3;

@@ -108,15 +108,15 @@ TEST_F(BatchSaveTest, EveryModeAndOutputTypeWritesFilesTheCheckersAccept)
 TEST_F(BatchSaveTest, FullDiskGivesTheMessagesAndTheRunEnds)
 {
     const std::string full = "PAVO_DISK_FREE=C=100";
-    EXPECT_EQ(pavo("M4 F1", full), 0);
+    EXPECT_EQ(pavo("M4 F1", full), 5);
     EXPECT_NE(output.find("Disk Full..............."), std::string::npos) << output;
-    EXPECT_EQ(std::filesystem::file_size(dir / "PIC.pik"), 100u);   // the part written stays
+    EXPECT_FALSE(std::filesystem::exists(dir / "PIC.pik")) << "no part of the file is left";
 
-    EXPECT_EQ(pavo("M4 F2", full), 0);
+    EXPECT_EQ(pavo("M4 F2", full), 5);
     EXPECT_NE(output.find("problem saving PCX file"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(dir / "PIC.pcx"));
 
-    EXPECT_EQ(pavo("M4 F3", full), 0);
+    EXPECT_EQ(pavo("M4 F3", full), 5);
     EXPECT_FALSE(std::filesystem::exists(dir / "PIC.gif"));
     EXPECT_EQ(std::filesystem::file_size(dir / "PIC.TGA"), 18u + 160u * 120u * 3u);
 }

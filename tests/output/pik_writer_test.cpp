@@ -190,7 +190,7 @@ TEST_F(PikWriterTest, SegmentLayoutForCgaAndHercules)
     }
 }
 
-TEST_F(PikWriterTest, DiskFullLeavesThePartFileAndReturnsZero)
+TEST_F(PikWriterTest, DiskFullLeavesNoPartFileAndReturnsMinusOne)
 {
     struct Case {
         int16_t mode;
@@ -203,9 +203,10 @@ TEST_F(PikWriterTest, DiskFullLeavesThePartFileAndReturnsZero)
         dos_set_disk_free(2, 5000);
         printed.clear();
         ASSERT_TRUE(keyboard_type(KEY_ENTER));   // the key the message waits for
-        EXPECT_EQ(save(c.writer, "FULL.PIK"), 0);
+        EXPECT_EQ(save(c.writer, "FULL.PIK"), -1);
         EXPECT_NE(printed.find("Disk Full..............."), std::string::npos);
-        EXPECT_EQ(std::filesystem::file_size(host("FULL.pik")), 5000u);
+        EXPECT_FALSE(std::filesystem::exists(host("FULL.pik")));
+        EXPECT_EQ(dos_disk_free(2), 5000) << "the bytes of the discarded file come back";
         EXPECT_EQ(keyboard_buffered(), 0);
         // The picture has gone: the monitor shows text for the message.
         if (c.mode == 10) {
@@ -230,7 +231,7 @@ TEST_F(PikWriterTest, FileThatCannotBeCreatedEndsTheProgramWithTheMessage)
         printed.clear();
         int status = -1;
         try {
-            save(mode == 0 ? write_pik_text_segment : write_pik_planar, "C:\\X\\BUSY.PIK");
+            save(mode == 0 ? static_cast<int16_t (*)(char*)>(write_pik_text_segment) : static_cast<int16_t (*)(char*)>(write_pik_planar), "C:\\X\\BUSY.PIK");
         } catch (const DosExit& e) {
             status = e.status;
         }

@@ -3,7 +3,14 @@
 #include "machine_fixture.h"
 
 #include "platform/dos.h"
+#include "platform/cleanup.h"
 #include "platform/drives.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -254,18 +261,21 @@ TEST_F(DosDriveTest, ReadingSeekingAndWritingAFileKeepTheirBytesAndPositions)
     at = long(content.size());
     EXPECT_EQ(dos_read(h, buffer.data(), 10), 0) << "nothing past the end";
 
-    // Bytes another handle writes where this one has read ahead are seen.
+    // A file changed through another handle is changed whole: this handle
+    // goes on reading the file it opened, a new open sees the changed one.
     at = dos_seek(h, 1000, DOS_SEEK_SET);
     read_and_check(10, "before the write", false);
     const int w = dos_open("BIG.BIN", DOS_READ_WRITE);
     ASSERT_GE(w, 5);
     EXPECT_EQ(dos_seek(w, 1010, DOS_SEEK_SET), 1010);
     EXPECT_EQ(dos_write(w, "NEW", 3), 3);
-    dos_close(w);
-    content.replace(1010, 3, "NEW");
+    EXPECT_EQ(read_host_file(root / "BIG.BIN"), content) << "nothing changes before the close";
+    EXPECT_EQ(dos_close(w), 0);
     read_and_check(10, "after the write", false);
     EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), at);
     dos_close(h);
+    content.replace(1010, 3, "NEW");
+    EXPECT_EQ(read_host_file(root / "BIG.BIN"), content);
 }
 
 TEST_F(DosDriveTest, HandleRulesFollowDos)
@@ -298,7 +308,7 @@ TEST_F(DosDriveTest, HandleRulesFollowDos)
     EXPECT_EQ(dos_read(42, &c, 1), -1);
     EXPECT_EQ(dos_close(-1), -1);
 
-    for (const char* bad : {"PI*C.TGA", "A?.TGA", "A+B.TGA", "DIR", "NOPE\\X.TGA", "..\\ABOVE.TGA", "Q:\\X.TGA", ""})
+    for (const char* bad : {"PI*C.TGA", "A?.TGA", "A<B.TGA", "A|B.TGA", ".HIDDEN", "DIR", "NOPE\\X.TGA", "..\\ABOVE.TGA", "Q:\\X.TGA", ""})
         EXPECT_EQ(dos_create(bad), -1) << bad;
 }
 
@@ -358,16 +368,19 @@ TEST_F(DosDriveTest, FullDiskCutsWritesShortAndFreedBytesComeBack)
     EXPECT_EQ(dos_disk_free(2), 0);
     EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_SET), 0);
     EXPECT_EQ(dos_write(h, "ABCDE", 5), 5) << "overwriting takes no room";
-    dos_close(h);
-    EXPECT_EQ(read_host_file(root / "BIG.DAT"), "ABCDE56789");
-    EXPECT_EQ(dos_delete("BIG.DAT"), 0);
-    EXPECT_EQ(dos_disk_free(2), 10);
+    EXPECT_EQ(dos_close(h), -1) << "a file that did not fit is not written";
+    EXPECT_FALSE(fs::exists(root / "BIG.DAT"));
+    EXPECT_EQ(dos_disk_free(2), 10) << "the bytes of the discarded file come back";
     int t = dos_create("T.DAT");
     EXPECT_EQ(dos_write(t, "123456", 6), 6);
-    dos_close(t);
-    t = dos_create("T.DAT");   // truncating gives its bytes back
+    EXPECT_EQ(dos_close(t), 0);
+    EXPECT_EQ(dos_disk_free(2), 4);
+    t = dos_create("T.DAT");
+    EXPECT_EQ(dos_write(t, "abc", 3), 3);
+    EXPECT_EQ(dos_close(t), 0);
+    EXPECT_EQ(dos_disk_free(2), 7) << "the replaced file's bytes come back";
+    EXPECT_EQ(dos_delete("T.DAT"), 0);
     EXPECT_EQ(dos_disk_free(2), 10);
-    dos_close(t);
 }
 
 TEST(DosDiskFree, BudgetTextIsParsedOrRefused)
@@ -394,4 +407,108 @@ TEST(DosDiskFree, EnvironmentBudgetAppliesAtBoot)
     fresh_machine(drive_c_at(root));
     EXPECT_EQ(dos_disk_free(2), DISK_FREE_UNLIMITED);
     fs::remove_all(root);
+}
+
+// --- files reach the user whole ---------------------------------------------------
+
+namespace {
+
+// The names in the host directory, hidden ones too.
+std::vector<std::string> host_names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(DosDriveTest, ANewFileAppearsUnderItsNameOnlyWhenClosedComplete)
+{
+    write_host_file(root / "OUT.GIF", "old");
+    struct Case {
+        const char* what;
+        int64_t room;
+        bool discard;
+        const char* result;
+    } cases[] = {
+        {"closed complete", DISK_FREE_UNLIMITED, false, "new contents"},
+        {"cut short by a full disk", 5, false, "old"},
+        {"discarded by the program", DISK_FREE_UNLIMITED, true, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_host_file(root / "OUT.GIF", "old");
+        dos_set_disk_free(2, c.room);
+        const int h = dos_create("OUT.GIF");
+        ASSERT_GE(h, 5);
+        dos_write(h, "new contents", 12);
+        EXPECT_EQ(read_host_file(root / "OUT.GIF"), "old") << "nothing changes before the close";
+        EXPECT_EQ(host_names(root).size(), 2u) << "a temporary beside it";
+        const int closed = c.discard ? dos_discard(h) : dos_close(h);
+        EXPECT_EQ(closed, c.discard || c.room == DISK_FREE_UNLIMITED ? 0 : -1);
+        EXPECT_EQ(read_host_file(root / "OUT.GIF"), c.result);
+        EXPECT_EQ(host_names(root), std::vector<std::string>{"OUT.GIF"});
+    }
+}
+
+TEST_F(DosDriveTest, AnAliasNameNeverReplacesTheLongNamedFileBehindIt)
+{
+    write_host_file(root / "holiday notes.gif", "notes");
+    DosFindData found;
+    ASSERT_EQ(dos_find_first("*.GIF", 0, found), 0);
+    EXPECT_STREQ(found.name, "HOLIDA~1.GIF");
+    EXPECT_EQ(dos_create("HOLIDA~1.GIF"), -1);
+    const int r = dos_open("HOLIDA~1.GIF", DOS_READ);
+    EXPECT_GE(r, 5) << "reading it through the alias is fine";
+    dos_close(r);
+    EXPECT_EQ(read_host_file(root / "holiday notes.gif"), "notes");
+    const int h = dos_create("holiday notes.gif");   // its own name, in any case
+    ASSERT_GE(h, 5);
+    dos_write(h, "new", 3);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(read_host_file(root / "holiday notes.gif"), "new");
+}
+
+TEST_F(DosDriveTest, TheWorkFileHasNoNameAndItsRoomComesBackAtTheClose)
+{
+    const fs::path tmp = make_temp_dir();
+    setenv("TMPDIR", tmp.c_str(), 1);
+    dos_set_disk_free(2, 100);
+    const int h = dos_create_work_file();
+    unsetenv("TMPDIR");
+    ASSERT_GE(h, 5);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "neither the file nor its directory has a name";
+    EXPECT_EQ(dos_write(h, std::string(150, 'w').data(), 150), 100) << "charged to the current drive";
+    EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_SET), 0);
+    char first[4] = {};
+    EXPECT_EQ(dos_read(h, first, 3), 3);
+    EXPECT_STREQ(first, "www");
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(dos_disk_free(2), 100);
+    EXPECT_TRUE(host_names(root).empty());
+    fs::remove_all(tmp);
+}
+
+TEST_F(DosDriveTest, ASignalWhileAFileIsWrittenRemovesItsTemporaryAndEndsWith128PlusTheNumber)
+{
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        write_host_file(root / "OUT.PIK", "old");
+        const pid_t child = fork();
+        if (child == 0) {
+            cleanup_install_signal_handlers();
+            const int h = dos_create("OUT.PIK");
+            dos_write(h, "half a fi", 9);
+            raise(number);
+            _exit(99);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + number);
+        EXPECT_EQ(host_names(root), std::vector<std::string>{"OUT.PIK"});
+        EXPECT_EQ(read_host_file(root / "OUT.PIK"), "old");
+    }
 }

@@ -93,6 +93,29 @@ PavoProcess run_pavo(const std::filesystem::path& directory, const std::vector<s
     return result;
 }
 
+int start_pavo(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const std::filesystem::path& errors_file)
+{
+    const std::vector<std::string> env = environment_of(directory, environment);
+    const std::string errors = errors_file.empty() ? std::string("/dev/null") : errors_file.string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::FILE* in = std::freopen("/dev/null", "r", stdin);
+        std::FILE* out = std::freopen("/dev/null", "w", stdout);
+        std::FILE* err = std::freopen(errors.c_str(), "w", stderr);
+        if (!in || !out || !err) _exit(125);
+        exec_pavo(directory, arguments, env);
+    }
+    return int(pid);
+}
+
+int wait_pavo(int pid)
+{
+    int wait_status = 0;
+    if (pid <= 0 || waitpid(pid, &wait_status, 0) != pid) return -1;
+    return status_of(wait_status);
+}
+
 PavoProcess run_pavo_at_terminal(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                                  const std::vector<TerminalAnswer>& answers, double timeout_seconds,
                                  const std::vector<std::string>& environment)

@@ -34,6 +34,13 @@ std::string read_file(const std::filesystem::path& path);
 PavoProcess run_pavo(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment = {});
 
+// Starts pavo as run_pavo does without waiting for it: output to /dev/null,
+// standard error to `errors_file` when one is given. The process id, and
+// wait_pavo's status as in PavoProcess. Many may run in one directory.
+int start_pavo(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment = {}, const std::filesystem::path& errors_file = {});
+int wait_pavo(int pid);
+
 // The same at a pseudo-terminal (standard input and output). Whenever the
 // output so far ends with a text `answers` waits for, its keys are typed.
 struct TerminalAnswer {
