@@ -64,6 +64,7 @@ constexpr uint64_t REFRESH_MS = 15, PICTURE_MS = 100, INPUT_POLL_MS = 2;
 // Text printed to the standard output kept to write out after the screen
 // closes (a batch run's messages).
 constexpr size_t KEPT_TEXT_LIMIT = 1 << 20;
+constexpr size_t KEPT_INPUT_LIMIT = 1 << 16;
 
 enum class Pixels { blocks, sixel, kitty };
 enum class Showing { nothing, text, picture, message };
@@ -538,8 +539,9 @@ void read_input(int wait_ms)
             ssize_t n = ::read(term.fd, buffer, sizeof buffer);
             if (n > 0) {
                 if (term.input.empty()) term.input_since_ms = now_ms();
-                term.input.append(buffer, size_t(n));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // What a program that reads no keys leaves unread is dropped past a limit.
+                if (term.input.size() < KEPT_INPUT_LIMIT) term.input.append(buffer, size_t(n));
+            } else if ((n == 0 && (p.revents & POLLHUP)) || (n < 0 && errno == EIO)) {
                 term.hung_up = true;
             }
         } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -547,6 +549,9 @@ void read_input(int wait_ms)
         }
     }
     while (!term.input.empty()) {
+        // Keys wait here while the type-ahead buffer is full (it holds
+        // 15), so that a paste reaches the program whole.
+        if (keyboard_buffered() >= KEY_BUFFER_WORDS - 1) break;
         const bool timed_out = term.hung_up || now_ms() - term.input_since_ms >= uint64_t(ESC_TIMEOUT_MS);
         const TerminalInput in = terminal_decode(term.input, timed_out);
         if (in.kind == TerminalInputKind::incomplete || in.length == 0) break;
