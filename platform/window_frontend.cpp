@@ -142,6 +142,7 @@ namespace {
     X(SDL_RenderDrawLine) \
     X(SDL_RenderPresent) \
     X(SDL_RenderReadPixels) \
+    X(SDL_SetHint) \
     X(SDL_SetRenderDrawColor) \
     X(SDL_SetTextureScaleMode) \
     X(SDL_SetWindowSize) \
@@ -569,8 +570,8 @@ void open_window()
     std::string missing;
     if (!load_sdl(missing))
         throw MachineFault("PAVO_DISPLAY=window needs the SDL 2 library (Debian: libsdl2-2.0-0): " + missing);
-    // SDL turns Ctrl-C in the terminal that started the window into the
-    // close of the window: the run ends through the program's exit.
+    // Signals are the run's own business (platform/cleanup): SDL leaves them alone.
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0)
         throw MachineFault(std::string("PAVO_DISPLAY=window: cannot open a window: ") + sdl.SDL_GetError() +
                            " (PAVO_DISPLAY=terminal or none need no window system)");
