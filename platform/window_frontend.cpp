@@ -213,6 +213,7 @@ struct Window {
     bool dirty = true;
     Uint32 last_present = 0, last_events = 0, title_note_until = 0;
     bool close_requested = false;
+    bool person_gone = false;            // the window was closed: nobody types any more
     bool pointer_hidden = false;
 };
 
@@ -625,12 +626,15 @@ void service(int wait_ms)
     if (win.close_requested) {
         // Once: the exit itself looks at the keyboard on its way.
         win.close_requested = false;
+        win.person_gone = true;
         sdl.SDL_HideWindow(win.window);
         dos_program_exit();
     }
 }
 
-bool has_input() { return win.window != nullptr; }
+// Once the window is closed, a key the exit still asks for is answered as
+// input that has ended: nobody is there to press it.
+bool has_input() { return win.window != nullptr && !win.person_gone; }
 
 void play_tone(unsigned hertz, unsigned ticks)
 {

@@ -148,7 +148,13 @@ TEST_F(WindowTest, HostKeysTextAndMouseReachTheMachine)
 
 namespace {
 int exits = 0;
-void count_exit() { ++exits; }
+uint16_t key_on_the_way_out = 0;
+// An exit that asks for a key on its way: nobody is there to press one.
+void count_exit()
+{
+    ++exits;
+    key_on_the_way_out = read_key();
+}
 }  // namespace
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheRunThroughTheProgramsExit)
@@ -167,6 +173,8 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunThroughTheProgramsExit)
         EXPECT_EQ(e.status, 0);
     }
     EXPECT_EQ(exits, 1);
+    EXPECT_EQ(key_on_the_way_out, KEY_ESC);
+    EXPECT_FALSE(frontend().has_input());
 }
 
 TEST_F(WindowTest, TheBoardsMonitorShowsLiveVideoDuringAGrabAndTheOutlines)
