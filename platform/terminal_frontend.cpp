@@ -13,10 +13,11 @@
 // The terminal is the process's controlling terminal (/dev/tty). While the
 // front end is open it is in raw mode on the alternate screen with mouse
 // reporting on; every way out gives it back as it was: close (the program's
-// exit, a batch run's end), the DOS shell (for as long as it runs), SIGTERM
-// and SIGHUP (the program's own exit), the signals that end a process at
-// once, a crash among them (a handler restores the modes and re-raises).
+// exit, a batch run's end), the DOS shell (for as long as it runs), Ctrl-Z
+// (until the run goes on), SIGINT, SIGTERM and SIGHUP (through the run's
+// cleanup), a crash (a handler restores the modes and re-raises).
 // Ctrl-C stays the terminal's interrupt, so a person can always get out.
+#include "platform/cleanup.h"
 #include "platform/dos.h"
 #include "platform/dos_exit.h"
 #include "platform/frontend.h"
@@ -100,16 +101,13 @@ termios signal_saved{};
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;     // set again after a stop (Ctrl-Z, fg)
 
-// SIGTERM and SIGHUP (the terminal has gone: an SSH connection dropped) end
-// the run as EXIT does, at the program's next look at its input; the same
-// signal again, or a program that does not look within EXIT_GRACE_SECONDS,
-// ends it at once. The others end it at once.
-constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGALRM};
-constexpr int ORDERLY_ENDING_SIGNALS = 2;
-constexpr unsigned EXIT_GRACE_SECONDS = 3;
-struct sigaction previous_actions[std::size(ENDING_SIGNALS)];
+// SIGINT, SIGTERM and SIGHUP are the run's cleanup's (platform/cleanup.h):
+// it removes the run's temporaries and calls restore_on_cleanup. The
+// signals of a crash are the front end's: the terminal is given back and
+// the signal goes on to end the process as it would have.
+constexpr int CRASH_SIGNALS[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previous_actions[std::size(CRASH_SIGNALS)];
 struct sigaction previous_winch, previous_stop;
-volatile sig_atomic_t exit_requested = 0;   // the signal that asked
 
 uint64_t now_ms()
 {
@@ -173,29 +171,20 @@ void suspend(int number)
     errno = saved_errno;
 }
 
-void request_exit(int number)
-{
-    if (exit_requested) restore_on_signal(number);
-    exit_requested = number;
-    alarm(EXIT_GRACE_SECONDS);
-}
-
-void exit_overdue(int number) { restore_on_signal(exit_requested ? int(exit_requested) : number); }
+void restore_on_cleanup() { leave_modes_from_signal(); }
 
 void note_resize(int) { resized = 1; }
 
 void install_signal_handlers()
 {
-    exit_requested = 0;
+    cleanup_add_hook(restore_on_cleanup);
     struct sigaction action{};
+    action.sa_handler = restore_on_signal;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) {
-        action.sa_handler = i < ORDERLY_ENDING_SIGNALS     ? request_exit
-                            : ENDING_SIGNALS[i] == SIGALRM ? exit_overdue
-                                                           : restore_on_signal;
-        sigaction(ENDING_SIGNALS[i], &action, &previous_actions[i]);
-        // A signal the run was started to ignore (nohup) stays ignored.
-        if (previous_actions[i].sa_handler == SIG_IGN) sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
+    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
+        sigaction(CRASH_SIGNALS[i], &action, &previous_actions[i]);
+        // A signal the run was started to ignore stays ignored.
+        if (previous_actions[i].sa_handler == SIG_IGN) sigaction(CRASH_SIGNALS[i], &previous_actions[i], nullptr);
     }
     struct sigaction winch{};
     winch.sa_handler = note_resize;
@@ -211,8 +200,8 @@ void install_signal_handlers()
 
 void remove_signal_handlers()
 {
-    alarm(0);
-    for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
+    cleanup_remove_hook(restore_on_cleanup);
+    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) sigaction(CRASH_SIGNALS[i], &previous_actions[i], nullptr);
     sigaction(SIGWINCH, &previous_winch, nullptr);
     sigaction(SIGTSTP, &previous_stop, nullptr);
 }
@@ -673,12 +662,6 @@ void close()
 void service(int wait_ms)
 {
     if (term.fd < 0) return;
-    if (exit_requested) {
-        // The program's own way out; a terminal that has gone answers no more keys.
-        if (exit_requested == SIGHUP) term.hung_up = true;
-        leave_modes();
-        dos_program_exit();
-    }
     if (resumed) {
         resumed = 0;
         term.modes_set = false;

@@ -189,8 +189,8 @@ TEST_F(TerminalInTmux, SignalsThatEndTheRunGiveTheTerminalBack)
     };
     const Case cases[] = {
         {"Ctrl-C", 0, "130"},
-        {"SIGTERM: the program's own exit", SIGTERM, "0"},
-        {"SIGHUP: the program's own exit", SIGHUP, "0"},
+        {"SIGTERM", SIGTERM, "143"},
+        {"SIGHUP", SIGHUP, "129"},
         {"SIGSEGV (a crash)", SIGSEGV, "139"},
         {"SIGABRT", SIGABRT, "134"},
     };
