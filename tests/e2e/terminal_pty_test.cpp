@@ -3,6 +3,7 @@
 // screen the program left, and a graphics mode becomes the picture kind the
 // terminal said it has.
 #include "pavo_process.h"
+#include "targa_picture.h"
 #include "terminal_emulator.h"
 
 #include <gtest/gtest.h>
@@ -136,13 +137,7 @@ TEST(TerminalStream, GraphicsModesArePicturesOfTheKindTheTerminalHas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminal);
         ScratchDirectory dir;
-        std::string t(18, '\0');
-        t[2] = 2;
-        t[12] = 64;
-        t[14] = 48;
-        t[16] = 24;
-        for (int i = 0; i < 64 * 48; ++i) t += {char(i * 7), char(i * 3), char(200 - i)};
-        write_file(dir.path / "PIC.TGA", t);
+        write_file(dir.path / "PIC.TGA", targa_ramp(64, 48));
         const PavoProcess run = run_pavo_at_terminal(dir.path, {"PIC.TGA", "M9", "F3"}, {{"\x1b[c", c.answer}}, 30,
                                                      {"PAVO_DISPLAY=terminal", "COLORTERM=truecolor"});
         EXPECT_EQ(run.status, 0);

@@ -2,6 +2,9 @@
 // at with send-keys, clicked at with SGR mouse reports, read back with
 // capture-pane; after every way out the shell gets its terminal back as it
 // was (the same stty settings, the normal screen, no mouse reporting).
+#include "pavo_process.h"
+#include "targa_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+using pavo_test::read_file;
+
 namespace {
 
 std::string shell_quoted(const std::string& word)
@@ -24,14 +29,6 @@ std::string shell_quoted(const std::string& word)
     std::string q = "'";
     for (char c : word) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Runs a shell command; its standard output.
@@ -236,15 +233,7 @@ TEST_F(TerminalInTmux, CtrlZGivesTheTerminalBackUntilTheRunGoesOn)
 // converts, and the files are the same as a headless run's.
 TEST_F(TerminalInTmux, ABatchRunOnTheTerminalWritesWhatAHeadlessRunWrites)
 {
-    // A 24-bit TARGA, bottom row first: a colour ramp of 64 x 48.
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[12] = 64;
-    t[14] = 48;
-    t[16] = 24;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) t += {char(x * 4), char(y * 5), char((x + y) * 2)};
-    std::ofstream(root / "C" / "RAMP.TGA", std::ios::binary) << t;
+    std::ofstream(root / "C" / "RAMP.TGA", std::ios::binary) << targa_ramp(64, 48);
 
     const std::string drives = "PAVO_DRIVES=C=" + (root / "C").string();
     int status = -1;
