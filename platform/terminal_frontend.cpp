@@ -34,6 +34,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -89,6 +90,11 @@ struct Terminal {
     uint64_t refreshed_at_ms = 0, picture_at_ms = 0;
     TerminalBox box;                   // where the picture is
     std::string kept_text;
+    // Standard error while it is this terminal: held in a file and written
+    // out once the screen is closed, so that a message is not drawn over
+    // the screen and then lost with it.
+    int real_stderr = -1;
+    std::FILE* held_errors = nullptr;
     std::string out;
 };
 
@@ -615,6 +621,36 @@ void release_for_shell(bool release)
 
 // --- the front end -----------------------------------------------------------------------
 
+void hold_stderr()
+{
+    if (!isatty(STDERR_FILENO)) return;
+    term.held_errors = std::tmpfile();
+    if (!term.held_errors) return;
+    std::fflush(stderr);
+    term.real_stderr = dup(STDERR_FILENO);
+    if (term.real_stderr < 0 || dup2(fileno(term.held_errors), STDERR_FILENO) < 0) {
+        if (term.real_stderr >= 0) ::close(term.real_stderr);
+        term.real_stderr = -1;
+        std::fclose(term.held_errors);
+        term.held_errors = nullptr;
+    }
+}
+
+void release_stderr()
+{
+    if (term.real_stderr < 0) return;
+    std::fflush(stderr);
+    dup2(term.real_stderr, STDERR_FILENO);
+    ::close(term.real_stderr);
+    term.real_stderr = -1;
+    std::rewind(term.held_errors);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, term.held_errors)) > 0) write_all(STDERR_FILENO, buffer, n);
+    std::fclose(term.held_errors);
+    term.held_errors = nullptr;
+}
+
 void open()
 {
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -635,6 +671,7 @@ void open()
     install_signal_handlers();
     set_modes();
     ask_graphics();
+    hold_stderr();
     dos_set_stdout_hook(keep_stdout_text);
     dos_set_terminal_hook(release_for_shell);
     refresh(true);
@@ -656,6 +693,7 @@ void close()
         std::fflush(stdout);
         write_all(STDOUT_FILENO, term.kept_text.data(), term.kept_text.size());
     }
+    release_stderr();
     term = Terminal{};
 }
 

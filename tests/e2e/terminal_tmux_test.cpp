@@ -131,7 +131,8 @@ struct TerminalInTmux : ::testing::Test {
     void expect_clean_terminal()
     {
         EXPECT_EQ(modes(), "0 0 1\n");
-        type_line("stty -g > ../stty.after; echo compared");
+        // The command line itself must not hold the word waited for.
+        type_line("stty -g > ../stty.after; echo compa\"\"red");
         ASSERT_TRUE(wait_for("compared")) << screen();
         EXPECT_EQ(read_file(root / "stty.after"), read_file(root / "stty.before"));
         const std::string shown = screen();
@@ -227,6 +228,17 @@ TEST_F(TerminalInTmux, CtrlZGivesTheTerminalBackUntilTheRunGoesOn)
     for (int i = 0; i < 200 && modes() != "0 0 1\n"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     type_line("echo \"status $?\"");
     expect_terminal_given_back("0");
+}
+
+// Standard error is held while the screen is up: the message stays.
+TEST_F(TerminalInTmux, AnErrorMessageIsReadAfterTheScreenCloses)
+{
+    std::ofstream(root / "C" / "bad.scr") << "bogus line\n";
+    start_shell(80, 25);
+    type_line("env PAVO_DISPLAY=terminal PAVO_SCRIPT=bad.scr " + std::string(PAVO_BINARY) + "; echo \"status $?\"");
+    expect_terminal_given_back("2");
+    EXPECT_NE(screen().find("pavo: "), std::string::npos) << screen();
+    EXPECT_NE(screen().find("line 1"), std::string::npos) << screen();
 }
 
 // A batch run asked to show its screen: the picture is shown while it
