@@ -112,6 +112,12 @@ TEST(TerminalStream, AnEmulatorFedTheWholeStreamShowsTheTextScreen)
             ASSERT_EQ(e.rgb(c.bg), vga_colour(dump.background(row, column) & 7)) << row << "," << column;
         }
     }
+    // A headless run of the same script dumps the same screen.
+    ScratchDirectory headless;
+    write_file(headless.path / "run.scr", read_file(run.dir.path / "run.scr"));
+    const PavoProcess alone = run_pavo(headless.path, {}, {"PAVO_BOARD=absent", "PAVO_SCRIPT=run.scr"});
+    EXPECT_EQ(read_file(headless.path / "warning.txt"), read_file(run.dir.path / "warning.txt")) << alone.errors;
+
     // The key: the program goes on and ends, and the terminal leaves the
     // alternate screen it entered.
     const size_t drawn = run.output.size();
