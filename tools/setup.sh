@@ -12,7 +12,7 @@ packages=(
   libpng-dev                              # screenshots of the emulated monitor
   libsdl2-dev                             # the window front end (PAVO_DISPLAY=window): window, keys, mouse, sound
   libchafa-dev                            # the terminal front end's pictures (sixel, kitty, half blocks)
-  console-data                            # code page 437 console fonts for text modes: default8x16, cp865-8x8, cp850-8x8
+  console-data                            # code page 437 console fonts: default8x16, cp865/cp850 8x14 and 8x8
 )
 test_packages=(
   libgtest-dev libgmock-dev               # tests
