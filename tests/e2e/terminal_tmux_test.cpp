@@ -161,6 +161,28 @@ TEST_F(TerminalInTmux, TheScreenTakesKeysAndMouseReportsAndTheShellGetsItsTermin
     EXPECT_NE(screen().find("The control screen is not part of this build"), std::string::npos) << screen();
 }
 
+TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
+{
+    start_shell(80, 25);
+    start_pavo();
+    ASSERT_TRUE(wait_for(WARNING)) << screen();
+    tmux("send-keys -t pavo F12");
+    ASSERT_TRUE(wait_for("This PC has no VISION 16 board")) << screen();
+    EXPECT_EQ(screen().find(WARNING), std::string::npos);
+    tmux("send-keys -t pavo F12");
+    ASSERT_TRUE(wait_for(WARNING)) << screen();
+    tmux("send-keys -t pavo x");
+    expect_terminal_given_back("0");
+
+    // With the board: its monitor, and the line that says how to get back.
+    type_line("clear; env PAVO_DRIVES=C=" + (root / "C").string() + " " + std::string(PAVO_BINARY) +
+              "; echo \"status $?\"");
+    ASSERT_TRUE(wait_for("quitting")) << screen();
+    tmux("send-keys -t pavo F12");
+    ASSERT_TRUE(wait_for("VISION 16 monitor    F12: back to the PC's monitor")) << screen();
+    expect_terminal_given_back("0");
+}
+
 TEST_F(TerminalInTmux, ASmallTerminalIsToldAndTheScreenComesWhenItIsLargeEnough)
 {
     start_shell(60, 20);
