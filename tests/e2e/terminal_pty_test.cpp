@@ -201,7 +201,9 @@ TEST(TerminalStream, AnEmulatorFedTheWholeStreamShowsTheTextScreen)
     // The key: the control screen; the pointer put on EXIT, then a click there.
     const size_t drawn = run.output.size();
     run.send("x");
-    ASSERT_TRUE(run.read_until([&] { return run.emulator.text(1).find("PAVO Ver 1.83") != std::string::npos; }));
+    // Ready once its mouse pointer shows where it starts (row 3, column 3).
+    ASSERT_TRUE(run.read_until([&] { return cells_of(run.emulator.text(3))[3] == "↑"; }));
+    EXPECT_NE(run.emulator.text(1).find("PAVO Ver 1.83"), std::string::npos);
     run.send(MOVE_TO_EXIT);
     ASSERT_TRUE(run.read_until([] { return true; }));
     // The mouse pointer, drawn by the program as an arrow; it is taken off

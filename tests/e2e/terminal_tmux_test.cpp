@@ -45,6 +45,11 @@ std::string run(const std::string& command, int* status = nullptr)
     return output;
 }
 
+const char CONTROL_SCREEN[] = "PAVO Ver 1.83";
+// The mouse pointer where the control screen puts it at the start (row 3,
+// column 3): drawn once the screen takes the mouse, which it resets first.
+const char POINTER_AT_START[] = "└──↑─";
+
 bool tmux_installed() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 struct TerminalInTmux : ::testing::Test {
@@ -109,6 +114,27 @@ struct TerminalInTmux : ::testing::Test {
         }
         tmux("send-keys -t pavo -H" + hex);
     }
+    // A click with the left button on a text cell, as xterm's SGR reports
+    // send it (they count rows and columns from 1).
+    void click_cell(int row, int column)
+    {
+        const std::string at = std::to_string(column + 1) + ";" + std::to_string(row + 1);
+        send_bytes("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+    }
+    // The control screen, once it takes the mouse.
+    void wait_for_the_control_screen()
+    {
+        ASSERT_TRUE(wait_for(CONTROL_SCREEN)) << screen();
+        ASSERT_TRUE(wait_for(POINTER_AT_START)) << screen();
+    }
+    // From the warning screen on: the key that goes on to the control screen.
+    void on_to_the_control_screen(const std::string& key = "x")
+    {
+        tmux("send-keys -t pavo " + key);
+        wait_for_the_control_screen();
+    }
+    // EXIT, bottom right of the control screen (row 24, columns 69..76).
+    void click_exit() { click_cell(24, 70); }
     // The pane's modes as tmux sees them: alternate screen, any mouse mode, cursor shown.
     std::string modes() { return tmux("display-message -p -t pavo '#{alternate_on} #{mouse_any_flag} #{cursor_flag}'"); }
 
@@ -155,10 +181,20 @@ TEST_F(TerminalInTmux, TheScreenTakesKeysAndMouseReportsAndTheShellGetsItsTermin
     send_bytes("\x1b[<35;10;5M\x1b[<0;10;5M\x1b[<0;10;5m\x1b[23~");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(screen(), before);
-    tmux("send-keys -t pavo x");
+    on_to_the_control_screen();
+    // A click beside the buttons does nothing (the pointer is moved there
+    // first, for the arrow it draws); one on EXIT ends the run.
+    send_bytes("\x1b[<35;41;4M");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string control = screen();
+    EXPECT_EQ(control.find(POINTER_AT_START), std::string::npos) << control;
+    click_cell(3, 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(screen(), control);
+    click_exit();
     expect_terminal_given_back("0");
-    // What the program printed stays in the terminal's history.
-    EXPECT_NE(screen().find("The control screen is not part of this build"), std::string::npos) << screen();
+    // The control screen was on the alternate screen: the shell's is as it was.
+    EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
 }
 
 TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
@@ -171,15 +207,24 @@ TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
     EXPECT_EQ(screen().find(WARNING), std::string::npos);
     tmux("send-keys -t pavo F12");
     ASSERT_TRUE(wait_for(WARNING)) << screen();
-    tmux("send-keys -t pavo x");
+    on_to_the_control_screen();
+    click_exit();
     expect_terminal_given_back("0");
 
     // With the board: its monitor, and the line that says how to get back.
     type_line("clear; env PAVO_DRIVES=C=" + (root / "C").string() + " " + std::string(PAVO_BINARY) +
               "; echo \"status $?\"");
-    ASSERT_TRUE(wait_for("quitting")) << screen();
+    wait_for_the_control_screen();
     tmux("send-keys -t pavo F12");
     ASSERT_TRUE(wait_for("VISION 16 monitor    F12: back to the PC's monitor")) << screen();
+    EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
+    // The mouse belongs to the PC's monitor: a click here is no click on EXIT.
+    click_exit();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_NE(screen().find("VISION 16 monitor"), std::string::npos) << screen();
+    tmux("send-keys -t pavo F12");
+    ASSERT_TRUE(wait_for(CONTROL_SCREEN)) << screen();
+    click_exit();
     expect_terminal_given_back("0");
 }
 
@@ -196,7 +241,9 @@ TEST_F(TerminalInTmux, ASmallTerminalIsToldAndTheScreenComesWhenItIsLargeEnough)
     ASSERT_TRUE(wait_for("This one is 79 x 25")) << screen();
     tmux("resize-window -t pavo -x 100 -y 30");
     ASSERT_TRUE(wait_for(WARNING)) << screen();
-    tmux("send-keys -t pavo Enter");
+    on_to_the_control_screen("Enter");
+    // In the larger terminal the screen stays at the top left, and so do its buttons.
+    click_exit();
     expect_terminal_given_back("0");
 }
 
@@ -245,7 +292,8 @@ TEST_F(TerminalInTmux, CtrlZGivesTheTerminalBackUntilTheRunGoesOn)
     type_line("fg");
     ASSERT_TRUE(wait_for(WARNING)) << screen();
     EXPECT_EQ(modes().substr(0, 4), "1 1 ");
-    tmux("send-keys -t pavo x");
+    on_to_the_control_screen();
+    click_exit();
     // Once the run has given the terminal back, the shell reads again.
     for (int i = 0; i < 200 && modes() != "0 0 1\n"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     type_line("echo \"status $?\"");
