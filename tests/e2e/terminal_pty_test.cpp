@@ -243,12 +243,13 @@ TEST(TerminalStream, GraphicsModesArePicturesOfTheKindTheTerminalHas)
         {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", "\x1b_Ga=T"},
         {"neither", "\x1b[?62;22c", "\xe2\x96[\x80\x84]"},   // half blocks
     };
+    // A person at the terminal, on the real clock: the picture is shown while it converts.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminal);
         ScratchDirectory dir;
         write_file(dir.path / "PIC.TGA", targa_ramp(64, 48));
         const PavoProcess run = run_pavo_at_terminal(dir.path, {"PIC.TGA", "M9", "F3"}, {{"\x1b[c", c.answer}}, 30,
-                                                     {"PAVO_DISPLAY=terminal", "COLORTERM=truecolor"});
+                                                     {"PAVO_DISPLAY=terminal", "COLORTERM=truecolor", "PAVO_CLOCK=real"});
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(std::regex_search(run.output, std::regex(c.picture))) << testing::PrintToString(run.output.substr(0, 400));
         EXPECT_EQ(read_file(dir.path / "PIC.gif").substr(0, 6), "GIF87a");

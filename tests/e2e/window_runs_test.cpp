@@ -38,17 +38,29 @@ struct FrontEndRun {
     std::map<std::string, std::string> files;
 };
 
+// The script in one front end; "terminal" runs at a pseudo-terminal of 80 x 25.
 FrontEndRun run_in(const std::string& display, const std::vector<std::string>& arguments, const std::string& script,
            const ScratchDirectory& dir)
 {
     write_file(dir.path / "PIC.TGA", targa_ramp(200, 150));
     write_file(dir.path / ".pavo-script", script);
+    const std::vector<std::string> environment = {"PAVO_DISPLAY=" + display,
+                                                  "PAVO_SCRIPT=" + (dir.path / ".pavo-script").string()};
     FrontEndRun r;
-    r.process = run_pavo(dir.path, arguments,
-                         {"PAVO_DISPLAY=" + display, "PAVO_SCRIPT=" + (dir.path / ".pavo-script").string()});
+    r.process = display == "terminal" ? pavo_test::run_pavo_at_terminal(dir.path, arguments, {}, 30, environment)
+                                      : run_pavo(dir.path, arguments, environment);
     r.files = files_of(dir.path);
     return r;
 }
+
+// Script lines: a click on a text cell of the control screen and time for its handler.
+std::string click_cell(int row, int column, int wait = 40)
+{
+    return "click " + std::to_string(column * 8) + " " + std::to_string(row * 8) + "\nwait " + std::to_string(wait) + "\n";
+}
+// The control screen is up and takes the mouse about 60 ticks after the start.
+const std::string START = "wait 60\n";
+const std::string EXIT = click_cell(24, 70, 5);
 
 // The window's PC panel against the display dump of the same moment. Across,
 // each emulated pixel is a block of whole pixels; down, the rows repeated
@@ -94,20 +106,32 @@ struct WindowRuns : ::testing::Test {
         if (!start_virtual_x_server()) GTEST_SKIP() << virtual_x_server_missing();
     }
 
-    // The script in both front ends: the same status and the same files, byte for byte.
+    // The script headless and in each of `displays`: the same status and the
+    // same files (pictures and dumps), byte for byte.
+    void expect_same_in(const std::vector<std::string>& displays, const std::vector<std::string>& arguments,
+                        const std::string& script)
+    {
+        ScratchDirectory none_dir;
+        const FrontEndRun none = run_in("none", arguments, script, none_dir);
+        for (const std::string& display : displays) {
+            SCOPED_TRACE(display);
+            ScratchDirectory dir;
+            const FrontEndRun shown = run_in(display, arguments, script, dir);
+            EXPECT_EQ(none.process.status, shown.process.status) << shown.process.errors;
+            if (display == "window") {
+                EXPECT_EQ(shown.process.errors, "");
+            }
+            ASSERT_EQ(none.files.size(), shown.files.size());
+            for (const auto& [name, contents] : none.files) {
+                SCOPED_TRACE(name);
+                ASSERT_EQ(shown.files.count(name), 1u);
+                EXPECT_TRUE(shown.files.at(name) == contents);
+            }
+        }
+    }
     void expect_same_in_both(const std::vector<std::string>& arguments, const std::string& script)
     {
-        ScratchDirectory none_dir, window_dir;
-        const FrontEndRun none = run_in("none", arguments, script, none_dir);
-        const FrontEndRun window = run_in("window", arguments, script, window_dir);
-        EXPECT_EQ(none.process.status, window.process.status) << window.process.errors;
-        EXPECT_EQ(window.process.errors, "");
-        ASSERT_EQ(none.files.size(), window.files.size());
-        for (const auto& [name, contents] : none.files) {
-            SCOPED_TRACE(name);
-            ASSERT_EQ(window.files.count(name), 1u);
-            EXPECT_TRUE(window.files.at(name) == contents);
-        }
+        expect_same_in({"window"}, arguments, script);
     }
 };
 
@@ -115,18 +139,45 @@ struct WindowRuns : ::testing::Test {
 
 TEST_F(WindowRuns, TheStartUpScreensAreTheSameAndTheWindowShowsThem)
 {
-    expect_same_in_both({}, "wait 5\ndump display logo.png\nwait 30\ndump text start.txt\ndump display start.png\n");
+    // The logo, then the control screen; left by EXIT.
+    const std::string control = "wait 5\ndump display logo.png\nwait 55\n";
+    expect_same_in_both({}, control + "dump text start.txt\ndump display start.png\n" + EXIT);
 
     ScratchDirectory dir;
-    const FrontEndRun shots = run_in("window", {},
-                             "wait 5\ndump display logo.png\ndump window logo_window.png\n"
-                             "wait 30\ndump display start.png\ndump window start_window.png\n",
-                             dir);
+    const FrontEndRun shots =
+        run_in("window", {},
+               control.substr(0, control.size() - 8) + "dump window logo_window.png\nwait 55\n"
+               "dump text start.txt\ndump display start.png\ndump window start_window.png\n" + EXIT,
+               dir);
     EXPECT_EQ(shots.process.status, 0) << shots.process.errors;
+    EXPECT_NE(read_file(dir.path / "start.txt").find("PAVO Ver 1.83"), std::string::npos) << "the control screen";
     expect_window_shows_display(dir.path / "logo_window.png", dir.path / "logo.png");
     expect_window_shows_display(dir.path / "start_window.png", dir.path / "start.png");
     keep_for_a_person(dir.path / "logo_window.png", "start_logo.png");
-    keep_for_a_person(dir.path / "start_window.png", "start_text.png");
+    keep_for_a_person(dir.path / "start_window.png", "control_screen.png");
+}
+
+// A whole interactive session from a script: a picture picked from the list,
+// GO in 640x480 on the Super VGA (the VGA+ row's middle button), S to save
+// it, EXIT. Every front end writes the same dumps and the same files.
+TEST_F(WindowRuns, AScriptedSessionIsTheSameInEveryFrontEnd)
+{
+    const std::string script = START + click_cell(8, 7) + "dump text picked.txt\n" + click_cell(11, 61) +
+                               "dump text chosen.txt\n" + click_cell(22, 70, 400) + "dump display converted.png\n"
+                               "key S\nwait 100\ndump text saved.txt\n" + EXIT;
+    expect_same_in({"terminal", "window"}, {}, script);
+
+    // What the headless run saw: the mode chosen, the picture shown and kept.
+    ScratchDirectory dir;
+    const FrontEndRun r = run_in("none", {}, script, dir);
+    ASSERT_EQ(r.process.status, 0) << r.process.errors;
+    EXPECT_NE(r.files.at("picked.txt").find("C:\\PIC.PIK"), std::string::npos) << r.files.at("picked.txt");
+    RgbImage converted;
+    ASSERT_TRUE(read_png_file(dir.path / "converted.png", converted));
+    EXPECT_EQ(converted.width, 640);
+    EXPECT_EQ(converted.height, 480);
+    ASSERT_EQ(r.files.count("PIC.pik"), 1u) << "S saved the picture";
+    EXPECT_NE(r.files.at("PAVO.PRM").find(" M9 "), std::string::npos) << r.files.at("PAVO.PRM");
 }
 
 TEST_F(WindowRuns, AConvertedPictureIsTheSameAndTheWindowShowsItInEveryAdaptersModes)
