@@ -1,6 +1,8 @@
 // The display modes and the pixel drivers behind put_pixel and get_pixel.
 #include "display/display_modes.h"
 
+#include <algorithm>
+
 #include "core/mouse_calls.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
@@ -9,6 +11,7 @@
 #include "platform/gfxlib.h"
 #include "platform/machine.h"
 #include "platform/pcxkit.h"
+#include "platform/vga_banks.h"
 
 int16_t screen_row_width;
 int16_t screen_max_x;
@@ -240,8 +243,9 @@ int16_t herc_get_pixel(int16_t x, int16_t y)
 
 namespace {
 
-// The body of video7_select_bank, inline in the two pixel routines that run it for every pixel.
-[[gnu::always_inline]] inline void select_video7_bank(uint16_t bank)
+// The Video7 bank sequence: bank bit 0 in sequencer F9h, bit 1 in the misc
+// output's page bit, bit 2 in the read and write bits of F6h.
+[[gnu::noinline]] void write_video7_bank(uint16_t bank)
 {
     port_out(SEQUENCER_INDEX, 0xF9);
     port_out(SEQUENCER_DATA, uint8_t(bank & 1));
@@ -252,6 +256,37 @@ namespace {
     uint8_t high = port_in(SEQUENCER_DATA);
     high = uint8_t((high & 0xF0) | ((bank & 4) ? 0x05 : 0x00));
     port_out(SEQUENCER_DATA, high);
+}
+
+// The body of video7_select_bank, inline in the two pixel routines that run
+// it for every pixel. Where the chip holds the bank already, the accesses
+// would change nothing and are left out.
+[[gnu::always_inline]] inline void select_video7_bank(uint16_t bank)
+{
+    if (!video7_bank_selected(bank)) [[unlikely]]
+        write_video7_bank(bank);
+}
+
+// Tseng: the segment register selects the 64 KB segment for reads and writes.
+[[gnu::always_inline]] inline void select_tseng_segment(uint32_t offset)
+{
+    const uint8_t segment = uint8_t((offset >> 16) | 0x40);
+    if (!tseng_segment_selected(segment)) [[unlikely]]
+        port_out(TSENG_SEGMENT, segment);
+}
+
+// Paradise: PR0A places the window.
+[[gnu::noinline]] void write_paradise_bank(uint8_t value)
+{
+    port_out(GRAPHICS_INDEX, 0x09);
+    port_out(GRAPHICS_DATA, value);
+}
+
+[[gnu::always_inline]] inline void select_paradise_bank(uint32_t offset)
+{
+    const uint8_t value = paradise_bank_value(offset >> 16);
+    if (!paradise_bank_selected(value)) [[unlikely]]
+        write_paradise_bank(value);
 }
 
 }  // namespace
@@ -275,29 +310,86 @@ int16_t video7_get_pixel(int16_t x, int16_t y)
 void tseng_put_pixel(int16_t x, int16_t y, int16_t colour)
 {
     uint32_t offset = svga_offset(x, y);
-    port_out(TSENG_SEGMENT, uint8_t((offset >> 16) | 0x40));
+    select_tseng_segment(offset);
     mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
 }
 
 int16_t tseng_get_pixel(int16_t x, int16_t y)
 {
     uint32_t offset = svga_offset(x, y);
-    port_out(TSENG_SEGMENT, uint8_t((offset >> 16) | 0x40));
+    select_tseng_segment(offset);
     return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
 }
 
 void paradise_put_pixel(int16_t x, int16_t y, int16_t colour)
 {
     uint32_t offset = svga_offset(x, y);
-    port_out(GRAPHICS_INDEX, 0x09);
-    port_out(GRAPHICS_DATA, paradise_bank_value(offset >> 16));
+    select_paradise_bank(offset);
     mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
 }
 
 int16_t paradise_get_pixel(int16_t x, int16_t y)
 {
     uint32_t offset = svga_offset(x, y);
-    port_out(GRAPHICS_INDEX, 0x09);
-    port_out(GRAPHICS_DATA, paradise_bank_value(offset >> 16));
+    select_paradise_bank(offset);
     return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
+}
+
+namespace {
+
+// The Super VGA routines' bank selection, by routine, for the row steps.
+void select_bank_for(GetPixelRoutine get, uint32_t offset)
+{
+    if (get == video7_get_pixel) select_video7_bank(uint16_t(offset >> 16));
+    else if (get == tseng_get_pixel) select_tseng_segment(offset);
+    else select_paradise_bank(offset);
+}
+
+bool is_super_vga(GetPixelRoutine get)
+{
+    return get == video7_get_pixel || get == tseng_get_pixel || get == paradise_get_pixel;
+}
+
+// The Super VGA bytes of pixels x .. x + count - 1 of row y, a 64 KB bank
+// at a time: each bank is selected as the pixel routines select it, so the
+// chip ends as the last pixel's routine leaves it.
+template <typename Step>
+void svga_row_pieces(GetPixelRoutine get, int16_t x, int16_t y, int count, Step step)
+{
+    uint32_t offset = svga_offset(x, y);
+    for (int done = 0; done < count;) {
+        const int n = int(std::min<uint32_t>(uint32_t(count - done), 0x10000 - (offset & 0xFFFF)));
+        select_bank_for(get, offset);
+        step(uint16_t(offset), done, n);
+        done += n;
+        offset += uint32_t(n);
+    }
+}
+
+}  // namespace
+
+void get_pixel_row(int16_t x, int16_t y, int count, uint8_t* out)
+{
+    const GetPixelRoutine get = current_pixel_routines().get;
+    if (count <= 0) return;
+    if (is_super_vga(get)) {
+        svga_row_pieces(get, x, y, count, [&](uint16_t offset, int done, int n) {
+            mem_read_block(VIDEO_SEGMENT, offset, out + done, size_t(n));
+        });
+        return;
+    }
+    for (int i = 0; i < count; ++i) out[i] = uint8_t(get(int16_t(x + i), y));
+}
+
+void put_pixel_run(int16_t x, int16_t y, int count, const uint8_t* colours)
+{
+    const PixelRoutines& r = current_pixel_routines();
+    if (count <= 0) return;
+    if (is_super_vga(r.get)) {
+        svga_row_pieces(r.get, x, y, count, [&](uint16_t offset, int done, int n) {
+            mem_write_block(VIDEO_SEGMENT, offset, colours + done, size_t(n));
+        });
+        return;
+    }
+    for (int i = 0; i < count; ++i) r.put(int16_t(x + i), y, colours[i]);
 }

@@ -24,6 +24,11 @@ int16_t set_display_mode();
 // byte of `colour` is the pixel value.
 void put_pixel(int16_t x, int16_t y, int16_t colour);
 int16_t get_pixel(int16_t x, int16_t y);
+// Pixels x .. x + count - 1 of row y in one step: the display memory and
+// the chip's registers end as get_pixel or put_pixel on each pixel in turn
+// leaves them (the Super VGA modes move a bank at a time).
+void get_pixel_row(int16_t x, int16_t y, int count, uint8_t* out);
+void put_pixel_run(int16_t x, int16_t y, int count, const uint8_t* colours);
 // The routines put_pixel and get_pixel call for the present mode and chip,
 // for a loop over many pixels that leaves the settings as they are.
 PutPixelRoutine put_pixel_routine();
