@@ -18,6 +18,8 @@ constexpr const char* HELP_TEXT =
     "  pavo /P                   the card runs PAL video (/FP or /PF: both)\n"
     "  pavo PICTURE [SWITCH...]  batch run: convert PICTURE with the built-in\n"
     "                            defaults and the switches, save it, and exit\n"
+    "  The defaults: M4 (EGA 640x200), p1, Z1, B0.0, D0, o1, E1, F1 (PIK); the PIK\n"
+    "  goes to the current directory, a PCX or GIF beside the picture.\n"
     "This build has no control screen yet: an interactive run reads PAVO.PRM\n"
     "and stops where the control screen would be drawn.\n"
     "\n"

@@ -75,7 +75,7 @@ int16_t build_ega_palette()
     // Only the 640 x 350 mode shows an optimised choice; elsewhere the
     // registers keep the standard colours the mode set gave them.
     if (current_mode().palette == PaletteKind::EGA_OPTIMISABLE && settings.optimize_palette) set_all_palette_registers(ega_palette_registers.data());
-    win_clear(BLACK, BLACK);   // removes the progress marks, back to the black of the mode set
+    win_clear(BLACK, BLACK);   // removes the progress marks: the whole screen back to the black of the mode set
     return 0;
 }
 

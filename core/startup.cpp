@@ -166,6 +166,9 @@ void run_batch(int argc, char** argv)
         win_wait_ticks(50);
         exit_program();
     }
+    // A picture cut short converts what it holds; the person running the batch is told.
+    if (const int32_t missing = loaded_rows_missing(); missing > 0)
+        dos_report_cause("the picture file ends early: %ld of its rows are missing", long(missing));
     convert_picture();
 
     // The writers form the output name from the picture's name; the PIK

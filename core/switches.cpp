@@ -175,10 +175,19 @@ void unrecognised(int number)
     win_wait_ticks(50);
 }
 
-// The command line refuses only the mode the Tseng chips lack.
-bool tseng_lacks(DisplayMode mode)
+// The Super VGA modes a chip lacks (Tseng: 640x400; Paradise: 800x600, which
+// would be entered as 640x480 with 800-wide rows) are refused by name, the
+// second switch of the pair whichever order the two come in.
+constexpr const char* CHIP_REFUSALS[CHIPS] = {
+    nullptr,
+    "\nTSENG Extended VGA does not support display selection...ignoring",
+    "\nPARADISE Extended VGA does not support display selection...ignoring",
+};
+
+// The refusal message of the pair, or nullptr when the chip shows the mode.
+const char* chip_refusal(Chip chip, DisplayMode mode)
 {
-    return mode_row(mode).chip_lacks[size_t(Chip::TSENG)];
+    return mode_row(mode).chip_lacks[size_t(chip)] ? CHIP_REFUSALS[size_t(chip)] : nullptr;
 }
 
 void apply_switch(const char* word, int number)
@@ -211,11 +220,14 @@ void apply_switch(const char* word, int number)
     }
     case 'E':
     case 'e':
-        if (argument[0] == '2' && tseng_lacks(settings.display_mode)) {
-            dos_printf("\nTSENG Extended VGA does not support display selection...ignoring");
-        } else if (argument[0] >= '1' && argument[0] <= '3') {
-            settings.expanded_vga = Chip(argument[0] - '1');
-            break;
+        if (argument[0] >= '1' && argument[0] <= '3') {
+            const Chip chip = Chip(argument[0] - '1');
+            if (const char* refused = chip_refusal(chip, settings.display_mode)) {
+                dos_printf("%s", refused);
+            } else {
+                settings.expanded_vga = chip;
+                break;
+            }
         } else {
             dos_printf("\nError in display selection...........ignoring");
         }
@@ -231,8 +243,8 @@ void apply_switch(const char* word, int number)
         long v = switch_integer(argument);
         if (v < 1 || v > 11) {
             dos_printf("\nError in display selection...........ignoring\n");
-        } else if (tseng_lacks(DisplayMode(v - 1)) && settings.expanded_vga == Chip::TSENG) {
-            dos_printf("\nTSENG Extended VGA does not support display selection...ignoring");
+        } else if (const char* refused = chip_refusal(settings.expanded_vga, DisplayMode(v - 1))) {
+            dos_printf("%s", refused);
         } else {
             settings.display_mode = DisplayMode(v - 1);
             break;

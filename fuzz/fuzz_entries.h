@@ -161,14 +161,17 @@ inline std::string describe(const char* format, long a = 0, long b = 0, long c =
 // ---------------------------------------------------------------------------
 
 // The tags a pixel of each depth may carry: black outside the picture, a
-// looked-up colour for mapped 8-bit pixels.
-inline bool tag_fits_depth(SourcePixel p, int depth)
+// looked-up colour for mapped 8-bit pixels, the grey byte of a 16-bit grey
+// picture. `depth` is the reader's (15 is read as 16).
+inline bool tag_fits_depth(SourcePixel p, int depth, int image_type)
 {
     uint32_t tag = source_pixel_tag(p);
     if (p == (SOURCE_WORD << 24)) return true;
     switch (depth) {
     case 8: return tag == SOURCE_GREY || tag == SOURCE_WORD || tag == SOURCE_RGB;
-    case 16: return tag == SOURCE_WORD && (p & 0x00FF0000u) == 0;
+    case 16:
+        if (image_type == 3 || image_type == 11) return tag == SOURCE_GREY && (p & 0x00FFFF00u) == 0;
+        return tag == SOURCE_WORD && (p & 0x00FF0000u) == 0;
     case 24:
     case 32: return tag == SOURCE_RGB;
     default: return p == 0;
@@ -231,7 +234,7 @@ inline uint16_t colour_word_of(SourcePixel p)
 inline std::optional<Vision16Picture> second_reading(const uint8_t* data, size_t size)
 {
     if (size < 18) return std::nullopt;
-    const uint8_t type = data[2], depth = data[16], descriptor = data[17], map_bits = data[7];
+    const uint8_t type = data[2], depth = data[16], map_bits = data[7];
     const int map_bytes = (data[5] | data[6] << 8) * ((map_bits + 7) / 8);
     // A map the header says is absent: the reader passes over its bytes, the
     // video source does not look at them.
@@ -240,8 +243,7 @@ inline std::optional<Vision16Picture> second_reading(const uint8_t* data, size_t
     const bool true_colour = (type == 2 || type == 10) && (depth == 16 || depth == 24 || depth == 32);
     const bool grey = (type == 3 || type == 11) && depth == 8;
     const bool map_alike = !mapped || (depth == 8 && map_bytes <= 768 && (map_bits == 15 || map_bits == 16 || map_bits == 24));
-    // Bit 4 (right to left) is the video source's own: the program's reader keeps columns as stored.
-    if (!(mapped || true_colour || grey) || !map_alike || (descriptor & 0x10)) return std::nullopt;
+    if (!(mapped || true_colour || grey) || !map_alike) return std::nullopt;
     Vision16Picture picture;
     std::string error;
     if (!vision16_decode_targa(data, size, picture, error)) return std::nullopt;
@@ -261,7 +263,7 @@ inline std::string walk_open_picture(size_t file_size, const std::optional<Visio
             if (p != (SOURCE_WORD << 24)) return describe("pixel (%ld, %ld) outside the picture is %lx, not black", x, y, long(p));
             continue;
         }
-        if (!tag_fits_depth(p, depth)) return describe("pixel (%ld, %ld) of a %ld-bit picture is %lx", x, y, depth, long(p));
+        if (!tag_fits_depth(p, depth, h.image_type)) return describe("pixel (%ld, %ld) of a %ld-bit picture is %lx", x, y, depth, long(p));
         auto [known, fresh] = seen.emplace(std::make_pair(x, y), p);
         if (!fresh && check_repeat && known->second != p)
             return describe("pixel (%ld, %ld) read %lx first and %lx later", x, y, long(known->second), long(p));

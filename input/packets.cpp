@@ -62,6 +62,9 @@ int16_t packets_begin(int handle, int16_t bytes_per_pixel)
     p.packet_left = 0;
     p.packet_is_run = 0;
     std::memset(p.run_pixel, 0, sizeof p.run_pixel);
+    p.input_filled = 0;
+    p.pixels_out = 0;
+    p.first_stale_pixel = -1;
     return 0;
 }
 
@@ -69,14 +72,23 @@ int16_t packets_begin(int handle, int16_t bytes_per_pixel)
 static void refill()
 {
     PacketInput& p = packet_input;
-    dos_read(p.input_handle, p.input_buffer, unsigned(p.input_size));
+    p.input_filled = std::max(dos_read(p.input_handle, p.input_buffer, unsigned(p.input_size)), 0);
     p.input_next = 0;
 }
 
-static uint8_t next_byte()
+// Pixel `pixel` takes the byte at input_next: when that byte lies beyond
+// what the file held, the stream has run out from that pixel on.
+static void note_byte_for(int64_t pixel)
+{
+    PacketInput& p = packet_input;
+    if (p.first_stale_pixel < 0 && p.input_next >= p.input_filled) p.first_stale_pixel = pixel;
+}
+
+static uint8_t next_byte(int64_t pixel)
 {
     PacketInput& p = packet_input;
     if (p.input_next >= p.input_size) refill();
+    note_byte_for(pixel);
     return p.input_buffer[p.input_next++];
 }
 
@@ -95,13 +107,13 @@ void packets_decode(std::span<uint8_t> destination, int32_t pixel_count)
     };
     int32_t n = pixel_count;
     while (n > 0) {
-        if (p.input_next >= p.input_size) refill();
+        const int64_t pixel = p.pixels_out + (pixel_count - n);   // the next pixel to be written
         if (p.packet_left == 0) {
-            uint8_t header = p.input_buffer[p.input_next++];
+            uint8_t header = next_byte(pixel);
             p.packet_is_run = (header & 0x80) ? TRUE_FLAG : 0;
             p.packet_left = int16_t((header & 0x7F) + 1);
             if (p.packet_is_run)
-                for (size_t b = 0; b < pixel_bytes; ++b) p.run_pixel[b] = next_byte();
+                for (size_t b = 0; b < pixel_bytes; ++b) p.run_pixel[b] = next_byte(pixel);
         }
         int32_t k = std::min<int32_t>(n, p.packet_left);
         n -= k;
@@ -110,15 +122,21 @@ void packets_decode(std::span<uint8_t> destination, int32_t pixel_count)
             for (int32_t j = 0; j < k; ++j) emit(p.run_pixel, pixel_bytes);
             continue;
         }
-        size_t bytes = size_t(k) * pixel_bytes;
+        const size_t packet_bytes = size_t(k) * pixel_bytes;
+        size_t bytes = packet_bytes;
         while (bytes > 0) {
             if (p.input_next >= p.input_size) refill();
             size_t in_block = std::min(bytes, size_t(p.input_size - p.input_next));
+            if (p.first_stale_pixel < 0 && p.input_next + int32_t(in_block) > p.input_filled) {
+                const size_t fresh = size_t(std::max(p.input_filled - p.input_next, 0));
+                p.first_stale_pixel = pixel + int64_t((packet_bytes - bytes + fresh) / pixel_bytes);
+            }
             emit(p.input_buffer + p.input_next, in_block);
             p.input_next += int32_t(in_block);
             bytes -= in_block;
         }
     }
+    p.pixels_out += pixel_count;
 }
 
 void packets_end()
@@ -180,6 +198,11 @@ int16_t expand_picture()
     r.picture_handle = work;
     dos_seek(work, 0, DOS_SEEK_SET);
     r.compressed = 0;
+    // Rows before the first pixel made of bytes beyond the end of the file are whole.
+    if (packet_input.first_stale_pixel >= 0 && r.header.width != 0) {
+        const int64_t complete = packet_input.first_stale_pixel / r.header.width;
+        r.rows_missing = int32_t(std::max<int64_t>(0, int64_t(r.header.height) - complete));
+    }
     r.data_start = 0;
     r.file_row = 0;
     if (widened) {

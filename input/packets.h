@@ -27,6 +27,9 @@ struct PacketInput {
     int16_t packet_left;         // pixels still due from the current packet, 0: read a header
     int16_t packet_is_run;
     uint8_t run_pixel[4];
+    int32_t input_filled;        // bytes the last refill found in the file
+    int64_t pixels_out;          // pixels decoded since packets_begin
+    int64_t first_stale_pixel;   // the first pixel made of bytes from beyond the end of the file, -1 none
 };
 
 extern PacketInput packet_input;

@@ -20,12 +20,15 @@
 ColourMap colour_map_buffer{};
 TargaHeader inspect_header{};
 int inspect_handle = -1;
+// Rows the picture's file ended before, in the last load.
+static int32_t rows_missing = 0;
 
 static void reset_picture_loader()
 {
     colour_map_buffer.fill(0);
     inspect_header = TargaHeader{};
     inspect_handle = -1;
+    rows_missing = 0;
 }
 PAVO_STATE_RESET(reset_picture_loader);
 
@@ -73,6 +76,8 @@ int16_t inspect_picture(const char* name)
                          unsigned(h.height), unsigned(LARGEST_SIDE));
         return -2;
     }
+    // Without a width or a height there is no picture, for the board or the file.
+    if (!targa_has_pixels(h)) return -2;
 
     source_window = {0, 0, int16_t(h.width - 1), int16_t(h.height - 1)};
     fit_view_rect();
@@ -104,6 +109,30 @@ static void copy_preview_to_board()
     }
 }
 
+// The board's own pictures, 16-bit words in rows, go from the file straight
+// into its window; the board takes no other pixels as they are stored.
+static bool board_takes_file(const TargaHeader& h)
+{
+    return (h.image_type == 2 || h.image_type == 10) && (h.pixel_depth == 15 || h.pixel_depth == 16);
+}
+
+// Any other picture that fits the frame reaches the board through the file
+// reader, pixel by pixel, as the same colour words a conversion from the
+// file reads; the reader is released afterwards. The reader's status.
+static int16_t copy_file_to_board(const char* name)
+{
+    const int16_t opened = picture_open(name, colour_map_buffer);
+    if (opened != 0) return opened;
+    rows_missing = picture_rows_missing();
+    const int16_t last_x = int16_t(inspect_header.width - 1), last_y = int16_t(inspect_header.height - 1);
+    for (int16_t y = 0; y <= last_y; ++y)
+        for (int16_t x = 0; x <= last_x; ++x)
+            board_write_pixel(uint16_t(source_colour_word(picture_pixel(x, y)) & 0x7FFF), x, y);
+    return picture_close();
+}
+
+int32_t loaded_rows_missing() { return rows_missing; }
+
 int16_t load_picture(const char* name)
 {
     hide_mouse();
@@ -112,6 +141,7 @@ int16_t load_picture(const char* name)
     reset_views();
     run_state.board_active = run_state.card_present;
     run_state.preview_mode = 0;
+    rows_missing = 0;
 
     // A name the reader cannot open is no readable picture.
     bool name_fits = picture_name_fits(name);
@@ -130,10 +160,16 @@ int16_t load_picture(const char* name)
     int16_t result = 0;
     if (run_state.board_active && !run_state.preview_mode) {
         board_clear(0);
-        if (board_load_picture(name) != 0) return -1;
+        if (board_takes_file(inspect_header)) {
+            if (board_load_picture(name) != 0) return -1;
+            rows_missing = board_picture_rows_missing();
+        } else if (copy_file_to_board(name) != 0) {
+            return -1;
+        }
     } else {
         set_picture_name(name);
         result = picture_open(run_state.picture_name, colour_map_buffer);
+        rows_missing = picture_rows_missing();
         source_window.first_column = 0;
         source_window.first_row = 0;
         reset_draw_windows();

@@ -17,7 +17,12 @@ extern int inspect_handle;
 // taller than the 32,767 pixels picture coordinates reach, or a name longer
 // than picture_name holds), or the board load failed; -2 the file reader
 // failed after the inspection; -3 the user answered Q to the preview question.
+// A picture that fits the frame while a card is in use goes into the board:
+// 16-bit pictures (types 2 and 10) straight from the file, any other through
+// the file reader.
 int16_t load_picture(const char* name);
+// Rows the file of the picture last loaded ends before (0: it is whole).
+int32_t loaded_rows_missing();
 // -2 header unreadable (or a side beyond 32,767), -3 the user chose Q, 0 use
 // the file, or card_present (the picture fits the frame: the board when a
 // card is there).

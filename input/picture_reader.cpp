@@ -60,11 +60,11 @@ static void close_handle(int& handle)
 }
 
 // A 1- or 2-byte field as the header read takes it, little-endian: a short
-// read leaves the missing bytes 0.
-static uint16_t read_field(int handle, unsigned size)
+// read leaves the missing bytes 0. `got` counts the bytes there were.
+static uint16_t read_field(int handle, unsigned size, int& got)
 {
     uint8_t b[2] = {0, 0};
-    dos_read(handle, b, size);
+    got += std::max(dos_read(handle, b, size), 0);
     return uint16_t(b[0] | b[1] << 8);
 }
 
@@ -73,18 +73,21 @@ int16_t read_targa_header(const char* name, int& handle_out, TargaHeader& header
     handle_out = dos_open(name, DOS_READ);
     if (handle_out == -1) return -1;
     header_out = TargaHeader{};
-    header_out.id_length = uint8_t(read_field(handle_out, 1));
-    header_out.colour_map_type = uint8_t(read_field(handle_out, 1));
-    header_out.image_type = uint8_t(read_field(handle_out, 1));
-    header_out.colour_map_first = read_field(handle_out, 2);
-    header_out.colour_map_length = read_field(handle_out, 2);
-    header_out.colour_map_entry_size = uint8_t(read_field(handle_out, 1));
-    header_out.x_origin = read_field(handle_out, 2);
-    header_out.y_origin = read_field(handle_out, 2);
-    header_out.width = read_field(handle_out, 2);
-    header_out.height = read_field(handle_out, 2);
-    header_out.pixel_depth = uint8_t(read_field(handle_out, 1));
-    header_out.image_descriptor = uint8_t(read_field(handle_out, 1));
+    int got = 0;
+    header_out.id_length = uint8_t(read_field(handle_out, 1, got));
+    header_out.colour_map_type = uint8_t(read_field(handle_out, 1, got));
+    header_out.image_type = uint8_t(read_field(handle_out, 1, got));
+    header_out.colour_map_first = read_field(handle_out, 2, got);
+    header_out.colour_map_length = read_field(handle_out, 2, got);
+    header_out.colour_map_entry_size = uint8_t(read_field(handle_out, 1, got));
+    header_out.x_origin = read_field(handle_out, 2, got);
+    header_out.y_origin = read_field(handle_out, 2, got);
+    header_out.width = read_field(handle_out, 2, got);
+    header_out.height = read_field(handle_out, 2, got);
+    header_out.pixel_depth = uint8_t(read_field(handle_out, 1, got));
+    header_out.image_descriptor = uint8_t(read_field(handle_out, 1, got));
+    // A file that ends inside its header is no picture, whatever its type byte says.
+    if (got < TARGA_HEADER_BYTES) return -1;
     switch (header_out.image_type) {
     case 1: case 2: case 3: case 9: case 10: case 11: case 32: case 33:
         return 0;
@@ -95,7 +98,7 @@ int16_t read_targa_header(const char* name, int& handle_out, TargaHeader& header
 
 static bool header_valid(const TargaHeader& h)
 {
-    if (h.colour_map_type > 1) return false;
+    if (h.colour_map_type > 1 || !targa_has_pixels(h)) return false;
     switch (h.image_type) {
     case 1: case 9:
         return h.pixel_depth == 8;
@@ -203,12 +206,30 @@ void picture_read_next_pair()
 
 const uint8_t* picture_row_buffer() { return row_buffer.data(); }
 
+// Bytes a colour-map entry takes in the buffer: 32-bit entries (blue,
+// green, red, attribute) are held as their 24-bit colour.
+static int32_t held_entry_bytes(const PictureReader& r)
+{
+    return r.header.colour_map_entry_size == 32 ? 3 : r.map_entry_bytes;
+}
+
+static int32_t held_map_bytes(const PictureReader& r)
+{
+    return int32_t(r.header.colour_map_length) * held_entry_bytes(r);
+}
+
 static void load_colour_map(PictureReader& r)
 {
     ColourMap& map = *r.colour_map;
     int handle = r.picture_handle;
-    if (r.header.colour_map_type == 1 && r.map_bytes <= 768) {
-        dos_read(handle, map.data() + int32_t(r.header.colour_map_first) * r.map_entry_bytes, unsigned(r.map_bytes));
+    uint8_t* at = map.data() + int32_t(r.header.colour_map_first) * held_entry_bytes(r);
+    if (r.header.colour_map_type == 1 && held_map_bytes(r) <= 768 && r.header.colour_map_entry_size == 32) {
+        // At most 256 entries of 4 bytes: read whole, then packed to 3 bytes each.
+        std::array<uint8_t, 1024> entries{};
+        dos_read(handle, entries.data(), unsigned(r.map_bytes));
+        for (int32_t e = 0; e < r.header.colour_map_length; ++e) std::memcpy(at + 3 * e, &entries[size_t(4 * e)], 3);
+    } else if (r.header.colour_map_type == 1 && held_map_bytes(r) <= 768) {
+        dos_read(handle, at, unsigned(r.map_bytes));
     } else if (r.header.colour_map_type == 1) {
         // Too big for the buffer: a grey ramp stands in for it.
         dos_seek(handle, r.map_bytes, DOS_SEEK_CUR);
@@ -236,6 +257,8 @@ int16_t picture_open(const char* picture_name, ColourMap& colour_map)
     r.map_lookup = 0;
     r.map_replaced = 0;
     r.compressed = 0;
+    r.grey_alpha = 0;
+    r.rows_missing = 0;
     if (r.picture_file_open) picture_close();
     // Until the first pair is held, every pixel is outside the picture.
     r.max_x = -1;
@@ -246,8 +269,11 @@ int16_t picture_open(const char* picture_name, ColourMap& colour_map)
     int16_t status = read_targa_header(name, r.picture_handle, r.header);
     if (r.picture_handle != -1) r.picture_file_open = TRUE_FLAG;
     if (status == -1) return -1;
-    const TargaHeader& h = r.header;
+    TargaHeader& h = r.header;
     if (!header_valid(h)) return refuse_picture();
+    // 5-5-5 pixels in 2 bytes: the layout of 16-bit pixels, bit 15 unused.
+    if (h.pixel_depth == 15) h.pixel_depth = 16;
+    r.grey_alpha = (h.image_type == 3 || h.image_type == 11) && h.pixel_depth == 16 ? TRUE_FLAG : 0;
 
     r.bytes_per_pixel = int16_t((h.pixel_depth + 7) / 8);
     r.map_entry_bytes = int16_t((h.colour_map_entry_size + 7) / 8);
@@ -258,8 +284,8 @@ int16_t picture_open(const char* picture_name, ColourMap& colour_map)
                          int(h.pixel_depth), ROW_BUFFER_BYTES / 2 / held_pixel_bytes(r.bytes_per_pixel));
         return refuse_picture();
     }
-    if (h.colour_map_type == 1 && r.map_bytes <= 768
-        && int32_t(h.colour_map_first) * r.map_entry_bytes + r.map_bytes > COLOUR_MAP_BYTES)
+    if (h.colour_map_type == 1 && held_map_bytes(r) <= 768
+        && int32_t(h.colour_map_first) * held_entry_bytes(r) + held_map_bytes(r) > COLOUR_MAP_BYTES)
         return refuse_picture();
 
     if (h.id_length != 0) dos_seek(r.picture_handle, h.id_length, DOS_SEEK_CUR);
@@ -278,6 +304,12 @@ int16_t picture_open(const char* picture_name, ColourMap& colour_map)
         int16_t expanded = expand_picture();
         packets_end();
         if (expanded != 0) return -2;
+    } else {
+        // Rows the file holds completely; the pair reads never need the position kept.
+        const long size = dos_seek(r.picture_handle, 0, DOS_SEEK_END);
+        const long row_bytes = stored_row_bytes();
+        const long complete = row_bytes == 0 ? long(h.height) : size > r.data_start ? (size - r.data_start) / row_bytes : 0;
+        r.rows_missing = int32_t(std::max<long>(0, long(h.height) - complete));
     }
     read_pair_at(0);
     r.max_x = int32_t(h.width) - 1;
@@ -293,6 +325,14 @@ static int32_t stored_row(int32_t y)
 {
     const PictureReader& r = picture_reader;
     return (r.header.image_descriptor & TARGA_TOP_DOWN) ? r.max_y - y : y;
+}
+
+// Rows stored right to left hold the picture's right-hand pixel first.
+static bool right_to_left() { return (picture_reader.header.image_descriptor & TARGA_RIGHT_TO_LEFT) != 0; }
+
+static int32_t stored_column(int32_t x)
+{
+    return right_to_left() ? picture_reader.max_x - x : x;
 }
 
 // Brings stored row s into the row buffer. Going on forward keeps the pair
@@ -327,9 +367,15 @@ static SourcePixel mapped_pixel(uint8_t b)
     // An index the file's map does not cover has no colour: black.
     if (!map_entry_stored(b)) return BLACK_PIXEL;
     const ColourMap& map = *r.colour_map;
-    if (r.header.colour_map_entry_size == 24)
+    switch (r.header.colour_map_entry_size) {
+    case 24:
+    case 32:   // held as 24-bit entries
         return SOURCE_RGB << 24 | uint32_t(map[3 * b + 2]) << 16 | uint32_t(map[3 * b + 1]) << 8 | map[3 * b];
-    return SOURCE_WORD << 24 | uint32_t(map[2 * b + 1]) << 8 | map[2 * b];
+    case 8:    // an entry of one byte is a grey level
+        return SOURCE_GREY << 24 | map[b];
+    default:   // 15 and 16: the 5-5-5 word of 16-bit pixels
+        return SOURCE_WORD << 24 | uint32_t(map[2 * b + 1]) << 8 | map[2 * b];
+    }
 }
 
 // Pixel i of the row buffer, the rows of the pair counted on from the first;
@@ -344,6 +390,7 @@ static SourcePixel held_pixel(int32_t i, uint8_t depth)
         return mapped_pixel(b);
     }
     case 16:
+        if (r.grey_alpha) return SOURCE_GREY << 24 | row_buffer[2 * i];
         return SOURCE_WORD << 24 | uint32_t(row_buffer[2 * i + 1]) << 8 | row_buffer[2 * i];
     case 24:
     case 32: {
@@ -370,7 +417,7 @@ SourcePixel picture_pixel(int32_t x, int32_t y)
 {
     const PictureReader& r = picture_reader;
     if (x < 0 || y < 0 || x > r.max_x || y > r.max_y) return BLACK_PIXEL;
-    return held_pixel(held_row_start(y) + x, r.header.pixel_depth);
+    return held_pixel(held_row_start(y) + stored_column(x), r.header.pixel_depth);
 }
 
 // The words of the 256 map indices as the map stands now.
@@ -445,7 +492,9 @@ static void decode_pixels(const uint8_t* at, uint16_t* out, int32_t pixels)
         }
         break;
     case 16:
-        if constexpr (HOST_LITTLE_ENDIAN) {
+        if (r.grey_alpha) {
+            for (int32_t i = 0; i < pixels; ++i) out[i] = uint16_t((at[2 * i] >> 3) * 0x421);
+        } else if constexpr (HOST_LITTLE_ENDIAN) {
             std::memcpy(out, at, 2 * size_t(pixels));
         } else {
             for (int32_t i = 0; i < pixels; ++i) out[i] = uint16_t(at[2 * i] | at[2 * i + 1] << 8);
@@ -466,7 +515,9 @@ static void decode_held_row(int32_t half)
 {
     const PictureReader& r = picture_reader;
     const int32_t width = r.max_x + 1, first = half * width;
-    decode_pixels(&row_buffer[size_t(first) * size_t(held_pixel_bytes(r.bytes_per_pixel))], &held_words[size_t(first)], width);
+    uint16_t* words = &held_words[size_t(first)];
+    decode_pixels(&row_buffer[size_t(first) * size_t(held_pixel_bytes(r.bytes_per_pixel))], words, width);
+    if (right_to_left()) std::reverse(words, words + width);
     held_words_loads[size_t(half)] = r.buffer_loads;
 }
 
@@ -480,6 +531,8 @@ const uint16_t* picture_held_words(int32_t y)
     if (held_words_loads[size_t(half)] != r.buffer_loads) decode_held_row(half);
     return &held_words[half * (r.max_x + 1)];
 }
+
+int32_t picture_rows_missing() { return picture_reader.rows_missing; }
 
 int16_t picture_close()
 {

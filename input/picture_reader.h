@@ -13,7 +13,8 @@
 //   0 id_length  1 colour_map_type  2 image_type  3 colour_map_first (2)
 //   5 colour_map_length (2)  7 colour_map_entry_size  8 x_origin (2)
 //  10 y_origin (2)  12 width (2)  14 height (2)  16 pixel_depth
-//  17 image_descriptor (bit 5 set: the first stored row is the top row)
+//  17 image_descriptor (bit 5 set: the first stored row is the top row;
+//     bit 4 set: each row is stored from its right-hand pixel)
 // then the identification field, the colour map, and the pixel rows.
 // The 2-byte fields are unsigned in the format and kept so: a width of
 // 65535 is 65535, never -1.
@@ -36,6 +37,8 @@ struct TargaHeader {
 static_assert(sizeof(TargaHeader) == 18, "the in-memory header mirrors the 18 bytes of the file");
 
 constexpr uint8_t TARGA_TOP_DOWN = 0x20;      // image_descriptor bit 5
+constexpr uint8_t TARGA_RIGHT_TO_LEFT = 0x10; // image_descriptor bit 4
+constexpr int TARGA_HEADER_BYTES = 18;
 
 // A pixel as the reader serves it: a tag in bits 24..31 says how to read the rest.
 //   SOURCE_GREY  bits 0..7: grey level (or an index not looked up)
@@ -79,6 +82,7 @@ struct PictureReader {
     int32_t map_bytes;           // colour_map_length x map_entry_bytes
     ColourMap* colour_map;       // the caller's buffer
     int16_t map_lookup;          // 8-bit pixels are colour-map indices
+    int16_t grey_alpha;          // 16-bit grey pixels: a grey byte, then an alpha byte
     int16_t map_replaced;        // the map was too big and the grey ramp stands in for it
     int16_t compressed;          // run-length packets; cleared once expanded
     int32_t pair_bytes;          // two stored rows: width x bytes_per_pixel x 2
@@ -88,23 +92,36 @@ struct PictureReader {
     int32_t data_start;          // file offset of stored row 0
     int32_t file_row;            // stored row at which the file is positioned, -1 unknown
     uint32_t buffer_loads;       // counts every change of what the row buffer serves
+    int32_t rows_missing;        // rows the file ends before (they keep what the buffer held)
 };
 
 extern PictureReader picture_reader;
 
 // Opens `name` for reading and reads the 18 header bytes field by field into
 // `header_out` (fields a short file does not reach stay 0). 0 when the type
-// is one the program knows (1, 2, 3, 9, 10, 11, 32, 33), else -1; the file
-// stays open either way when it could be opened (handle_out is -1 otherwise).
+// is one the program knows (1, 2, 3, 9, 10, 11, 32, 33) and the file holds
+// the whole header, else -1; the file stays open either way when it could be
+// opened (handle_out is -1 otherwise).
 int16_t read_targa_header(const char* name, int& handle_out, TargaHeader& header_out);
 
 // Opens the picture file `name` (".TGA" added when it has no dot) for pixel
 // access, its colour map going into `colour_map`.
 //  0 ready; -1 nothing selected in the picture list, the file cannot be
-//  opened, or its type is unknown; -2 the header fails validation (also a
-//  picture wider than the row buffer or a colour map beyond the buffer), or
-//  a run-length picture cannot be expanded.
+//  opened, ends inside its header, or its type is unknown; -2 the header
+//  fails validation (also a width or height of 0, a picture wider than the
+//  row buffer or a colour map beyond the buffer), or a run-length picture
+//  cannot be expanded.
+// Pixel depth 15 is read as 16; colour maps of 32-bit entries are held as
+// 24-bit ones (the attribute byte dropped).
 int16_t picture_open(const char* name, ColourMap& colour_map);
+
+// Whether the header describes pixels at all: a width and a height.
+constexpr bool targa_has_pixels(const TargaHeader& h) { return h.width != 0 && h.height != 0; }
+
+// Rows of the open picture that its file ends before reaching completely
+// (0 when it is whole). The reader serves them as it serves any row read
+// past the end of the file.
+int32_t picture_rows_missing();
 
 // The pixel at column x, row y (row 0 at the bottom); black (a colour word
 // of 0) outside the picture.

@@ -239,6 +239,17 @@ SavedRectangle saved_rectangle()
     return r;
 }
 
+// The saved rectangle, at least 1 x 1: decoders refuse a GIF of no pixels,
+// and a picture too small to draw anything still saves its corner.
+static SavedRectangle gif_rectangle()
+{
+    SavedRectangle r = saved_rectangle();
+    if (r.width < 1) r.width = 1;
+    if (r.top > screen_max_y) r.top = screen_max_y;
+    r.height = int16_t(screen_max_y - r.top + 1);
+    return r;
+}
+
 int16_t gif_compress(int16_t size)
 {
     if (size < 2) size = 2;   // GIF has no 1-bit code size: two colours use 2
@@ -301,7 +312,7 @@ int16_t gif_header(const char* name)
     gif.handle = dos_create(name);
     if (gif.handle < 0) return -1;
 
-    const SavedRectangle r = saved_rectangle();
+    const SavedRectangle r = gif_rectangle();
     const GifLayout& format = current_mode().gif;
 
     put("GIF87a", 6);
@@ -333,7 +344,7 @@ int16_t write_gif(const char* name)
     if (!has_gif_extension) file_name = output_file_name(name, ".gif");
     if (names_picture(file_name.c_str())) return -1;
 
-    const SavedRectangle r = saved_rectangle();
+    const SavedRectangle r = gif_rectangle();
     if (gif_header(file_name.c_str()) != 0) return -1;
     gif.width = r.width;
     gif.top = r.top;

@@ -1,10 +1,11 @@
 // The code page 437 fonts of the text modes, read from the Linux console
 // fonts of the Debian package console-data:
 //   8 x 16: default8x16.psf.gz, the VGA's font in code page 437 order;
-//   8 x 8:  cp865-8x8.psf.gz, the IBM 8 x 8 font in code page 865 order,
-//           which differs from 437 in three places (9Bh cent, 9Dh yen, AFh
-//           right guillemet); those three come from cp850-8x8.psf.gz
-//           (where they sit at BDh, BEh and AFh).
+//   8 x 14: cp865-8x14.psf.gz, the EGA's font in code page 865 order, and
+//   8 x 8:  cp865-8x8.psf.gz, the IBM 8 x 8 font in code page 865 order;
+//           865 differs from 437 in three places (9Bh cent, 9Dh yen, AFh
+//           right guillemet); those three come from cp850-8x14.psf.gz and
+//           cp850-8x8.psf.gz (where they sit at BDh, BEh and AFh).
 // PSF version 1 and 2 are read, plain or gzip-compressed.
 #include "platform/dos_exit.h"
 #include "platform/render.h"
@@ -25,7 +26,7 @@ struct Font {
     std::array<uint8_t, 256 * 16> glyphs{};
 };
 
-Font font8, font16;
+Font font8, font14, font16;
 
 std::string font_directory()
 {
@@ -94,10 +95,11 @@ void load(Font& f, int height)
         return;
     }
     std::array<uint8_t, 256 * 16> latin1{};
-    if (!load_psf("cp865-8x8.psf.gz", 8, f.glyphs, f.error) || !load_psf("cp850-8x8.psf.gz", 8, latin1, f.error))
+    const std::string size = "-8x" + std::to_string(height) + ".psf.gz";
+    if (!load_psf("cp865" + size, height, f.glyphs, f.error) || !load_psf("cp850" + size, height, latin1, f.error))
         return;
     static constexpr std::pair<int, int> FROM_CP850[] = {{0x9B, 0xBD}, {0x9D, 0xBE}, {0xAF, 0xAF}};
-    for (auto [to, from] : FROM_CP850) std::memcpy(&f.glyphs[to * 8], &latin1[from * 8], 8);
+    for (auto [to, from] : FROM_CP850) std::memcpy(&f.glyphs[size_t(to * height)], &latin1[size_t(from * height)], size_t(height));
     f.loaded = true;
 }
 
@@ -105,8 +107,9 @@ void load(Font& f, int height)
 
 const uint8_t* cp437_glyphs(int height)
 {
-    Font& f = height == 16 ? font16 : font8;
-    load(f, height == 16 ? 16 : 8);
+    height = height >= 16 ? 16 : height >= 14 ? 14 : 8;
+    Font& f = height == 16 ? font16 : height == 14 ? font14 : font8;
+    load(f, height);
     if (!f.loaded) throw MachineFault("no code page 437 font: " + f.error, 4);
     return f.glyphs.data();
 }
@@ -114,13 +117,15 @@ const uint8_t* cp437_glyphs(int height)
 bool cp437_fonts_available(std::string& error)
 {
     load(font16, 16);
+    load(font14, 14);
     load(font8, 8);
-    error = !font16.loaded ? font16.error : !font8.loaded ? font8.error : std::string();
+    error = !font16.loaded ? font16.error : !font14.loaded ? font14.error : !font8.loaded ? font8.error : std::string();
     return error.empty();
 }
 
 void cp437_fonts_forget()
 {
     font8 = Font{};
+    font14 = Font{};
     font16 = Font{};
 }

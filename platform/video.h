@@ -70,8 +70,8 @@ struct VideoModeInfo {
     VgaLayout layout;
     SvgaChip chip;             // whose extended mode it is
     uint16_t width, height;    // pixels; text modes: the monitor's dots
-    uint8_t columns, rows;     // text cells (graphics modes: 8 x 8 cells)
-    uint8_t char_height;       // dots a text row
+    uint8_t columns, rows;     // text cells (graphics modes: cells of the font the BIOS draws with)
+    uint8_t char_height;       // dots a text row: 8, 14 or 16
     uint16_t page_size;        // bytes of one display page (text), regeneration length
 };
 // The VGA's current mode (the last one the BIOS set on it).

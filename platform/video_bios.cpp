@@ -73,6 +73,13 @@ uint8_t* text_memory(uint32_t& size)
 
 int columns() { return std::max<int>(1, data_area[0x4A]); }
 int rows() { return data_area[0x84] + 1; }
+// Dots a character row; in graphics modes the font the BIOS draws text with
+// (the BIOS has fonts of 8, 14 and 16 lines).
+int char_height()
+{
+    const int h = bda16(0x85);
+    return h >= 16 ? 16 : h >= 14 ? 14 : 8;
+}
 
 uint32_t page_start(int page) { return uint32_t(page & 7) * bda16(0x4C); }
 
@@ -166,7 +173,7 @@ void fill_data_area_for(const VideoModeInfo& info, bool mono)
     data_area[0x65] = mono ? 0x29 : vga().cga_mode_control;
     data_area[0x66] = mono ? 0x00 : vga().cga_colour_select;
     data_area[0x84] = uint8_t(info.rows - 1);
-    set_bda16(0x85, info.char_height == 14 ? 14 : info.char_height);
+    set_bda16(0x85, info.char_height);
     data_area[0x87] = mono ? 0x62 : 0x60;
     data_area[0x88] = 0xF9;
     data_area[0x89] = 0x51;
@@ -219,13 +226,14 @@ void scroll(bool up, int lines, uint8_t fill, int row0, int col0, int row1, int 
     if (lines <= 0 || lines > height) lines = height;
     const int page = data_area[0x62];
     const bool text = m->layout == VgaLayout::text;
+    const int h = char_height();
     auto move_row = [&](int to, int from) {
         if (text) {
             std::memmove(cell(page, to, col0), cell(page, from, col0), size_t(col1 - col0 + 1) * 2);
             return;
         }
-        for (int y = 0; y < 8; ++y)
-            for (int x = col0 * 8; x < (col1 + 1) * 8; ++x) bios_plot(x, to * 8 + y, bios_point(x, from * 8 + y));
+        for (int y = 0; y < h; ++y)
+            for (int x = col0 * 8; x < (col1 + 1) * 8; ++x) bios_plot(x, to * h + y, bios_point(x, from * h + y));
     };
     auto clear_row = [&](int r) {
         if (text) {
@@ -236,8 +244,8 @@ void scroll(bool up, int lines, uint8_t fill, int row0, int col0, int row1, int 
             }
             return;
         }
-        for (int y = 0; y < 8; ++y)
-            for (int x = col0 * 8; x < (col1 + 1) * 8; ++x) bios_plot(x, r * 8 + y, fill);
+        for (int y = 0; y < h; ++y)
+            for (int x = col0 * 8; x < (col1 + 1) * 8; ++x) bios_plot(x, r * h + y, fill);
     };
     if (up) {
         for (int r = row0; r + lines <= row1; ++r) move_row(r, r + lines);
@@ -612,18 +620,19 @@ uint8_t bios_point(int x, int y) { return point(x, y); }
 
 void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour)
 {
-    const uint8_t* glyph = cp437_glyphs(8) + character * 8;
+    const int h = char_height();
+    const uint8_t* glyph = cp437_glyphs(h) + character * h;
     const bool exclusive_or = (colour & 0x80) != 0;
     const VideoModeInfo* m = bios_graphics_mode();
     if (!m) return;
     const bool byte_pixels = m->layout == VgaLayout::chain4 || m->layout == VgaLayout::packed;
-    for (int y = 0; y < 8; ++y)
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < 8; ++x) {
             bool on = (glyph[y] >> (7 - x)) & 1;
             if (exclusive_or && !byte_pixels) {
-                if (on) bios_plot(column * 8 + x, row * 8 + y, colour);
+                if (on) bios_plot(column * 8 + x, row * h + y, colour);
             } else {
-                bios_plot(column * 8 + x, row * 8 + y, on ? uint8_t(byte_pixels ? colour : colour & 0x7F) : 0);
+                bios_plot(column * 8 + x, row * h + y, on ? uint8_t(byte_pixels ? colour : colour & 0x7F) : 0);
             }
         }
 }

@@ -11,7 +11,12 @@ namespace {
 using L = VgaLayout;
 using C = SvgaChip;
 
-// Graphics modes count 8 x 8 text cells (the BIOS draws its text with the 8 x 8 font).
+// Text in graphics modes: the character height is the font the BIOS draws
+// with, the rows are the screen height in characters. The CGA and 200-line
+// modes and 13h use the 8 x 8 font in 25 rows, the 350-line modes the
+// EGA's 8 x 14 font in 25 rows, the 480-line modes the VGA's 8 x 16 font in
+// 30 rows; the chips' BIOSes draw their 256-colour modes with 8 x 16 as well
+// (640 x 400 in 25 rows, 800 x 600 in 37).
 constexpr VideoModeInfo MODES[] = {
     //  mode  layout     chip          width height cols rows char page
     {0x00, L::text, C::none, 360, 400, 40, 25, 16, 0x0800},
@@ -23,16 +28,16 @@ constexpr VideoModeInfo MODES[] = {
     {0x06, L::cga2, C::none, 640, 200, 80, 25, 8, 0x4000},
     {0x0D, L::planar, C::none, 320, 200, 40, 25, 8, 0x2000},
     {0x0E, L::planar, C::none, 640, 200, 80, 25, 8, 0x4000},
-    {0x10, L::planar, C::none, 640, 350, 80, 43, 8, 0x8000},
-    {0x12, L::planar, C::none, 640, 480, 80, 60, 8, 0xA000},
+    {0x10, L::planar, C::none, 640, 350, 80, 25, 14, 0x8000},
+    {0x12, L::planar, C::none, 640, 480, 80, 30, 16, 0xA000},
     {0x13, L::chain4, C::none, 320, 200, 40, 25, 8, 0xFA00},
-    {0x2E, L::packed, C::tseng, 640, 480, 80, 60, 8, 0x0000},
-    {0x30, L::packed, C::tseng, 800, 600, 100, 75, 8, 0x0000},
-    {0x5E, L::packed, C::paradise, 640, 400, 80, 50, 8, 0x0000},
-    {0x5F, L::packed, C::paradise, 640, 480, 80, 60, 8, 0x0000},
-    {0x66, L::packed, C::video7, 640, 400, 80, 50, 8, 0x0000},
-    {0x67, L::packed, C::video7, 640, 480, 80, 60, 8, 0x0000},
-    {0x69, L::packed, C::video7, 800, 600, 100, 75, 8, 0x0000},
+    {0x2E, L::packed, C::tseng, 640, 480, 80, 30, 16, 0x0000},
+    {0x30, L::packed, C::tseng, 800, 600, 100, 37, 16, 0x0000},
+    {0x5E, L::packed, C::paradise, 640, 400, 80, 25, 16, 0x0000},
+    {0x5F, L::packed, C::paradise, 640, 480, 80, 30, 16, 0x0000},
+    {0x66, L::packed, C::video7, 640, 400, 80, 25, 16, 0x0000},
+    {0x67, L::packed, C::video7, 640, 480, 80, 30, 16, 0x0000},
+    {0x69, L::packed, C::video7, 800, 600, 100, 37, 16, 0x0000},
 };
 
 constexpr uint8_t EGA_PALETTE[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,

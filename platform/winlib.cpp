@@ -181,6 +181,26 @@ void win_underline_cursor()
 
 void win_clear(uint8_t fg, uint8_t bg)
 {
+    Regs r;
+    r.ah = 0x0F;
+    int86(0x10, r);
+    const uint8_t mode = r.al & 0x7F;
+    if (mode > 0x03 && mode != 0x07) {
+        // A graphics screen has no cells to fill: the BIOS scroll (AH=06h,
+        // AL=0 blanks the window) clears every character row the mode has,
+        // drawing the blank's background as the pixel value.
+        const uint8_t columns = r.ah;
+        r = Regs{};
+        r.ah = 0x06;
+        r.al = 0;
+        r.bh = uint8_t(bg & 0x0F);
+        r.ch = 0;
+        r.cl = 0;
+        r.dh = mem_read8(0x0040, 0x0084);   // rows - 1 of the mode
+        r.dl = uint8_t(columns - 1);
+        int86(0x10, r);
+        return;
+    }
     TextScreen s = text_screen();
     win_fill(0, 0, s.rows - 1, s.columns - 1, ' ', fg, bg);
 }

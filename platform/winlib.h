@@ -38,7 +38,8 @@ void win_set_cursor(int row, int column);
 void win_get_cursor(int& row, int& column);
 void win_hide_cursor();
 void win_underline_cursor();
-// Clears the whole screen (rows 0..24) to blanks in fg on bg.
+// Clears the whole screen (rows 0..24) to blanks in fg on bg; in a graphics
+// mode, every character row of the mode to the pixel value bg.
 void win_clear(uint8_t fg, uint8_t bg);
 
 // --- keyboard ---------------------------------------------------------------

@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config        # the build
   libpng-dev                              # screenshots of the emulated monitor
-  console-data                            # code page 437 console fonts for text modes: default8x16, cp865-8x8, cp850-8x8
+  console-data                            # code page 437 console fonts: default8x16, cp865/cp850 8x14 and 8x8
 )
 test_packages=(
   libgtest-dev libgmock-dev               # tests

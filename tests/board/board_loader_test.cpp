@@ -95,6 +95,90 @@ TEST_F(BoardTest, RunLengthRowsLandWhereUncompressedOnesDo)
     }
 }
 
+// A picture's pixel x of stored row `row`: a run of one colour over columns
+// 100..229, so that run packets are turned round too, test pixels elsewhere.
+uint16_t variant_pixel(int row, int x) { return x >= 100 && x < 230 ? uint16_t(0x4000 + row) : test_pixel(row, x); }
+
+// The picture as a board file, each row stored left to right or right to
+// left; run-length rows as a raw packet, a run and raw packets (the run
+// kept whole, so that a row of 512 pixels is the same packets either way round).
+Bytes variant_pix(uint8_t type, uint16_t width, uint16_t height, bool top_down, bool right_to_left)
+{
+    Bytes b = pix_header(type, width, height, top_down);
+    b[17] = uint8_t(b[17] | (right_to_left ? 0x10 : 0));
+    for (int row = 0; row < height; ++row) {
+        std::vector<uint16_t> pixels;
+        for (int i = 0; i < width; ++i) pixels.push_back(variant_pixel(row, right_to_left ? width - 1 - i : i));
+        if (type == 2) {
+            for (uint16_t v : pixels) put_word(b, v);
+            continue;
+        }
+        for (size_t i = 0; i < pixels.size();) {
+            if (i + 1 < pixels.size() && pixels[i] == pixels[i + 1]) {
+                size_t n = 1;
+                while (i + n < pixels.size() && n < 128 && pixels[i + n] == pixels[i]) ++n;
+                run_packet(b, int(n), pixels[i]);
+                i += n;
+            } else {
+                size_t n = 1;
+                while (i + n < pixels.size() && n < 128 && !(i + n + 1 < pixels.size() && pixels[i + n] == pixels[i + n + 1])) ++n;
+                raw_packet(b, std::vector<uint16_t>(pixels.begin() + long(i), pixels.begin() + long(i + n)));
+                i += n;
+            }
+        }
+    }
+    return b;
+}
+
+TEST_F(BoardTest, RowsStoredRightToLeftLandAsThePlainPicture)
+{
+    struct Case {
+        uint8_t type;
+        uint16_t width, height;
+    } cases[] = {{2, 300, 7}, {2, 512, 5}, {2, 600, 3}, {10, 512, 4}};
+    for (const Case& c : cases) {
+        for (bool top_down : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", width " << c.width << (top_down ? ", top down" : ""));
+            boot();
+            write_file("A.PIX", variant_pix(c.type, c.width, c.height, top_down, false));
+            ASSERT_EQ(board_load_picture("A.PIX"), 0);
+            const auto plain = vision16_frame();
+            boot();
+            write_file("B.PIX", variant_pix(c.type, c.width, c.height, top_down, true));
+            ASSERT_EQ(board_load_picture("B.PIX"), 0);
+            const auto mirrored = vision16_frame();
+            int differing = 0, coloured = 0;
+            for (size_t i = 0; i < plain.size(); ++i) {
+                differing += plain[i] != mirrored[i];
+                coloured += plain[i] != 0;
+            }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GE(coloured, std::min<int>(c.width, 512) * c.height - 1);
+        }
+    }
+}
+
+TEST_F(BoardTest, RowsAFileEndsBeforeAreCounted)
+{
+    const Bytes plain = uncompressed_pix(512, 4, false), packed = run_length_pix(512, 4, true);
+    struct Cut {
+        const Bytes* file;
+        size_t bytes;   // of the pixel data kept
+        int32_t missing;
+    } cuts[] = {
+        {&plain, 4 * 1024, 0}, {&plain, 2 * 1024 + 512, 2}, {&plain, 0, 4},
+        // Four raw packets of 1 + 256 bytes a row.
+        {&packed, 4 * 4 * 257, 0}, {&packed, 2 * 4 * 257 + 200, 2}, {&packed, 1, 4},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(testing::Message() << (c.file == &plain ? "uncompressed, " : "run-length, ") << c.bytes);
+        boot();
+        write_file("CUT.PIX", Bytes(c.file->begin(), c.file->begin() + long(18 + c.bytes)));
+        ASSERT_EQ(board_load_picture("CUT.PIX"), 0);
+        EXPECT_EQ(board_picture_rows_missing(), c.missing);
+    }
+}
+
 TEST_F(BoardTest, PacketsWrapAtColumn512)
 {
     // Bottom-up, two lines: the first row is line 488, the second 487.

@@ -212,6 +212,31 @@ TEST_F(Converter, SuperVga640x480)
     EXPECT_EQ(thinned, plain);
 }
 
+// With 16 greys the Super VGA modes search the 16 greys of the ramp, never
+// the 256-colour lists, whose later entries still hold earlier colours: a
+// pure red becomes a grey of its brightness, not a near-black.
+TEST_F(Converter, SuperVgaSixteenGreysSearchTheGreysOnly)
+{
+    for (DisplayMode mode : {DisplayMode::SVGA_640X400, DisplayMode::SVGA_640X480, DisplayMode::SVGA_800X600}) {
+        SCOPED_TRACE(int(mode));
+        put_board_words([](int, int) { return uint16_t(0x7C00); });
+        settings.pattern = 0;
+        set_color_option(ColorOption::GRAYS_16);
+        settings.display_mode = mode;
+        ASSERT_EQ(convert_picture(), 0);
+        int greys = 0;
+        for (int16_t y = int16_t(screen_max_y / 2); y < screen_max_y; y += 7)
+            for (int16_t x = 0; x < 500; x += 11) {
+                const int v = get_pixel(x, y);
+                ASSERT_LT(v, 16) << x << ", " << y;
+                const uint8_t* c = &dac_table[size_t(v) * 3];
+                ASSERT_TRUE(c[0] == c[1] && c[1] == c[2]) << "entry " << v;
+                greys += c[0] >= 8;
+            }
+        EXPECT_GT(greys, 0) << "red is not near-black";
+    }
+}
+
 TEST_F(Converter, SuperVga800x600)
 {
     struct Case { bool thinning, pal; int period; };

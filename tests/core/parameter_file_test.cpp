@@ -81,8 +81,8 @@ TEST_F(ParameterFileTest, RoundTripWritesTheExactLineAndRestoresEverySetting)
     std::filesystem::create_directory(host("OUT"));
     const RoundTripCase cases[] = {
         {[] {}, "Default Parameters B0.0 D0 E1 F1 M4 OC:\\PAVO\\ o1 PC:\\PAVO\\ p1 Z1"},
-        {[] { set_fields(2, 9, 1, -10, 10, 5, 2, 1, "C:\\OUT\\", "C:\\"); },
-         "Default Parameters B-2.5 D10 E3 F2 M10 OC:\\OUT\\ o6 PC:\\ p2 Z3"},
+        {[] { set_fields(2, 9, 1, -10, 10, 5, 1, 1, "C:\\OUT\\", "C:\\"); },
+         "Default Parameters B-2.5 D10 E2 F2 M10 OC:\\OUT\\ o6 PC:\\ p2 Z3"},
         {[] { set_fields(1, 8, 1, 10, 7, 2, 1, 2, "C:\\OUT\\", "C:\\PAVO\\"); },
          "Default Parameters B2.5 D7 E2 F3 M9 OC:\\OUT\\ o3 PC:\\PAVO\\ p2 Z2"},
         {[] { set_fields(0, 0, 0, 20, 1, 1, 0, 0, "C:\\OUT", "C:\\OUT\\"); },
@@ -152,6 +152,33 @@ TEST_F(ParameterFileTest, ReaderTakesAnyWhiteSpaceAndAnyHeading)
         EXPECT_EQ(last_printed, "");
         EXPECT_EQ(int(settings.display_mode), 5);
         EXPECT_EQ(settings.zoom_mode, 1);
+    }
+}
+
+// The file's words go through the switches: a pair the chip cannot show is
+// refused as on the command line, the second word of it left out.
+TEST_F(ParameterFileTest, ASuperVgaPairTheChipLacksIsRefusedAsOnTheCommandLine)
+{
+    struct PairCase {
+        const char* text;
+        const char* printed;
+        int16_t chip, mode;
+    };
+    const char* paradise = "\nPARADISE Extended VGA does not support display selection...ignoring";
+    const char* tseng = "\nTSENG Extended VGA does not support display selection...ignoring";
+    const PairCase cases[] = {
+        // The writer's order: E before M.
+        {"Default Parameters B0.0 D0 E3 F3 M10 OC:\\PAVO\\ o1 PC:\\PAVO\\ p1 Z1", paradise, 2, 3},
+        {"Default Parameters M10 E3 Z1", paradise, 0, 9},
+        {"Default Parameters E2 M8 Z1", tseng, 1, 3},
+        {"Default Parameters E3 M9 Z1", "", 2, 8},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_fresh(c.text), 0);
+        EXPECT_EQ(last_printed, c.printed);
+        EXPECT_EQ(int(settings.expanded_vga), c.chip);
+        EXPECT_EQ(int(settings.display_mode), c.mode);
     }
 }
 

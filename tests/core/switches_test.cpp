@@ -1,5 +1,5 @@
 // The command-line switches: every letter with good and bad values, the
-// Tseng combinations in both orders, the directory tests and the question
+// Tseng and Paradise combinations in both orders, the directory tests and the question
 // after an unknown word.
 #include "core_fixture.h"
 
@@ -76,6 +76,7 @@ TEST_F(SwitchTest, ValuesInAndOutOfRange)
     const char* display = "\nError in display selection...........ignoring";
     const char* display_nl = "\nError in display selection...........ignoring\n";
     const char* tseng = "\nTSENG Extended VGA does not support display selection...ignoring";
+    const char* paradise = "\nPARADISE Extended VGA does not support display selection...ignoring";
     const char* option = "\nError in Color <O>ption selection...........ignoring\n";
     const SwitchCase cases[] = {
         {{"D10"}, "", [] { EXPECT_EQ(settings.diffusion_adjustment, 10); }},
@@ -97,7 +98,21 @@ TEST_F(SwitchTest, ValuesInAndOutOfRange)
              EXPECT_EQ(int(settings.display_mode), 3);
          }},
         {{"E2", "M9"}, "", [] { EXPECT_EQ(int(settings.display_mode), 8); }},
-        {{"E3", "M10"}, "", [] { EXPECT_EQ(int(settings.display_mode), 9); }},   // left to the control screen
+        // Paradise has no 800x600: whichever comes second is refused.
+        {{"M10", "E3"}, paradise, [] {
+             EXPECT_EQ(int(settings.display_mode), 9);
+             EXPECT_EQ(int(settings.expanded_vga), 0);
+         }},
+        {{"E3", "M10"}, paradise, [] {
+             EXPECT_EQ(int(settings.expanded_vga), 2);
+             EXPECT_EQ(int(settings.display_mode), 3);
+         }},
+        {{"E3", "M8", "M9"}, "", [] { EXPECT_EQ(int(settings.display_mode), 8); }},
+        {{"M10", "E2"}, "", [] { EXPECT_EQ(int(settings.expanded_vga), 1); }},
+        {{"M8", "E3", "M10"}, paradise, [] {
+             EXPECT_EQ(int(settings.expanded_vga), 2);
+             EXPECT_EQ(int(settings.display_mode), 7);
+         }},
         {{"F2"}, "", [] { EXPECT_EQ(int(settings.output_type), 1); }},
         {{"f3"}, "", [] { EXPECT_EQ(int(settings.output_type), 2); }},
         {{"F3", "F4"}, "", [] { EXPECT_EQ(int(settings.output_type), 2); }},

@@ -196,9 +196,11 @@ TEST_F(BatchRuns, BadPicturesOnTheCommandLineEndWithTheirMessage)
         {"an image type the reader does not know", header(4, 40, 30, 24), CANNOT_OPEN},
         {"a colour-mapped picture of 16-bit indices", header(1, 4, 4, 16, 2) + std::string(70, 1), CANNOT_OPEN},
         {"wider than the row buffer", header(2, 6201, 2, 32), CANNOT_OPEN},
-        // The fields a short header lacks read 0: a picture of no pixels,
-        // which converts to nothing, and nothing cannot be saved.
-        {"a header cut before its width", header(2, 40, 30, 24).substr(0, 9), "problem saving PCX file", 5},
+        // A header cut short, or one of no pixels, is refused as any bad header is.
+        {"a header cut before its width", header(2, 40, 30, 24).substr(0, 9), CANNOT_OPEN},
+        {"a header one byte short", header(2, 40, 30, 24).substr(0, 17), CANNOT_OPEN},
+        {"width 0", header(2, 0, 30, 24) + std::string(90, 1), CANNOT_OPEN},
+        {"height 0", header(2, 40, 0, 24) + std::string(120, 1), CANNOT_OPEN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -81,21 +81,30 @@ uint16_t word_of_stored(const RandomPicture& p, const uint8_t* at)
 {
     const TargaHeader& h = p.header;
     auto rgb = [](uint8_t b, uint8_t g, uint8_t r) { return uint16_t((r >> 3) << 10 | (g >> 3) << 5 | b >> 3); };
+    auto grey = [](uint8_t level) { return uint16_t((level >> 3) * 0x421); };
     switch (h.pixel_depth) {
     case 8: {
-        if (h.image_type == 3) return uint16_t((at[0] >> 3) * 0x421);
+        if (h.image_type == 3) return grey(at[0]);
         const int index = at[0];
         if (index < h.colour_map_first || index >= h.colour_map_first + h.colour_map_length) return 0;   // no colour: black
-        const uint8_t* e = &p.map[size_t(index - h.colour_map_first) * (h.colour_map_entry_size == 24 ? 3 : 2)];
-        return h.colour_map_entry_size == 24 ? rgb(e[0], e[1], e[2]) : uint16_t(e[0] | e[1] << 8);
+        const int entry_bytes = (h.colour_map_entry_size + 7) / 8;
+        const uint8_t* e = &p.map[size_t(index - h.colour_map_first) * size_t(entry_bytes)];
+        switch (h.colour_map_entry_size) {
+        case 24: case 32: return rgb(e[0], e[1], e[2]);   // blue, green, red (and an attribute)
+        case 8: return grey(e[0]);
+        default: return uint16_t(e[0] | e[1] << 8);       // 15 and 16: 5-5-5 words
+        }
     }
-    case 16: return uint16_t(at[0] | at[1] << 8);
+    case 15:
+    case 16:
+        if (h.image_type == 3) return grey(at[0]);         // grey, then alpha
+        return uint16_t(at[0] | at[1] << 8);
     case 24: case 32: return rgb(at[0], at[1], at[2]);
     default: return 0;   // a depth the reader does not serve
     }
 }
 
-RandomPicture random_picture(const RandomKind& kind, int width, int height, bool top_down, uint32_t seed)
+RandomPicture random_picture(const RandomKind& kind, int width, int height, uint8_t descriptor, uint32_t seed)
 {
     std::mt19937 random(seed);
     RandomPicture p;
@@ -104,13 +113,14 @@ RandomPicture random_picture(const RandomKind& kind, int width, int height, bool
     h.width = uint16_t(width);
     h.height = uint16_t(height);
     h.pixel_depth = kind.pixel_depth;
-    h.image_descriptor = top_down ? TARGA_TOP_DOWN : 0;
+    h.image_descriptor = descriptor;
+    const bool top_down = descriptor & TARGA_TOP_DOWN, right_to_left = descriptor & TARGA_RIGHT_TO_LEFT;
     if (kind.map_entry_size != 0) {
         h.colour_map_type = 1;
         h.colour_map_first = kind.map_first;
         h.colour_map_length = kind.map_length;
         h.colour_map_entry_size = kind.map_entry_size;
-        p.map.resize(size_t(kind.map_length) * (kind.map_entry_size / 8));
+        p.map.resize(size_t(kind.map_length) * size_t((kind.map_entry_size + 7) / 8));
         for (uint8_t& b : p.map) b = uint8_t(random());
     }
     const size_t pixel_bytes = (kind.pixel_depth + 7) / 8;
@@ -119,9 +129,11 @@ RandomPicture random_picture(const RandomKind& kind, int width, int height, bool
     p.words.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const int s = top_down ? height - 1 - y : y;
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < width; ++x) {
+            const int c = right_to_left ? width - 1 - x : x;
             p.words[size_t(y) * size_t(width) + size_t(x)] =
-                word_of_stored(p, &p.stored[(size_t(s) * size_t(width) + size_t(x)) * pixel_bytes]);
+                word_of_stored(p, &p.stored[(size_t(s) * size_t(width) + size_t(c)) * pixel_bytes]);
+        }
     }
     return p;
 }
@@ -145,12 +157,16 @@ void expect_held_words_of(const RandomPicture& p, int y)
 
 TEST_F(HeldWordsTest, RowsOfEveryByteValueGiveTheWordsOfTheirPixelsAtEveryWidth)
 {
-    // Maps that cover only some indices (the rest are black), and a depth
-    // the reader opens but serves as black.
+    // Maps of every entry size that cover only some indices (the rest are
+    // black), 5-5-5 pixels of depth 15, grey with alpha.
     const RandomKind kinds[] = {
         {"grey", 3, 8, 0, 0, 0},
+        {"grey with alpha", 3, 16, 0, 0, 0},
         {"mapped, 24-bit map of entries 5..204", 1, 8, 24, 5, 200},
+        {"mapped, 32-bit map of entries 0..255", 1, 8, 32, 0, 256},
         {"mapped, 16-bit map of entries 30..285", 1, 8, 16, 30, 256},
+        {"mapped, 15-bit map of entries 0..99", 1, 8, 15, 0, 100},
+        {"mapped, 8-bit map of entries 3..202", 1, 8, 8, 3, 200},
         {"true colour 16", 2, 16, 0, 0, 0},
         {"true colour 24", 2, 24, 0, 0, 0},
         {"true colour 32", 2, 32, 0, 0, 0},
@@ -162,9 +178,10 @@ TEST_F(HeldWordsTest, RowsOfEveryByteValueGiveTheWordsOfTheirPixelsAtEveryWidth)
     uint32_t seed = 1;
     for (const RandomKind& kind : kinds) {
         for (int width : widths) {
-            for (bool top_down : {false, true}) {
-                SCOPED_TRACE(std::string(kind.name) + ", width " + std::to_string(width) + (top_down ? ", top row first" : ", bottom row first"));
-                const RandomPicture p = random_picture(kind, width, 5, top_down, seed++);
+            // Rows bottom first or top first, pixels left first or right first.
+            for (uint8_t descriptor : {0x00, 0x20, 0x10, 0x30}) {
+                SCOPED_TRACE(std::string(kind.name) + ", width " + std::to_string(width) + ", descriptor " + std::to_string(descriptor));
+                const RandomPicture p = random_picture(kind, width, 5, descriptor, seed++);
                 write_file("PIC.TGA", p.file());
                 ASSERT_EQ(open_picture("PIC.TGA"), 0);
                 for (int y : {0, 1, 2, 3, 4, 3, 2, 1, 0, 4, 0}) {
@@ -210,7 +227,7 @@ TEST_F(HeldWordsTest, ReadsThatMeetTheEndOfTheFileWidenWhatTheBufferHeld)
             config.start_directory = dir.string();
             fresh_machine(config);
             picture_list.dir_selected = 0;
-            RandomPicture p = random_picture(kind, width, 6, false, seed++);
+            RandomPicture p = random_picture(kind, width, 6, 0, seed++);
             p.stored.resize(p.stored.size() - size_t(missing));
             write_file("CUT.TGA", p.file());
             ASSERT_EQ(open_picture("CUT.TGA"), 0);
@@ -238,7 +255,7 @@ TEST_F(HeldWordsTest, ReadsThatMeetTheEndOfTheFileWidenWhatTheBufferHeld)
 TEST_F(HeldWordsTest, MappedWordsFollowTheMapTheyAreLookedUpIn)
 {
     const RandomKind kind = {"mapped, 24-bit map", 1, 8, 24, 0, 256};
-    RandomPicture p = random_picture(kind, 40, 6, false, 7);
+    RandomPicture p = random_picture(kind, 40, 6, 0, 7);
     write_file("MAP.TGA", p.file());
     ASSERT_EQ(open_picture("MAP.TGA"), 0);
     expect_held_words_of(p, 0);
@@ -248,14 +265,14 @@ TEST_F(HeldWordsTest, MappedWordsFollowTheMapTheyAreLookedUpIn)
     expect_held_words_of(p, 2);
     expect_held_words_of(p, 5);
     // Another picture with the same indices and a map of other entries.
-    RandomPicture q = random_picture({"mapped, 16-bit map of entries 100..149", 1, 8, 16, 100, 50}, 40, 6, false, 7);
+    RandomPicture q = random_picture({"mapped, 16-bit map of entries 100..149", 1, 8, 16, 100, 50}, 40, 6, 0, 7);
     write_file("FEW.TGA", q.file());
     ASSERT_EQ(open_picture("FEW.TGA"), 0);
     expect_held_words_of(q, 0);
     expect_held_words_of(q, 4);
     // A map too big for the buffer: the grey ramp (entry n is three bytes of n)
     // stands in, read as 16-bit entries, bytes 2i and 2i + 1 of the ramp.
-    RandomPicture big = random_picture({"mapped, 32-bit map", 1, 8, 32, 0, 256}, 40, 6, false, 9);
+    RandomPicture big = random_picture({"mapped, 16-bit map of 400 entries", 1, 8, 16, 0, 400}, 40, 6, 0, 9);
     write_file("BIG.TGA", big.file());
     ASSERT_EQ(open_picture("BIG.TGA"), 0);
     for (int y = 0; y < 6; ++y) {

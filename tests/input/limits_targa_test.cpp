@@ -38,13 +38,15 @@ int16_t expected_status(int type, int depth)
 }
 
 // What pixel (0, 0) of an accepted 3 x 2 picture carries: a colour-mapped
-// index looked up in its 24-bit map, 8-bit grey, a colour word, 24-bit
+// index looked up in its 24-bit map, 8-bit grey (also the grey byte of a
+// grey picture with alpha), a colour word (depth 15 is read as 16), 24-bit
 // colour, or 0 for a depth the reader cannot serve.
 uint32_t expected_tag(int type, int depth)
 {
     switch (depth) {
     case 8: return type == 1 || type == 9 ? SOURCE_RGB : SOURCE_GREY;
-    case 16: return SOURCE_WORD;
+    case 15:
+    case 16: return type == 3 || type == 11 ? SOURCE_GREY : SOURCE_WORD;
     case 24:
     case 32: return SOURCE_RGB;
     default: return 0;
@@ -123,7 +125,8 @@ TEST_F(LimitsTest, WidthsAndHeightsAtTheEdgesOfTheRowBuffer)
                     if (type > 8) data.insert(data.end(), pixel_bytes, 0x21);
                     write_file("EDGE.TGA", targa_file(h, {}, {}, data));
                     const int16_t status = open_picture("EDGE.TGA");
-                    ASSERT_EQ(status, width <= d.widest ? 0 : -2);
+                    // Without a width or a height there is no picture.
+                    ASSERT_EQ(status, width <= d.widest && width > 0 && height > 0 ? 0 : -2);
                     if (status != 0) continue;
                     if (width > 0 && height > 0) {
                         EXPECT_EQ(source_pixel_tag(picture_pixel(0, 0)), expected_tag(type, d.depth));

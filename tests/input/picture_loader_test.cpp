@@ -186,10 +186,33 @@ TEST_F(LoaderTest, UnreadablePicturesRestoreTheCardAndTheFrame)
     }
 }
 
+// The board takes 16-bit pixels as they are stored; any other picture that
+// fits the frame reaches it through the file reader, as the colour words a
+// conversion from the file would read.
+TEST_F(LoaderTest, PicturesOtherThan16BitReachTheBoardThroughTheReader)
+{
+    for (PictureKind kind : {PictureKind{"grey", 3, 8, 0}, PictureKind{"true colour 24", 2, 24, 0},
+                             PictureKind{"run-length true colour 32", 10, 32, 0}, PictureKind{"mapped", 1, 8, 24}}) {
+        SCOPED_TRACE(kind.name);
+        const TestPicture p = make_picture(kind, 100, 60, false);
+        write_file("PIC.TGA", p.file());
+        board_clear(0x1234);
+        ASSERT_EQ(load_picture("PIC.TGA"), 0);
+        EXPECT_NE(run_state.board_active, 0);
+        for (int16_t y = 0; y < 60; ++y)
+            for (int16_t x = 0; x < 100; ++x)
+                ASSERT_EQ(source_pixel(x, y), source_colour_word(p.at(x, y)) & 0x7FFF) << x << ", " << y;
+        // Outside the picture the board is as its clear left it; the file is released.
+        EXPECT_EQ(board_read_pixel(100, 0), 0);
+        EXPECT_EQ(picture_reader.picture_file_open, 0);
+        EXPECT_EQ(picture_reader.picture_handle, -1);
+    }
+}
+
 TEST_F(LoaderTest, ABoardLoadFailureIsReportedAtOnce)
 {
-    // A grey picture fits the frame but the board takes 16-bit pictures only.
-    write_picture(100, 100, 3, 8);
+    // Type 1 with 16-bit indices passes the inspection but not the reader.
+    write_picture(100, 100, 1, 16);
     run_state.crop_on = TRUE_FLAG;
     EXPECT_EQ(load_picture("PIC.TGA"), -1);
     EXPECT_NE(run_state.crop_on, 0) << "the common end did not run";

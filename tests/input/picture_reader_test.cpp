@@ -147,6 +147,7 @@ struct Refusal {
     uint8_t colour_map_type, image_type, pixel_depth;
     uint16_t width;
     int16_t expected;
+    uint16_t height = 1;
 };
 
 TEST_F(ReaderTest, RefusedHeadersGiveTheirCodes)
@@ -168,7 +169,9 @@ TEST_F(ReaderTest, RefusedHeadersGiveTheirCodes)
         {"32-bit, 6,201 pixels a row", 0, 10, 32, 6201, -2},
         {"run-length 24-bit, 6,201 pixels a row", 0, 10, 24, 6201, -2},
         {"width 65535", 0, 2, 16, 65535, -2},
-        {"width 0", 0, 2, 16, 0, 0},
+        {"width 0", 0, 2, 16, 0, -2},
+        {"height 0", 0, 2, 16, 4, -2, 0},
+        {"width and height 0, run-length", 0, 10, 24, 0, -2, 0},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,7 +180,7 @@ TEST_F(ReaderTest, RefusedHeadersGiveTheirCodes)
         h.image_type = c.image_type;
         h.pixel_depth = c.pixel_depth;
         h.width = c.width;
-        h.height = 1;
+        h.height = c.height;
         write_file("BAD.TGA", targa_file(h, {}, {}, Bytes(64, 0x11)));
         EXPECT_EQ(open_picture("BAD.TGA"), c.expected);
         if (c.expected == -2) {
@@ -213,30 +216,58 @@ TEST_F(ReaderTest, NothingSelectedMissingFilesAndOverlongNamesAreUnreadable)
     EXPECT_EQ(open_picture((path + "PICTUR7.TGA").c_str()), -1);    // 68
 }
 
-TEST_F(ReaderTest, TruncatedHeadersLeaveTheirMissingFieldsZero)
+TEST_F(ReaderTest, AFileEndingInsideItsHeaderIsRefusedAndRowsCutShortAreCounted)
 {
     TestPicture p = make_picture(PICTURE_KINDS[3], 3, 3, false);
     Bytes whole = p.file();
-    struct Cut { size_t bytes; int16_t expected; };
-    // Up to the type byte the type reads 0; from there on width or height stay 0.
-    for (Cut cut : {Cut{0, -1}, Cut{1, -1}, Cut{2, -1}, Cut{3, 0}, Cut{13, 0}, Cut{17, 0}}) {
-        SCOPED_TRACE(cut.bytes);
-        write_file("CUT.TGA", Bytes(whole.begin(), whole.begin() + long(cut.bytes)));
+    // Anywhere inside the 18 header bytes: no picture, whatever the type byte says.
+    for (size_t cut : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(13), size_t(17)}) {
+        SCOPED_TRACE(cut);
+        write_file("CUT.TGA", Bytes(whole.begin(), whole.begin() + long(cut)));
         TargaHeader h{};
         int handle = -1;
-        EXPECT_EQ(read_targa_header("CUT.TGA", handle, h), cut.expected);
+        EXPECT_EQ(read_targa_header("CUT.TGA", handle, h), -1);
         EXPECT_NE(handle, -1);
         dos_close(handle);
-        EXPECT_EQ(open_picture("CUT.TGA"), cut.expected);
-        // Without a width or a height there is nothing to serve.
-        if (cut.bytes < 16) {
-            EXPECT_EQ(picture_pixel(0, 0), SOURCE_WORD << 24);
+        EXPECT_EQ(open_picture("CUT.TGA"), -1);
+        EXPECT_EQ(picture_pixel(0, 0), SOURCE_WORD << 24);
+    }
+    // A whole header and no pixels, and pixel data cut inside a row: the rows
+    // that are there are served, the rest counted as missing.
+    struct RowsCut { size_t bytes; int32_t missing; };
+    for (RowsCut c : {RowsCut{18, 3}, RowsCut{18 + 9, 2}, RowsCut{18 + 12, 2}, RowsCut{whole.size() - 4, 1},
+                      RowsCut{whole.size(), 0}}) {
+        SCOPED_TRACE(c.bytes);
+        write_file("CUT.TGA", Bytes(whole.begin(), whole.begin() + long(c.bytes)));
+        ASSERT_EQ(open_picture("CUT.TGA"), 0);
+        EXPECT_EQ(picture_rows_missing(), c.missing);
+        if (c.missing < 3) {
+            EXPECT_EQ(picture_pixel(2, 0), p.at(2, 0));
         }
     }
-    // A file cut inside its pixel rows opens; the rows it lacks are not detected.
-    write_file("CUT.TGA", Bytes(whole.begin(), whole.end() - 4));
-    EXPECT_EQ(open_picture("CUT.TGA"), 0);
-    EXPECT_EQ(picture_pixel(0, 0), p.at(0, 0));
+    // The same for a run-length picture: the rows before the first pixel its
+    // packets lack are whole.
+    TestPicture rle = make_picture(PICTURE_KINDS[9], 8, 6, false);
+    Bytes packed = rle.file();
+    write_file("RLE.TGA", packed);
+    ASSERT_EQ(open_picture("RLE.TGA"), 0);
+    EXPECT_EQ(picture_rows_missing(), 0);
+    write_file("RLE.TGA", Bytes(packed.begin(), packed.begin() + 18));
+    ASSERT_EQ(open_picture("RLE.TGA"), 0);
+    EXPECT_EQ(picture_rows_missing(), 6);
+    // Cut at successive lengths, the count of missing rows never rises as
+    // the file grows, and each complete row is served as in the whole file.
+    int32_t before = 6;
+    for (size_t bytes = 19; bytes < packed.size(); bytes += 3) {
+        write_file("RLE.TGA", Bytes(packed.begin(), packed.begin() + long(bytes)));
+        ASSERT_EQ(open_picture("RLE.TGA"), 0);
+        const int32_t missing = picture_rows_missing();
+        EXPECT_LE(missing, before) << bytes;
+        EXPECT_GE(missing, 1) << bytes;
+        before = missing;
+        for (int y = 0; y < 6 - missing; ++y)
+            for (int x = 0; x < 8; ++x) ASSERT_EQ(picture_pixel(x, y), rle.at(x, y)) << bytes << " bytes, " << x << ", " << y;
+    }
     picture_close();
 }
 
@@ -288,8 +319,8 @@ TEST_F(ReaderTest, ColourMapsUpTo768BytesAreLookedUpLargerOnesBecomeAGreyRamp)
         const uint8_t* e = &map[size_t(index) * 3];
         EXPECT_EQ(picture_pixel(x, 0), SOURCE_RGB << 24 | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0]);
     }
-    // 256 entries of 32 bits: skipped in the file, a grey ramp stands in.
-    write_file("BIG.TGA", targa_file(mapped_header(0, 256, 32), {}, Bytes(1024, 0xEE), {9, 0, 0, 0}));
+    // 400 entries of 16 bits: skipped in the file, a grey ramp stands in.
+    write_file("BIG.TGA", targa_file(mapped_header(0, 400, 16), {}, Bytes(800, 0xEE), {9, 0, 0, 0}));
     ASSERT_EQ(open_picture("BIG.TGA"), 0);
     EXPECT_EQ(colour_map_buffer[3 * 77], 77);
     EXPECT_EQ(colour_map_buffer[3 * 77 + 2], 77);
@@ -342,7 +373,7 @@ TEST_F(ReaderTest, DepthsOtherThan8_16_24_32OpenButServeZero)
     h.image_type = 2;
     h.width = 3;
     h.height = 2;
-    for (uint8_t depth : {uint8_t(15), uint8_t(1), uint8_t(255)}) {
+    for (uint8_t depth : {uint8_t(1), uint8_t(255)}) {
         SCOPED_TRACE(int(depth));
         h.pixel_depth = depth;
         write_file("ODD.TGA", targa_file(h, {}, {}, Bytes(200, 0x5A)));
@@ -364,12 +395,12 @@ TEST_F(ReaderTest, HeightsOf0And65535AreHandled)
     h.width = 2;
     h.height = 0;
     write_file("FLAT.TGA", targa_file(h, {}, {}, {}));
-    ASSERT_EQ(open_picture("FLAT.TGA"), 0);
+    EXPECT_EQ(open_picture("FLAT.TGA"), -2);
     EXPECT_EQ(picture_pixel(0, 0), SOURCE_WORD << 24);
     h.image_type = 11;
     write_file("FLAT.TGA", targa_file(h, {}, {}, {}));
-    ASSERT_EQ(open_picture("FLAT.TGA"), 0);
-    EXPECT_EQ(work_file_bytes().size(), 0u);
+    EXPECT_EQ(open_picture("FLAT.TGA"), -2);
+    EXPECT_EQ(picture_reader.picture_handle, -1) << "refused before any work file is made";
     // 65535 rows stored in 10 bytes: the rows that are there are served, the
     // rest keep what the buffer held; nothing is read outside it.
     h.image_type = 3;

@@ -428,6 +428,25 @@ TEST_F(GifWriterTest, NarrowShortAndBlackRectanglesDecodeToTheScreen)
     }
 }
 
+TEST_F(GifWriterTest, NothingDrawnStillSavesOnePixel)
+{
+    // A picture too small for the converter to draw a cell leaves no width
+    // (and, above the last row, no height): the corner pixel is saved.
+    enter_mode(5);
+    paint([](int x, int y) { return test_pattern(x, y, 256); });
+    for (int16_t top : {int16_t(screen_max_y), int16_t(screen_max_y + 1)}) {
+        SCOPED_TRACE(top);
+        drawn(0, top);
+        ASSERT_EQ(write_gif("N.GIF"), 0);
+        const GiflibImage g = giflib_read(host("N.GIF"));
+        ASSERT_TRUE(g.ok) << g.error;
+        EXPECT_EQ(g.width, 1);
+        EXPECT_EQ(g.height, 1);
+        ASSERT_EQ(g.raster.size(), 1u);
+        EXPECT_EQ(g.raster[0], get_pixel(0, screen_max_y));
+    }
+}
+
 TEST_F(GifWriterTest, BatchNameBecomesGifBesideThePictureAndNeverThePicture)
 {
     enter_mode(5);

@@ -131,8 +131,10 @@ TEST(VideoFonts, CodePage437GlyphsComeFromTheConsoleFonts)
     std::string error;
     ASSERT_TRUE(cp437_fonts_available(error)) << error;
     const uint8_t* f16 = cp437_glyphs(16);
+    const uint8_t* f14 = cp437_glyphs(14);
     const uint8_t* f8 = cp437_glyphs(8);
     for (int y = 0; y < 16; ++y) EXPECT_EQ(f16[0xDB * 16 + y], 0xFF);   // full block
+    for (int y = 0; y < 14; ++y) EXPECT_EQ(f14[0xDB * 14 + y], 0xFF);
     for (int y = 0; y < 8; ++y) EXPECT_EQ(f8[0xDB * 8 + y], 0xFF);
     for (int y = 0; y < 16; ++y) EXPECT_EQ(f16[' ' * 16 + y], 0x00);
     // Half blocks: DDh left half, DEh right half, DCh lower half.
@@ -141,6 +143,7 @@ TEST(VideoFonts, CodePage437GlyphsComeFromTheConsoleFonts)
         EXPECT_EQ(f8[0xDE * 8 + y], 0x0F);
         EXPECT_EQ(f8[0xDC * 8 + y], y >= 4 ? 0xFF : 0x00);
     }
+    for (int y = 0; y < 14; ++y) EXPECT_EQ(f14[0xDD * 14 + y], 0xF0);
     // The three code points where code page 865 differs: cent, yen, right guillemet.
     const uint8_t cent[8] = {0x18, 0x18, 0x7E, 0xC0, 0xC0, 0x7E, 0x18, 0x18};
     for (int y = 0; y < 8; ++y) EXPECT_EQ(f8[0x9B * 8 + y], cent[y]) << y;

@@ -188,3 +188,65 @@ TEST_F(MachineTest, ScrollServiceClearsAWindowInTheGivenAttribute)
     EXPECT_EQ(row_text(0xB800, 0), "");
     EXPECT_EQ(mem_read8(0xB800, 1), 0x1F);
 }
+
+// Text in graphics modes: each mode's font and rows as the adapters' BIOSes
+// have them. A character written on the last row lands in that row's band
+// of dots in the mode's font, and clearing the whole window blanks every dot
+// of the screen.
+TEST_F(MachineTest, GraphicsModesDrawTextInTheFontAndRowsOfTheirBios)
+{
+    struct Geometry {
+        uint8_t mode;
+        bool video7;
+        int width, height, columns, rows, char_height;
+    };
+    const Geometry modes[] = {
+        {0x04, false, 320, 200, 40, 25, 8},  {0x06, false, 640, 200, 80, 25, 8},
+        {0x0D, false, 320, 200, 40, 25, 8},  {0x0E, false, 640, 200, 80, 25, 8},
+        {0x10, false, 640, 350, 80, 25, 14}, {0x12, false, 640, 480, 80, 30, 16},
+        {0x13, false, 320, 200, 40, 25, 8},  {0x2E, false, 640, 480, 80, 30, 16},
+        {0x30, false, 800, 600, 100, 37, 16}, {0x5E, false, 640, 400, 80, 25, 16},
+        {0x5F, false, 640, 480, 80, 30, 16}, {0x66, true, 640, 400, 80, 25, 16},
+        {0x67, true, 640, 480, 80, 30, 16},  {0x69, true, 800, 600, 100, 37, 16},
+    };
+    for (const Geometry& g : modes) {
+        SCOPED_TRACE(int(g.mode));
+        if (g.video7) bios_video7_extended_mode(g.mode);
+        else bios_set_video_mode(g.mode);
+        Regs r;
+        r.ax = 0x1130;
+        int86(0x10, r);
+        EXPECT_EQ(r.cx, g.char_height);
+        EXPECT_EQ(r.dl, g.rows - 1);
+        r = Regs{};
+        r.ah = 0x0F;
+        int86(0x10, r);
+        EXPECT_EQ(r.ah, g.columns);
+
+        bios_set_cursor_position(0, uint8_t(g.rows - 1), 0);
+        r = Regs{};
+        r.ah = 0x0E;
+        r.al = 0xDB;   // full block
+        r.bl = 1;
+        int86(0x10, r);
+        const int top = (g.rows - 1) * g.char_height;
+        ASSERT_LE(top + g.char_height, g.height);
+        for (int y = top - 1; y <= top + g.char_height; ++y) {
+            const bool in_cell = y >= top && y < top + g.char_height;
+            if (y < g.height) {
+                EXPECT_EQ(bios_read_dot(3, uint16_t(y)), in_cell ? 1 : 0) << "y = " << y;
+            }
+        }
+
+        r = Regs{};
+        r.ah = 0x06;
+        r.al = 0;
+        r.dh = uint8_t(g.rows - 1);
+        r.dl = uint8_t(g.columns - 1);
+        int86(0x10, r);
+        int lit = 0;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < 8; ++x) lit += bios_read_dot(uint16_t(x), uint16_t(y)) != 0;
+        EXPECT_EQ(lit, 0);
+    }
+}
