@@ -172,6 +172,7 @@ GetPixelRoutine get_pixel_routine() { return current_pixel_routines().get; }
 
 void write_dot(int16_t x, int16_t y, int16_t colour) { bios_write_dot(uint16_t(x), uint16_t(y), uint8_t(colour)); }
 int16_t read_dot(int16_t x, int16_t y) { return bios_read_dot(uint16_t(x), uint16_t(y)); }
+void read_dot_row(int16_t y, int count, uint8_t* out) { bios_read_dot_row(0, uint16_t(y), count, out); }
 
 int pcx_type_for_mode(DisplayMode display_mode, Chip expanded_vga)
 {
@@ -381,15 +382,21 @@ void get_pixel_row(int16_t x, int16_t y, int count, uint8_t* out)
     for (int i = 0; i < count; ++i) out[i] = uint8_t(get(int16_t(x + i), y));
 }
 
-void put_pixel_run(int16_t x, int16_t y, int count, const uint8_t* colours)
+void put_pixel_run(int16_t x, int16_t y, int count, const int16_t* colours)
 {
     const PixelRoutines& r = current_pixel_routines();
-    if (count <= 0) return;
-    if (is_super_vga(r.get)) {
-        svga_row_pieces(r.get, x, y, count, [&](uint16_t offset, int done, int n) {
-            mem_write_block(VIDEO_SEGMENT, offset, colours + done, size_t(n));
-        });
+    if (!is_super_vga(r.get)) {
+        for (int i = 0; i < count; ++i) r.put(int16_t(x + i), y, colours[i]);
         return;
     }
-    for (int i = 0; i < count; ++i) r.put(int16_t(x + i), y, colours[i]);
+    // The low bytes, up to a row at a time.
+    uint8_t bytes[1024];
+    for (int done = 0; done < count;) {
+        const int n = std::min<int>(count - done, int(sizeof bytes));
+        for (int i = 0; i < n; ++i) bytes[i] = uint8_t(colours[done + i]);
+        svga_row_pieces(r.get, int16_t(x + done), y, n, [&](uint16_t offset, int at, int length) {
+            mem_write_block(VIDEO_SEGMENT, offset, bytes + at, size_t(length));
+        });
+        done += n;
+    }
 }

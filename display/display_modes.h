@@ -28,7 +28,7 @@ int16_t get_pixel(int16_t x, int16_t y);
 // the chip's registers end as get_pixel or put_pixel on each pixel in turn
 // leaves them (the Super VGA modes move a bank at a time).
 void get_pixel_row(int16_t x, int16_t y, int count, uint8_t* out);
-void put_pixel_run(int16_t x, int16_t y, int count, const uint8_t* colours);
+void put_pixel_run(int16_t x, int16_t y, int count, const int16_t* colours);
 // The routines put_pixel and get_pixel call for the present mode and chip,
 // for a loop over many pixels that leaves the settings as they are.
 PutPixelRoutine put_pixel_routine();
@@ -37,6 +37,8 @@ GetPixelRoutine get_pixel_routine();
 // The video BIOS dot services (int 10h AH=0Ch / 0Dh, page 0).
 void write_dot(int16_t x, int16_t y, int16_t colour);
 int16_t read_dot(int16_t x, int16_t y);
+// read_dot for dots 0 .. count - 1 of row y, in one step.
+void read_dot_row(int16_t y, int count, uint8_t* out);
 
 // One-byte I/O port access. Inline, so that a pixel routine's constant
 // ports reach the bus as constants (it serves the VGA's busiest ones inline).

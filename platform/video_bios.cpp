@@ -11,6 +11,7 @@
 //   87h-89h EGA/VGA state and switches
 // The BIOS trusts these: a program that writes the mode byte itself (as the
 // Hercules set-up does) makes AH=0Fh report its value.
+#include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/render.h"
 #include "platform/video_internal.h"
@@ -244,8 +245,7 @@ void scroll(bool up, int lines, uint8_t fill, int row0, int col0, int row1, int 
             }
             return;
         }
-        for (int y = 0; y < h; ++y)
-            for (int x = col0 * 8; x < (col1 + 1) * 8; ++x) bios_plot(x, r * h + y, fill);
+        for (int y = 0; y < h; ++y) bios_plot_run(col0 * 8, (col1 + 1) * 8, r * h + y, fill);
     };
     if (up) {
         for (int r = row0; r + lines <= row1; ++r) move_row(r, r + lines);
@@ -490,6 +490,19 @@ void video_bios(Regs& r)
     else other_video_services(r);
 }
 
+}  // namespace
+
+void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
+{
+    if (interrupt_service(0x10) != video_bios) {   // someone else's int 10h sees every call
+        for (int i = 0; i < count; ++i) out[i] = bios_read_dot(uint16_t(x + i), y);
+        return;
+    }
+    for (int i = 0; i < count; ++i) out[i] = point(uint16_t(x + i), y);
+}
+
+namespace {
+
 void other_video_services(Regs& r)
 {
     switch (r.ah) {
@@ -616,6 +629,23 @@ void other_video_services(Regs& r)
 const VideoModeInfo* bios_graphics_mode() { return graphics_mode(); }
 
 void bios_plot(int x, int y, uint8_t colour) { plot(x, y, colour); }
+
+void bios_plot_run(int x0, int x1, int y, uint8_t colour)
+{
+    const VideoModeInfo* m = graphics_mode();
+    if (m && (m->layout == VgaLayout::chain4 || m->layout == VgaLayout::packed) && y >= 0 && y < m->height) {
+        // A byte a pixel: the row's dots on the screen are one stretch of display memory.
+        const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
+        for (int x = first; x < end;) {
+            const uint32_t at = (uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1);
+            const int n = int(std::min<uint32_t>(uint32_t(end - x), VGA_MEMORY_SIZE - at));
+            std::memset(vga().memory + at, colour, size_t(n));
+            x += n;
+        }
+        return;
+    }
+    for (int x = x0; x < x1; ++x) plot(x, y, colour);
+}
 uint8_t bios_point(int x, int y) { return point(x, y); }
 
 void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour)

@@ -459,6 +459,7 @@ TEST_F(DisplayModes, RowStepsLeaveMemoryAndRegistersAsPixelByPixel)
         const size_t n = size_t(c.max_x) + 1;
         std::vector<uint8_t> colours_of_row(n);
         for (int16_t x = 0; x < width; ++x) colours_of_row[size_t(x)] = uint8_t((x * 7 + 3) & top);
+        const std::vector<int16_t> run(colours_of_row.begin(), colours_of_row.end());
 
         // Pixel by pixel: what the run must match.
         ASSERT_EQ(enter(c.mode, c.chip), 1);
@@ -469,7 +470,7 @@ TEST_F(DisplayModes, RowStepsLeaveMemoryAndRegistersAsPixelByPixel)
         const ChipRegisters after_gets = chip_registers();
 
         ASSERT_EQ(enter(c.mode, c.chip), 1);
-        put_pixel_run(0, y, width, colours_of_row.data());
+        put_pixel_run(0, y, width, run.data());
         EXPECT_TRUE(chip_registers() == after_puts);
         std::vector<uint8_t> row(n);
         get_pixel_row(0, y, width, row.data());
