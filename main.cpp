@@ -20,8 +20,6 @@ constexpr const char* HELP_TEXT =
     "                            defaults and the switches, save it, and exit\n"
     "  The defaults: M4 (EGA 640x200), p1, Z1, B0.0, D0, o1, E1, F1 (PIK); the PIK\n"
     "  goes to the current directory, a PCX or GIF beside the picture.\n"
-    "This build has no control screen yet: an interactive run reads PAVO.PRM\n"
-    "and stops where the control screen would be drawn.\n"
     "\n"
     "Switches (one word each, no separator before the value; a leading \"/\" is\n"
     "not part of a switch):\n"

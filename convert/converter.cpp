@@ -22,14 +22,8 @@
 #include <type_traits>
 
 int16_t draw_row;
-int16_t draw_column;
 
 namespace {
-
-int16_t scaled(int16_t v)
-{
-    return truncate_coordinate(v * draw_scale);
-}
 
 // Rows dropped for the frame's aspect: one in six, one in four with PAL video.
 int thinning_period()
@@ -329,10 +323,10 @@ void map_zoom_into_source()
     draw_scale = view_scale;
     const int16_t ox = source_window.first_column;
     const int16_t oy = source_window.first_row;
-    draw_window.last_column = std::min<int16_t>(int16_t(ox + scaled(zoom_rect.last_column)), source_window.last_column);
-    draw_window.last_row = std::min<int16_t>(int16_t(oy + scaled(zoom_rect.last_row)), source_window.last_row);
-    draw_window.first_column = int16_t(ox + scaled(zoom_rect.first_column));
-    draw_window.first_row = int16_t(oy + scaled(zoom_rect.first_row));
+    draw_window.last_column = std::min<int16_t>(int16_t(ox + scaled_by_draw_scale(zoom_rect.last_column)), source_window.last_column);
+    draw_window.last_row = std::min<int16_t>(int16_t(oy + scaled_by_draw_scale(zoom_rect.last_row)), source_window.last_row);
+    draw_window.first_column = int16_t(ox + scaled_by_draw_scale(zoom_rect.first_column));
+    draw_window.first_row = int16_t(oy + scaled_by_draw_scale(zoom_rect.first_row));
 }
 
 void choose_draw_scale()
@@ -351,20 +345,9 @@ void choose_draw_scale()
 
 }  // namespace
 
-int16_t source_x(int16_t gx)
-{
-    return int16_t(scaled(gx) + draw_window.first_column);
-}
-
-int16_t source_y(int16_t gy)
-{
-    return int16_t(scaled(gy) + draw_window.first_row);
-}
-
 static void reset_drawing_position()
 {
     draw_row = 0;
-    draw_column = 0;
 }
 PAVO_STATE_RESET(reset_drawing_position);
 

@@ -8,16 +8,10 @@
 
 #include <cstdint>
 
-// Screen row of the next row to draw, and column after the last cell of the
-// row last drawn; the GIF and PCX writers save the extent they leave.
+// Screen row of the next row to draw (draw_column, the column after the
+// last cell of the row last drawn, is the row routines'); the GIF and PCX
+// writers save the extent they leave.
 extern int16_t draw_row;
-extern int16_t draw_column;
-
-// plain_row_loops: in row_routines.h.
 
 // 0 drawn to the end, 1 aborted, 99 save now, -1 palette histogram aborted.
 int16_t convert_picture();
-
-// Frame grid position to source column and row through draw_scale and draw_window.
-int16_t source_x(int16_t gx);
-int16_t source_y(int16_t gy);

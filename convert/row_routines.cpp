@@ -4,7 +4,6 @@
 
 #include "board/card_check.h"
 #include "convert/colour_reduction.h"
-#include "convert/converter.h"
 #include "convert/source_pixels.h"
 #include "convert/view_math.h"
 #include "convert/views.h"
@@ -19,6 +18,7 @@
 #include <iterator>
 #include <type_traits>
 
+int16_t draw_column;
 int16_t search_colours = 256;
 bool plain_row_loops = true;
 
@@ -474,6 +474,7 @@ static_assert(std::size(ROW_ROUTINES) == size_t(RowDrawing::HERCULES_CELLS) + 1)
 
 void reset_row_routines()
 {
+    draw_column = 0;
     search_colours = 256;
     plain_row_loops = true;
     column_sources.step = 0;   // no row walk has a step of 0: the next one makes its table

@@ -14,6 +14,9 @@
 using RowRoutine = int16_t (*)(int16_t s, int16_t column_step, int16_t row);
 RowRoutine row_routine(RowDrawing drawing);
 
+// Column after the last cell of the row last drawn.
+extern int16_t draw_column;
+
 // Colours the nearest-colour search of the VGA modes works against, as the
 // palette preparation of the conversion leaves them.
 extern int16_t search_colours;

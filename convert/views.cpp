@@ -104,3 +104,18 @@ static void reset_view_state()
     draw_scale = 1.0;
 }
 PAVO_STATE_RESET(reset_view_state);
+
+int16_t scaled_by_draw_scale(int16_t v)
+{
+    return truncate_coordinate(v * draw_scale);
+}
+
+int16_t source_x(int16_t gx)
+{
+    return int16_t(scaled_by_draw_scale(gx) + draw_window.first_column);
+}
+
+int16_t source_y(int16_t gy)
+{
+    return int16_t(scaled_by_draw_scale(gy) + draw_window.first_row);
+}

@@ -35,3 +35,9 @@ void reset_crop_window();        // draw_window := source_window; zoom_rect := v
 void meter_follows_zoom();       // meter_rect := zoom_rect
 void sample_follows_draw();      // sample_window := draw_window
 void sort_view_corners();        // first <= last in all six rectangles
+
+// A frame-grid length in source units through draw_scale, truncated.
+int16_t scaled_by_draw_scale(int16_t v);
+// Frame grid position to source column and row through draw_scale and draw_window.
+int16_t source_x(int16_t gx);
+int16_t source_y(int16_t gy);

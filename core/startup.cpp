@@ -7,18 +7,16 @@
 #include "convert/converter.h"
 #include "core/batch_names.h"
 #include "core/exit_status.h"
+#include "core/mouse_calls.h"
 #include "core/parameter_file.h"
 #include "core/services.h"
 #include "core/settings.h"
-#include "core/state_reset.h"
 #include "core/switches.h"
-#include "display/mode_table.h"
 #include "input/picture_loader.h"
 #include "input/picture_name.h"
 #include "input/picture_reader.h"
-#include "output/gif_writer.h"
+#include "output/output_file.h"
 #include "output/pcx_output.h"
-#include "output/pik_writer.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/gfxlib.h"
@@ -26,21 +24,15 @@
 #include "platform/pcxkit.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
-#include "core/mouse_calls.h"
-#include "screen/picture_list.h"
+#include "screen/control_loop.h"
+#include "screen/control_screen.h"
+#include "screen/picture_browser.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr uint8_t MOUSE_INTERRUPT = 0x33;
-
-// This build has no control screen: an interactive run stops where it would
-// be drawn, and nothing the user could have changed is written back.
-bool keep_parameter_file = false;
-
-void reset_startup_state() { keep_parameter_file = false; }
-PAVO_STATE_RESET(reset_startup_state);
 
 void show_logo()
 {
@@ -61,18 +53,6 @@ void show_logo()
             pcx_display_file("kdoega.pcx", 0, 0, 0);
             win_wait_ticks(20);
         }
-    }
-}
-
-void enter_text_mode()
-{
-    gfx_set_mode(0x0E);
-    bios_set_video_mode(2);
-    if (win_colour_adapter()) {
-        win_set_text_mode(3);
-        win_clear(WHITE, BLUE);
-    } else {
-        win_set_text_mode(7);
     }
 }
 
@@ -140,7 +120,12 @@ void leave_run()
 {
     if (run_state.spot_meter_on) erase_outline(spot_outline);
     if (run_state.crop_on) erase_outline(crop_outline);
-    if (!run_state.batch_mode && !keep_parameter_file) write_parameter_file();
+    if (!run_state.batch_mode && write_parameter_file() != 0) {
+        // On the empty row above the output file name, long enough to be read.
+        win_set_cursor(21, 0);
+        dos_printf("Can't write parameter file PAVO.PRM, settings not kept.......quitting");
+        win_wait_ticks(50);
+    }
 }
 const bool run_exit_installed = (set_exit_steps(leave_run), true);
 
@@ -175,27 +160,7 @@ void run_batch(int argc, char** argv)
     // writers shorten the buffer they are given to the bare base name.
     char name[NAMELENGTH + PATHLENGTH];
     const char* directory = batch_output_name(name);
-    int16_t written = -1;
-    switch (settings.output_type) {
-    case OutputType::PIK:
-        if (current_mode().pik == PikLayout::DISPLAY_MEMORY)
-            written = write_pik_text_segment(name, directory);
-        else
-            written = write_pik_planar(name, directory);
-        break;
-    case OutputType::PCX:
-        written = write_pcx(name);
-        break;
-    case OutputType::GIF:
-        // A GIF that could not be written is said so; a batch run has nobody
-        // to press a key, so it does not wait.
-        written = write_gif(name);
-        if (written != 0) dos_printf("problem saving GIF file\n");
-        break;
-    default:
-        break;
-    }
-    if (written == 0) exit_status = EXIT_DONE;
+    if (write_output_file(name, directory) == 0) exit_status = EXIT_DONE;
 }
 
 int pavo_main(int argc, char** argv)
@@ -220,13 +185,15 @@ int pavo_main(int argc, char** argv)
     }
 
     if (card_check() == -1) card_warning_screen();
-    if (argc <= 2) read_parameter_file();
-    // The control screen (drawing it, the picture path check, the picture
-    // list and its input loop) belongs here; this build has none, so the run
-    // ends where it would be drawn and leaves PAVO.PRM as it found it.
+    if (argc <= 2) {
+        read_parameter_file();
+        draw_control_screen();
+        edit_picture_path(false);
+    }
+    picture_list.selected_name[0] = '\0';
+    picture_list.typed_name[0] = '\0';
+    build_picture_list();
+    draw_picture_list();
     setup_mouse();
-    dos_printf("\nThe control screen is not part of this build...........quitting\n");
-    win_wait_ticks(50);
-    keep_parameter_file = true;
-    exit_program();
+    control_loop();
 }

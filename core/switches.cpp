@@ -187,7 +187,8 @@ constexpr const char* CHIP_REFUSALS[CHIPS] = {
 // The refusal message of the pair, or nullptr when the chip shows the mode.
 const char* chip_refusal(Chip chip, DisplayMode mode)
 {
-    return mode_row(mode).chip_lacks[size_t(chip)] ? CHIP_REFUSALS[size_t(chip)] : nullptr;
+    const int k = chip_index(chip);
+    return k >= 0 && mode_row(mode).chip_lacks[size_t(k)] ? CHIP_REFUSALS[size_t(k)] : nullptr;
 }
 
 void apply_switch(const char* word, int number)
@@ -297,6 +298,6 @@ int16_t parse_switches(int count, const char* const* words)
 
 void refuse_mode_the_adapter_cannot_show()
 {
-    if (win_colour_adapter() || settings.display_mode == DisplayMode::HERCULES) return;
+    if (win_colour_adapter() || current_mode().needs_mono_adapter) return;
     quit_with("\nOnly Hercules (M11) can be shown with a monochrome adapter...........quitting\n");
 }

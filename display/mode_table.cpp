@@ -1,9 +1,6 @@
 #include "display/mode_table.h"
 
-#include "display/display_modes.h"
-
-namespace {
-
+// The table names its cells without their enum names.
 using enum ModeEntry;
 using enum PaletteKind;
 using enum PaletteMapUse;
@@ -15,6 +12,8 @@ using ModeWalk::EVERY_SECOND_ROW, ModeWalk::SEVEN_OF_EIGHT_ROWS, ModeWalk::VGA_2
 using RowDrawing::CGA_INTENSITY_PATTERNS, RowDrawing::CGA_BLACK_WHITE, RowDrawing::EGA_WIDE_CELLS, RowDrawing::EGA_CELLS,
     RowDrawing::EGA_CELLS_ART_3, RowDrawing::VGA_PIXELS_STRETCHED, RowDrawing::VGA_CELLS_3_2, RowDrawing::SVGA_640_BY_CELL,
     RowDrawing::SVGA_640_BY_COLUMN, RowDrawing::SVGA_800_CELLS, RowDrawing::HERCULES_CELLS;
+
+namespace {
 
 constexpr GifLayout GIF_CGA4 = {4, 0x91, 0x01, 2, GifTable::CGA_PALETTE_1};
 constexpr GifLayout GIF_MONO = {2, 0x80, 0x00, 1, GifTable::BLACK_WHITE};
@@ -39,7 +38,9 @@ constexpr std::array<uint8_t, CHIPS> CHIP_640X480 = {0x67, 0x2E, 0x5F};
 constexpr std::array<uint8_t, CHIPS> CHIP_800X600 = {0x69, 0x30, 0x5F};
 
 // clang-format off
-constexpr DisplayModeRow MODES[DISPLAY_MODES] = {
+}  // namespace
+
+constexpr DisplayModeRow DISPLAY_MODE_ROWS[DISPLAY_MODES] = {
 //   label            family  entry             mode  chip modes    width height col  row  mono   chip lacks   palette          first  map                      shuffle           options      pcx by chip    gif       pik             prompt         walk                 rows                    step top  put                          get
     {" 320x200 ",     "CGA",  GRAPHICS_LIBRARY, 4,    NO_CHIP,      320,  200,   4,   320, false, ALL_CHIPS,   EGA_STANDARD,    false, IDENTITY,                NEVER,            OPTIONS_NONE, {0, 0, 0},    GIF_CGA4, DISPLAY_MEMORY, IMAGE,         EVERY_SECOND_ROW,    CGA_INTENSITY_PATTERNS, 4,   1,   put_all(dot_put_pixel),      get_all(read_dot)},
     {" 640x200-BW ",  "CGA",  GRAPHICS_LIBRARY, 6,    NO_CHIP,      640,  200,   2,   640, false, ALL_CHIPS,   EGA_STANDARD,    false, IDENTITY,                NEVER,            OPTIONS_NONE, {1, 1, 1},    GIF_MONO, DISPLAY_MEMORY, IMAGE,         EVERY_SECOND_ROW,    CGA_BLACK_WHITE,        2,   1,   put_all(dot_put_pixel),      get_all(read_dot)},
@@ -54,26 +55,9 @@ constexpr DisplayModeRow MODES[DISPLAY_MODES] = {
     {" HERC ",        "CGA",  ModeEntry::HERCULES, 0, NO_CHIP,      720,  348,   2,   720, true,  ALL_CHIPS,   EGA_STANDARD,    false, IDENTITY,                NEVER,            OPTIONS_NONE, {9, 9, 9},    GIF_MONO, DISPLAY_MEMORY, HERCULES_PAGE, HERCULES_CELL_ROWS,  HERCULES_CELLS,         2,   0,   put_all(herc_put_pixel),     get_all(herc_get_pixel)},
 };
 // A number outside the modes: not entered, not drawn; the writers take their defaults.
-constexpr DisplayModeRow NO_MODE =
+constexpr DisplayModeRow NO_DISPLAY_MODE =
     {"",              "",     ModeEntry::NONE,           0,    NO_CHIP,      0,    0,     0,   0,   false, ALL_CHIPS,   SUPER_VGA_256,   false, USER,                    NEVER,            OPTIONS_NONE, {-1, -1, -1}, GIF_256,  PLANES,         IMAGE,         ModeWalk::NONE,      RowDrawing::NONE,       0,   0,   put_all(put_nothing),        get_all(get_nothing)};
 // clang-format on
-
-}  // namespace
-
-bool is_display_mode(DisplayMode mode)
-{
-    return int(mode) >= 0 && int(mode) < DISPLAY_MODES;
-}
-
-const DisplayModeRow& mode_row(DisplayMode mode)
-{
-    return is_display_mode(mode) ? MODES[int(mode)] : NO_MODE;
-}
-
-const DisplayModeRow& current_mode()
-{
-    return mode_row(settings.display_mode);
-}
 
 int chip_index(Chip chip)
 {

@@ -8,9 +8,8 @@
 #include <cstdint>
 
 #include "core/settings.h"
+#include "display/pixels.h"
 
-using PutPixelRoutine = void (*)(int16_t x, int16_t y, int16_t colour);
-using GetPixelRoutine = int16_t (*)(int16_t x, int16_t y);
 
 // How a mode is entered.
 enum class ModeEntry : uint8_t {
@@ -30,9 +29,12 @@ enum class PaletteKind : uint8_t {
     SUPER_VGA_256,     // 256 DAC colours of the Super VGA modes
 };
 
-// The palette map (the user's EGA palette shuffle) during a conversion.
+// The palette map (the user's EGA palette shuffle) during a conversion;
+// "optimised" is color_option OPTIMIZE (not SAVE_DAC, which optimises too).
 enum class PaletteMapUse : uint8_t { USER, IDENTITY, IDENTITY_WHEN_OPTIMISED };
-// Whether the SHUFFLE / EGA PALETTE button shows.
+// Whether the SHUFFLE / EGA PALETTE button shows; UNLESS_OPTIMISED: while
+// color_option is not OPTIMIZE. (Its click opens the palette screen in
+// every mode but NEVER, the button blank or not.)
 enum class Shuffle : uint8_t { NEVER, ALWAYS, UNLESS_OPTIMISED };
 
 // GIF colour table of a mode.
@@ -120,12 +122,19 @@ struct DisplayModeRow {
     std::array<GetPixelRoutine, CHIPS> get;
 };
 
-// The row of a mode; a number outside the modes gets the row of no mode
-// (entered as an error, drawn by no routine, saved with the defaults).
-const DisplayModeRow& mode_row(DisplayMode mode);
+// The table, and the row a number outside the modes gets (entered as an
+// error, drawn by no routine, saved with the defaults).
+extern const DisplayModeRow DISPLAY_MODE_ROWS[DISPLAY_MODES];
+extern const DisplayModeRow NO_DISPLAY_MODE;
+
+inline bool is_display_mode(DisplayMode mode) { return int(mode) >= 0 && int(mode) < DISPLAY_MODES; }
+// The row of a mode. Inline: readers take a column of it in loops.
+inline const DisplayModeRow& mode_row(DisplayMode mode)
+{
+    return is_display_mode(mode) ? DISPLAY_MODE_ROWS[int(mode)] : NO_DISPLAY_MODE;
+}
 // The row of settings.display_mode.
-const DisplayModeRow& current_mode();
-bool is_display_mode(DisplayMode mode);
+inline const DisplayModeRow& current_mode() { return mode_row(settings.display_mode); }
 
 // 0..2 for the three chips, -1 for any other number.
 int chip_index(Chip chip);

@@ -143,9 +143,13 @@ int16_t load_picture(const char* name)
     run_state.preview_mode = 0;
     rows_missing = 0;
 
-    // A name the reader cannot open is no readable picture.
-    bool name_fits = picture_name_fits(name);
-    int16_t where = name_fits ? inspect_picture(name) : -2;
+    // A name the reader cannot open is no readable picture. The header is
+    // checked, and a board picture loaded, from the file the reader opens
+    // (".TGA" added to a name without a dot), not from another file that
+    // happens to have the bare name.
+    char file[PICTURE_NAME_BUFFER];
+    const bool name_fits = picture_file_name(name, file);
+    int16_t where = name_fits ? inspect_picture(file) : -2;
     if (where == -2) {
         source_is_frame();
         run_state.board_active = run_state.card_present;
@@ -161,9 +165,9 @@ int16_t load_picture(const char* name)
     if (run_state.board_active && !run_state.preview_mode) {
         board_clear(0);
         if (board_takes_file(inspect_header)) {
-            if (board_load_picture(name) != 0) return -1;
+            if (board_load_picture(file) != 0) return -1;
             rows_missing = board_picture_rows_missing();
-        } else if (copy_file_to_board(name) != 0) {
+        } else if (copy_file_to_board(file) != 0) {
             return -1;
         }
     } else {

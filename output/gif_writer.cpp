@@ -13,7 +13,7 @@
 #include "display/display_modes.h"
 #include "display/palette.h"
 #include "input/picture_name.h"
-#include "output/pcx_output.h"
+#include "output/output_name.h"
 #include "platform/dos.h"
 
 #include <algorithm>

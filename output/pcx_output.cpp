@@ -8,6 +8,7 @@
 #include "display/display_modes.h"
 #include "input/picture_name.h"
 #include "output/gif_writer.h"
+#include "output/output_name.h"
 #include "platform/dos.h"
 #include "platform/pcxkit.h"
 #include "platform/winlib.h"
@@ -20,15 +21,6 @@ static void reset_pcx_palette_buffer() { std::memset(pcx_palette_buffer, 0, size
 PAVO_STATE_RESET(reset_pcx_palette_buffer);
 
 constexpr int EGA_640X350_TYPE = 5;
-
-std::string output_file_name(const char* name, const char* extension)
-{
-    std::string file(name);
-    const size_t last_separator = file.find_last_of("\\/:");
-    const size_t dot = file.find('.', last_separator == std::string::npos ? 0 : last_separator + 1);
-    if (dot != std::string::npos) file.erase(dot);
-    return file + extension;
-}
 
 int16_t write_pcx(const char* name)
 {

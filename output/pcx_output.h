@@ -1,9 +1,7 @@
-// PCX output of the converted screen through the PCX toolkit, and the output
-// file names the PCX and GIF writers share.
+// PCX output of the converted screen through the PCX toolkit.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // The toolkit's palette work buffer, handed to pcx_init at start-up: it is the
 // video BIOS palette save area (the 16 palette registers and the overscan the
@@ -17,7 +15,3 @@ extern uint8_t pcx_palette_buffer[PCX_PALETTE_BUFFER_SIZE];
 // failure prints "problem saving PCX file" (and waits for a key in an
 // interactive run), removes the broken file and returns -1; 0 when written.
 int16_t write_pcx(const char* name);
-
-// `name` cut at the first '.' of its final component (directories keep their
-// dots), with `extension` appended.
-std::string output_file_name(const char* name, const char* extension);

@@ -55,6 +55,13 @@ bool dos_same_file(const char* a, const char* b);
 void dos_report_cause(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int dos_delete(const char* path);                    // 0, or -1
 int dos_rename(const char* from, const char* to);    // 0, or -1
+// Where the program is installed, a plain file name (no directory) is looked
+// for beside its executable (a build directory), in ../share/pavo from it (an
+// installed tree, wherever it was put), then in the data directory it was
+// built for. The host path of the first that has it, "" when none has.
+std::string dos_installed_host_path(const char* name);
+// That file opened for reading; -1 when there is none.
+int dos_open_installed(const char* name);
 
 // Find first / find next over one directory with a DOS wildcard pattern
 // ("*.TGA", "*.*", "PIC?.TGA"). With DOS_ATTR_DIRECTORY in `attributes`
@@ -89,9 +96,12 @@ std::string dos_host_path(const char* path);
 bool dos_map_host_file(const char* argument, char* dos_path, size_t size);
 
 const char* dos_getenv(const char* name);             // nullptr when not set
-// Runs the command interpreter (the user's shell on the real terminal) and
-// waits for it. Returns its exit status, or -1 when it cannot run.
+// Runs the command interpreter (the user's shell on the real terminal: SHELL
+// when it is a full path, otherwise /bin/sh) and waits for it. Returns its
+// exit status, or -1 when it cannot run.
 int dos_run_shell();
+// There is a terminal for the shell (not a scripted run, the terminal opens).
+bool dos_shell_available();
 
 // The standard output: text goes to the screen at the cursor (BIOS teletype)
 // and, headless, to the process's standard output.

@@ -79,7 +79,10 @@ void dos_set_terminal_hook(DosTerminalHook hook) { terminal_hook = hook; }
 
 void dos_set_shell_terminal(const char* device) { shell_terminal = device ? device : "/dev/tty"; }
 
-int dos_run_shell()
+namespace {
+
+// The terminal the shell can run on, or -1 (saying why on standard error).
+int open_shell_terminal()
 {
     // A script stands in for the person at the keyboard; nobody would type
     // into the shell, and the run would wait for ever.
@@ -88,13 +91,31 @@ int dos_run_shell()
         return -1;
     }
     int tty = ::open(shell_terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0) {
+    if (tty < 0)
         std::fprintf(stderr, "pavo: the DOS shell needs a terminal, and this run has none (%s: %s)\n",
                      shell_terminal.c_str(), std::strerror(errno));
-        return -1;
-    }
+    return tty;
+}
+
+}  // namespace
+
+bool dos_shell_available()
+{
+    int tty = open_shell_terminal();
+    if (tty < 0) return false;
+    ::close(tty);
+    return true;
+}
+
+int dos_run_shell()
+{
+    int tty = open_shell_terminal();
+    if (tty < 0) return -1;
+    // Only a shell named by its full path: a bare name would be looked for
+    // where the shell starts, the picture directory, where anyone who can
+    // write there could leave a program of that name.
     const char* shell = std::getenv("SHELL");
-    if (!shell || !*shell) shell = "/bin/sh";
+    if (!shell || shell[0] != '/') shell = "/bin/sh";
 
     std::fflush(stdout);
     if (terminal_hook) terminal_hook(true);

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -321,6 +322,32 @@ int dos_open(const char* path, int access)
     split_dos_path(path, directory, last);
     drop_every_read_ahead();
     return begin_whole_file(r, access, true, last.c_str());
+}
+
+std::string dos_installed_host_path(const char* name)
+{
+    if (!name || !*name || std::strpbrk(name, ":\\/") || std::strcmp(name, "..") == 0) return "";
+    std::vector<std::filesystem::path> places;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        places.push_back(program.parent_path());
+        places.push_back(program.parent_path().parent_path() / "share" / "pavo");
+    }
+#ifdef PAVO_DATA_DIR
+    places.emplace_back(PAVO_DATA_DIR);
+#endif
+    for (const std::filesystem::path& place : places)
+        if (std::filesystem::is_regular_file(place / name, error)) return (place / name).string();
+    return "";
+}
+
+int dos_open_installed(const char* name)
+{
+    const std::string path = dos_installed_host_path(name);
+    if (path.empty()) return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? -1 : new_handle(fd, DOS_READ, -1);
 }
 
 int dos_create(const char* path) { return create_file(path, false); }

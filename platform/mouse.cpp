@@ -136,7 +136,10 @@ void mouse_service(Regs& r)
         update_cursor();
         break;
     case 0x03:
+        // A look at the mouse costs a driver call's time, so a loop that
+        // waits for the button to come up sees the clock (and a script) move on.
         input_poll();
+        input_note_empty_poll();
         r.bx = button_bits();
         r.cx = uint16_t(reported_x());
         r.dx = uint16_t(reported_y());

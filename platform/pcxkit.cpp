@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -265,31 +264,18 @@ int bytes_per_line(int width, int bits)
 }
 
 // A bare file name that is not in the current directory is looked for where
-// the program is installed: beside its executable (a build directory), in
-// ../share/pavo from it (an installed tree, wherever it was put), then in the
-// data directory it was built for. That is where the start-up pictures live.
+// the program is installed (dos_installed_host_path). That is where the
+// start-up pictures live.
 bool read_installed_file(const char* file_name, std::vector<uint8_t>& data)
 {
-    if (!*file_name || std::strpbrk(file_name, ":\\/")) return false;
-    std::vector<std::filesystem::path> places;
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        places.push_back(program.parent_path());
-        places.push_back(program.parent_path().parent_path() / "share" / "pavo");
-    }
-#ifdef PAVO_DATA_DIR
-    places.emplace_back(PAVO_DATA_DIR);
-#endif
-    for (const std::filesystem::path& place : places) {
-        std::ifstream in(place / file_name, std::ios::binary | std::ios::ate);
-        if (!in) continue;
-        const std::streamoff size = in.tellg();
-        if (size < 0 || !in.seekg(0)) continue;
-        data.resize(size_t(size));
-        if (in.read(reinterpret_cast<char*>(data.data()), size) && in.gcount() == size) return true;
-    }
-    return false;
+    const std::string path = dos_installed_host_path(file_name);
+    if (path.empty()) return false;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || !in.seekg(0)) return false;
+    data.resize(size_t(size));
+    return in.read(reinterpret_cast<char*>(data.data()), size) && in.gcount() == size;
 }
 
 // The whole file; false with `error` set when it cannot be read.

@@ -4,7 +4,10 @@
 
 #include "platform/frontend.h"
 #include "platform/machine.h"
+#include "platform/script.h"
 #include "platform/timer.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -13,6 +16,27 @@ std::vector<Tone> history;
 void install_speaker(const MachineConfig&) { history.clear(); }
 
 PAVO_DEVICE(26, "speaker", install_speaker);
+
+// "dump tones FILE": every tone since boot, one a line: hertz, ticks.
+bool dump_tones(const std::string& path, std::string& error)
+{
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    for (const Tone& tone : history) std::fprintf(out, "%u %u\n", tone.hertz, tone.ticks);
+    if (std::fclose(out) != 0) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+struct TonesDump {
+    TonesDump() { script_register_dump("tones", dump_tones); }
+};
+TonesDump tones_dump;
 
 }  // namespace
 

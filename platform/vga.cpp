@@ -22,6 +22,7 @@
 #include "platform/video_internal.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -206,78 +207,76 @@ void tseng_segment_write(VgaState& v, uint8_t value)
     if (value != old) vga_update_banks();
 }
 
-uint8_t vga_port_in(void*, uint16_t port)
+// --- the ports the bus does not serve inline: one handler a register block
+
+uint8_t attribute_in(void*, uint16_t port)
+{
+    VgaState& v = vga();
+    return port == 0x3C0 ? v.attribute_index : v.attribute[v.attribute_index & 0x1F];
+}
+void attribute_out(void*, uint16_t port, uint8_t value)
+{
+    VgaState& v = vga();
+    if (port != 0x3C0) return;   // 3C1h is read only
+    if (!v.attribute_flip_flop) v.attribute_index = value & 0x3F;
+    else if ((v.attribute_index & 0x1F) <= 0x14) v.attribute[v.attribute_index & 0x1F] = value;
+    v.attribute_flip_flop = !v.attribute_flip_flop;
+}
+uint8_t subsystem_enable_in(void*, uint16_t) { return 0x01; }   // 3C3h
+uint8_t dac_in(void*, uint16_t port)
 {
     VgaState& v = vga();
     switch (port) {
-    case 0x3C0: return v.attribute_index;
-    case 0x3C1: return v.attribute[v.attribute_index & 0x1F];
-    case 0x3C2: return 0x70;                   // input status 0: no interrupt, switch sense clear
-    case 0x3C3: return 0x01;
-    case 0x3C4: return v.sequencer_index;
-    case 0x3C5: return sequencer_read(v, v.sequencer_index);
     case 0x3C6: return v.dac_mask;
     case 0x3C7: return v.dac_reading ? 0x03 : 0x00;
     case 0x3C8: return v.dac_write_index;
-    case 0x3C9: return dac_read_data(v);
-    case 0x3CA: return 0x00;
-    case 0x3CC: return v.misc_output;
-    case 0x3CD: return v.tseng_segment;
-    case 0x3CE: return v.graphics_index;
-    case 0x3CF: return graphics_read(v, v.graphics_index);
-    case 0x3D4: return v.crtc_index;
-    case 0x3D5: return v.crtc[v.crtc_index];
-    case 0x3D8: return v.cga_mode_control;
-    case 0x3D9: return v.cga_colour_select;
-    case 0x3DA:
-        v.attribute_flip_flop = false;
-        return input_status_1();
-    default: return 0xFF;
+    default: return dac_read_data(v);
     }
 }
-
-void vga_port_out(void*, uint16_t port, uint8_t value)
+void dac_out(void*, uint16_t port, uint8_t value)
 {
     VgaState& v = vga();
     switch (port) {
-    case 0x3C0:
-        if (!v.attribute_flip_flop) v.attribute_index = value & 0x3F;
-        else if ((v.attribute_index & 0x1F) <= 0x14) v.attribute[v.attribute_index & 0x1F] = value;
-        v.attribute_flip_flop = !v.attribute_flip_flop;
-        break;
-    case 0x3C2: misc_output_write(v, value); break;
-    case 0x3C4: v.sequencer_index = value; break;
-    case 0x3C5: sequencer_write(v, v.sequencer_index, value); break;
     case 0x3C6: v.dac_mask = value; break;
     case 0x3C7:
-        v.dac_read_index = value;
-        v.dac_component = 0;
-        v.dac_reading = true;
-        break;
     case 0x3C8:
-        v.dac_write_index = value;
+        (port == 0x3C7 ? v.dac_read_index : v.dac_write_index) = value;
         v.dac_component = 0;
-        v.dac_reading = false;
+        v.dac_reading = port == 0x3C7;
         break;
-    case 0x3C9: dac_write_data(v, value); break;
-    case 0x3CD: tseng_segment_write(v, value); break;
-    case 0x3CE: v.graphics_index = value; break;
-    case 0x3CF: graphics_write(v, v.graphics_index, value); break;
-    case 0x3D4: v.crtc_index = value; break;
-    case 0x3D5: v.crtc[v.crtc_index] = value; break;
-    case 0x3D8: v.cga_mode_control = value; break;
-    case 0x3D9: v.cga_colour_select = value; break;
-    default: break;
+    default: dac_write_data(v, value); break;
     }
 }
-
-const PortHandler VGA_PORTS{vga_port_in, vga_port_out, nullptr};
+uint8_t feature_control_in(void*, uint16_t) { return 0x00; }   // 3CAh
+uint8_t crtc_in(void*, uint16_t port)
+{
+    VgaState& v = vga();
+    return port == 0x3D4 ? v.crtc_index : v.crtc[v.crtc_index];
+}
+void crtc_out(void*, uint16_t port, uint8_t value)
+{
+    VgaState& v = vga();
+    if (port == 0x3D4) v.crtc_index = value;
+    else v.crtc[v.crtc_index] = value;
+}
+uint8_t cga_in(void*, uint16_t port)
+{
+    VgaState& v = vga();
+    if (port == 0x3D8) return v.cga_mode_control;
+    if (port == 0x3D9) return v.cga_colour_select;
+    v.attribute_flip_flop = false;   // 3DAh
+    return input_status_1();
+}
+void cga_out(void*, uint16_t port, uint8_t value)   // 3DAh is read only
+{
+    VgaState& v = vga();
+    if (port == 0x3D8) v.cga_mode_control = value;
+    else if (port == 0x3D9) v.cga_colour_select = value;
+}
 
 }  // namespace
 
-// The ports a pixel routine touches for every pixel (the Super VGA banks,
-// write mode 2) get handlers of their own, so that an access is one call
-// and no second dispatch; the bus serves most of their accesses inline.
+// The busy ports' handlers (vga_ports.h describes those ports).
 namespace bus_detail {
 
 uint8_t vga_sequencer_index_in(void*, uint16_t) { return vga().sequencer_index; }
@@ -307,7 +306,7 @@ void vga_graphics_data_out(void*, uint16_t, uint8_t value)
 uint8_t vga_tseng_in(void*, uint16_t) { return vga().tseng_segment; }
 void vga_tseng_out(void*, uint16_t, uint8_t value) { tseng_segment_write(vga(), value); }
 // 3C2h: misc output (W), input status 0 (R); 3CCh: misc output (R).
-uint8_t vga_misc_write_port_in(void*, uint16_t) { return 0x70; }
+uint8_t vga_misc_write_port_in(void*, uint16_t) { return 0x70; }   // no interrupt, switch sense clear
 void vga_misc_write_port_out(void*, uint16_t, uint8_t value) { misc_output_write(vga(), value); }
 uint8_t vga_misc_read_port_in(void*, uint16_t) { return vga().misc_output; }
 
@@ -315,14 +314,27 @@ uint8_t vga_misc_read_port_in(void*, uint16_t) { return vga().misc_output; }
 
 namespace {
 
-using namespace bus_detail;
-const PortHandler SEQUENCER_INDEX_PORT{vga_sequencer_index_in, vga_sequencer_index_out, nullptr};
-const PortHandler SEQUENCER_DATA_PORT{vga_sequencer_data_in, vga_sequencer_data_out, nullptr};
-const PortHandler GRAPHICS_INDEX_PORT{vga_graphics_index_in, vga_graphics_index_out, nullptr};
-const PortHandler GRAPHICS_DATA_PORT{vga_graphics_data_in, vga_graphics_data_out, nullptr};
-const PortHandler TSENG_PORT{vga_tseng_in, vga_tseng_out, nullptr};
-const PortHandler MISC_WRITE_PORT{vga_misc_write_port_in, vga_misc_write_port_out, nullptr};
-const PortHandler MISC_READ_PORT{vga_misc_read_port_in, nullptr, nullptr};
+const PortHandler ATTRIBUTE_PORTS{attribute_in, attribute_out, nullptr};
+const PortHandler SUBSYSTEM_PORT{subsystem_enable_in, nullptr, nullptr};
+const PortHandler DAC_PORTS{dac_in, dac_out, nullptr};
+const PortHandler FEATURE_PORT{feature_control_in, nullptr, nullptr};
+const PortHandler CRTC_PORTS{crtc_in, crtc_out, nullptr};
+const PortHandler CGA_PORTS{cga_in, cga_out, nullptr};
+
+// Every port of the VGA, each claimed once: the ports the bus does not
+// serve inline here; the busy ones from their descriptions (vga_ports.h).
+struct VgaPortClaim {
+    uint16_t first, count;
+    const PortHandler* handler;
+};
+constexpr VgaPortClaim VGA_PORT_CLAIMS[] = {
+    {0x3C0, 2, &ATTRIBUTE_PORTS},
+    {0x3C3, 1, &SUBSYSTEM_PORT},
+    {0x3C6, 4, &DAC_PORTS},
+    {0x3CA, 1, &FEATURE_PORT},
+    {0x3D4, 2, &CRTC_PORTS},
+    {0x3D8, 3, &CGA_PORTS},
+};
 
 }  // namespace
 
@@ -401,22 +413,16 @@ void vga_set_register_policies()
 
 void vga_install_ports()
 {
-    static constexpr uint8_t INDEX_POLICY[1] = {bus_detail::VGA_INDEX_POLICY};
-    static constexpr uint8_t MISC_WRITE_POLICY[1] = {bus_detail::VGA_MISC_WRITE_POLICY};
-    static constexpr uint8_t MISC_READ_POLICY[1] = {bus_detail::VGA_MISC_READ_POLICY};
-    static constexpr uint8_t TSENG_POLICY[1] = {bus_detail::VGA_TSENG_POLICY};
-    VgaState& v = vga();
     vga_set_register_policies();
-    claim_ports(0x3C0, 16, &VGA_PORTS);
-    claim_ports(0x3C2, 1, &MISC_WRITE_PORT, {&v.misc_output, nullptr, MISC_WRITE_POLICY});
-    claim_ports(0x3CC, 1, &MISC_READ_PORT, {&v.misc_output, nullptr, MISC_READ_POLICY});
-    claim_ports(0x3C4, 1, &SEQUENCER_INDEX_PORT, {&v.sequencer_index, nullptr, INDEX_POLICY});
-    claim_ports(0x3C5, 1, &SEQUENCER_DATA_PORT, {v.sequencer.data(), &v.sequencer_index, v.sequencer_policy.data()});
-    claim_ports(0x3CD, 1, &TSENG_PORT, {&v.tseng_segment, nullptr, TSENG_POLICY});
-    claim_ports(0x3CE, 1, &GRAPHICS_INDEX_PORT, {&v.graphics_index, nullptr, INDEX_POLICY});
-    claim_ports(0x3CF, 1, &GRAPHICS_DATA_PORT, {v.graphics.data(), &v.graphics_index, v.graphics_policy.data()});
-    claim_ports(0x3D4, 2, &VGA_PORTS);
-    claim_ports(0x3D8, 3, &VGA_PORTS);
+    for (const VgaPortClaim& c : VGA_PORT_CLAIMS) claim_ports(c.first, c.count, c.handler);
+    // The handlers must live until the next boot: one for each busy port.
+    static PortHandler busy_handlers[std::size(bus_detail::VGA_INLINE_PORTS)];
+    for (size_t k = 0; k < std::size(bus_detail::VGA_INLINE_PORTS); ++k) {
+        const uint16_t port = bus_detail::VGA_INLINE_PORTS[k];
+        const bus_detail::VgaPort d = bus_detail::vga_port(port);
+        busy_handlers[k] = d.handler;
+        claim_ports(port, 1, &busy_handlers[k], bus_detail::vga_port_registers(d));
+    }
     // Every port of vga_ports.h now has the handler and registers it serves inline.
     serve_vga_ports_inline();
 }

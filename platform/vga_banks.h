@@ -5,11 +5,22 @@
 // exactly when the selection's sequence of accesses ends with every register
 // it touches (the index registers included) as it was, and only while the
 // VGA serves its own ports (no other device or test has claimed them).
+// A selection left out still takes its accesses' time on the virtual clock
+// (count_left_out_accesses), so a script sees the run as before.
 #pragma once
 
 #include "platform/machine.h"
 
 #include <cstdint>
+
+// The port accesses of each chip's bank selection.
+constexpr unsigned VIDEO7_BANK_ACCESSES = 7, TSENG_BANK_ACCESSES = 1, PARADISE_BANK_ACCESSES = 2;
+
+// Accesses to the VGA's own ports that were left out, on the clock as if made.
+[[gnu::always_inline]] inline void count_left_out_accesses(uint64_t accesses)
+{
+    bus_detail::fast.inline_port_accesses += accesses;
+}
 
 // Video7: sequencer index F9h := bank bit 0; misc output bit 5 := bank bit 1;
 // index F6h, bits 0-3 of F6h := 5 for bank bit 2; the index left at F6h.

@@ -96,54 +96,83 @@ template <class Out>
     handler();
 }
 
-// The ports served inline while the VGA holds them as it claimed them.
+// The VGA's busy ports, each described once: its registers, their policy,
+// its handler. The port table is made from these descriptions, and the bus
+// serves an access to one of these ports at a constant port inline from
+// the same description.
+constexpr uint16_t VGA_INLINE_PORTS[] = {0x3C2, 0x3C4, 0x3C5, 0x3CC, 0x3CD, 0x3CE, 0x3CF};
+
 constexpr bool vga_inline_port(uint16_t port)
 {
     return port == 0x3C2 || port == 0x3C4 || port == 0x3C5 || (port >= 0x3CC && port <= 0x3CF);
 }
 
-// `port` is one of vga_inline_port's, known where the access is compiled:
-// the switch then folds to that port's few instructions.
+inline constexpr uint8_t VGA_PORT_POLICIES[4] = {VGA_INDEX_POLICY, VGA_MISC_WRITE_POLICY, VGA_MISC_READ_POLICY,
+                                                 VGA_TSENG_POLICY};
+
+// A port's registers as members of the VGA: one register with a fixed
+// policy, or a register file selected by an index register with a policy
+// per register. Members rather than pointers, so that at a constant port
+// an access reaches the register at its fixed address.
+using VgaRegister = uint8_t VgaState::*;
+using VgaRegisterFile = std::array<uint8_t, 256> VgaState::*;
+struct VgaPort {
+    VgaRegister reg;              // one register (file: its index register)
+    VgaRegisterFile file;         // nullptr: the port is `reg` alone
+    VgaRegisterFile policies;     // the file's policies
+    const uint8_t* policy;        // the lone register's policy
+    PortHandler handler;
+};
+
+// `port` is one of VGA_INLINE_PORTS. Inline, so that at a constant port the
+// switch folds to that port's description.
+[[gnu::always_inline]] inline VgaPort vga_port(uint16_t port)
+{
+    const auto* P = VGA_PORT_POLICIES;
+    switch (port) {
+    case 0x3C2: return {&VgaState::misc_output, nullptr, nullptr, &P[1], {vga_misc_write_port_in, vga_misc_write_port_out, nullptr}};
+    case 0x3C4: return {&VgaState::sequencer_index, nullptr, nullptr, &P[0], {vga_sequencer_index_in, vga_sequencer_index_out, nullptr}};
+    case 0x3C5: return {&VgaState::sequencer_index, &VgaState::sequencer, &VgaState::sequencer_policy, nullptr, {vga_sequencer_data_in, vga_sequencer_data_out, nullptr}};
+    case 0x3CC: return {&VgaState::misc_output, nullptr, nullptr, &P[2], {vga_misc_read_port_in, nullptr, nullptr}};
+    case 0x3CD: return {&VgaState::tseng_segment, nullptr, nullptr, &P[3], {vga_tseng_in, vga_tseng_out, nullptr}};
+    case 0x3CE: return {&VgaState::graphics_index, nullptr, nullptr, &P[0], {vga_graphics_index_in, vga_graphics_index_out, nullptr}};
+    default: return {&VgaState::graphics_index, &VgaState::graphics, &VgaState::graphics_policy, nullptr, {vga_graphics_data_in, vga_graphics_data_out, nullptr}};
+    }
+}
+
+// What the port table holds for the port: the same registers as pointers.
+inline PortRegisters vga_port_registers(const VgaPort& d)
+{
+    VgaState& v = vga_registers;
+    if (d.file) return {(v.*d.file).data(), &(v.*d.reg), (v.*d.policies).data()};
+    return {&(v.*d.reg), nullptr, d.policy};
+}
+
 [[gnu::always_inline]] inline uint8_t vga_in_inline(uint16_t port)
 {
     VgaState& v = vga_registers;
-    switch (port) {
-    case 0x3C2: return serve_in(v.misc_output, VGA_MISC_WRITE_POLICY, [&] { return vga_misc_write_port_in(nullptr, port); });
-    case 0x3C4: return serve_in(v.sequencer_index, VGA_INDEX_POLICY, [&] { return vga_sequencer_index_in(nullptr, port); });
-    case 0x3C5: {
-        const uint8_t i = v.sequencer_index;
-        return serve_in(v.sequencer[i], v.sequencer_policy[i], [&] { return vga_sequencer_data_in(nullptr, port); });
+    const VgaPort d = vga_port(port);
+    const auto in = [&] { return d.handler.in(nullptr, port); };
+    if (d.file) {
+        const uint8_t i = v.*d.reg;
+        return serve_in((v.*d.file)[i], (v.*d.policies)[i], in);
     }
-    case 0x3CC: return serve_in(v.misc_output, VGA_MISC_READ_POLICY, [&] { return vga_misc_read_port_in(nullptr, port); });
-    case 0x3CD: return serve_in(v.tseng_segment, VGA_TSENG_POLICY, [&] { return vga_tseng_in(nullptr, port); });
-    case 0x3CE: return serve_in(v.graphics_index, VGA_INDEX_POLICY, [&] { return vga_graphics_index_in(nullptr, port); });
-    default: {
-        const uint8_t i = v.graphics_index;
-        return serve_in(v.graphics[i], v.graphics_policy[i], [&] { return vga_graphics_data_in(nullptr, port); });
-    }
-    }
+    return serve_in(v.*d.reg, *d.policy, in);
 }
 
 [[gnu::always_inline]] inline void vga_out_inline(uint16_t port, uint8_t value)
 {
     VgaState& v = vga_registers;
-    switch (port) {
-    case 0x3C2: serve_out(v.misc_output, VGA_MISC_WRITE_POLICY, value, [&] { vga_misc_write_port_out(nullptr, port, value); }); break;
-    case 0x3C4: serve_out(v.sequencer_index, VGA_INDEX_POLICY, value, [&] { vga_sequencer_index_out(nullptr, port, value); }); break;
-    case 0x3C5: {
-        const uint8_t i = v.sequencer_index;
-        serve_out(v.sequencer[i], v.sequencer_policy[i], value, [&] { vga_sequencer_data_out(nullptr, port, value); });
-        break;
+    const VgaPort d = vga_port(port);
+    const auto out = [&] {
+        if (d.handler.out) d.handler.out(nullptr, port, value);
+    };
+    if (d.file) {
+        const uint8_t i = v.*d.reg;
+        serve_out((v.*d.file)[i], (v.*d.policies)[i], value, out);
+        return;
     }
-    case 0x3CC: serve_out(v.misc_output, VGA_MISC_READ_POLICY, value, [] {}); break;   // the register reads only
-    case 0x3CD: serve_out(v.tseng_segment, VGA_TSENG_POLICY, value, [&] { vga_tseng_out(nullptr, port, value); }); break;
-    case 0x3CE: serve_out(v.graphics_index, VGA_INDEX_POLICY, value, [&] { vga_graphics_index_out(nullptr, port, value); }); break;
-    default: {
-        const uint8_t i = v.graphics_index;
-        serve_out(v.graphics[i], v.graphics_policy[i], value, [&] { vga_graphics_data_out(nullptr, port, value); });
-        break;
-    }
-    }
+    serve_out(v.*d.reg, *d.policy, value, out);
 }
 
 }  // namespace bus_detail

@@ -15,8 +15,28 @@ void reset_pointer()
 static const bool pointer_initialised = (reset_pointer(), true);
 PAVO_STATE_RESET(reset_pointer);
 
+namespace {
+
+constexpr uint8_t KEY_POINTER_ATTRIBUTE = LIGHTGREY << 4 | BLACK;
+
+void put_back_saved_cell()
+{
+    uint8_t attribute = pointer.saved.attribute;
+    win_repeat(pointer.row, pointer.column, char(pointer.saved.character), 1, attribute & 0x0F, attribute >> 4);
+    pointer.drawn = 0;
+}
+
+}  // namespace
+
 void draw_key_pointer(int16_t x, int16_t y)
 {
+    // An arrow of ours that nothing has painted over since is taken up
+    // first: a second draw never leaves two arrows, nor keeps the arrow
+    // itself as the cell to put back; an arrow painted over is gone already.
+    if (pointer.drawn) {
+        TextCell shown = win_read_cell(pointer.row, pointer.column);
+        if (shown.character == KEY_POINTER_CHARACTER && shown.attribute == KEY_POINTER_ATTRIBUTE) put_back_saved_cell();
+    }
     pointer.row = int16_t(y / 8);
     pointer.column = int16_t(x / 8);
     pointer.saved = win_read_cell(pointer.row, pointer.column);
@@ -26,9 +46,7 @@ void draw_key_pointer(int16_t x, int16_t y)
 
 void move_key_pointer(int16_t x, int16_t y)
 {
-    if (pointer.drawn) {
-        uint8_t attribute = pointer.saved.attribute;
-        win_repeat(pointer.row, pointer.column, char(pointer.saved.character), 1, attribute & 0x0F, attribute >> 4);
-    }
+    // The cell left gets back what it held, unless something was painted
+    // over the arrow since: that stays.
     draw_key_pointer(x, y);
 }

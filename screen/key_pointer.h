@@ -22,7 +22,8 @@ struct PointerState {
 extern PointerState pointer;
 
 void reset_pointer();
-// Keeps the cell under (x, y) and draws the keyboard pointer there.
+// Keeps the cell under (x, y) and draws the keyboard pointer there; an arrow
+// still showing where it was drawn last is taken up first.
 void draw_key_pointer(int16_t x, int16_t y);
-// Puts the kept cell back, then draw_key_pointer at (x, y).
+// Puts the kept cell back (unless painted over since), then draws at (x, y).
 void move_key_pointer(int16_t x, int16_t y);

@@ -1,6 +1,6 @@
-// Start-up up to the batch decision, the interactive run of this build
-// (which stops where the control screen would be drawn), and the exit
-// sequence: every way out ends with exit code 0.
+// Start-up up to the batch decision, the interactive run up to its control
+// screen (left at once with EXIT), and the exit sequence: every way out ends
+// with exit code 0.
 #include "core_fixture.h"
 
 #include "core/parameter_file.h"
@@ -30,15 +30,28 @@ Outcome run_pavo(const std::vector<std::string>& arguments)
     return run_captured([&] { pavo_main(int(words.size()), argv.data()); });
 }
 
-constexpr const char* NO_CONTROL_SCREEN = "\nThe control screen is not part of this build...........quitting\n";
+// After the logo and the start-up checks, a click on EXIT (the mouse's, or
+// Ins once the keyboard pointer has walked there from (3, 3)).
+std::string exit_script(bool mouse)
+{
+    if (mouse) return "wait 60\nclick 560 192\n";
+    std::string keys = "wait 60\n";
+    for (int i = 0; i < 21; ++i) keys += "key PgDn\n";    // to (24, 24)
+    for (int i = 0; i < 45; ++i) keys += "key Right\n";   // to (24, 69)
+    return keys + "key Ins\n";
+}
 
-using StartupTest = CoreTest;
+struct StartupTest : CoreTest {
+    // An interactive run needs its EXIT: a boot with a script that clicks it.
+    void boot_to_exit(bool mouse = true, const std::string& before = "") { boot("", mouse, before + exit_script(mouse)); }
+};
 
 TEST_F(StartupTest, FreshStartHasTheDefaultsAndTheStartDirectory)
 {
+    boot_to_exit();
     Outcome out = run_pavo({"/f"});
     EXPECT_EQ(out.exit_status, 0);
-    EXPECT_EQ(out.printed, NO_CONTROL_SCREEN);
+    EXPECT_EQ(out.printed, "");
     EXPECT_STREQ(current_mode().label, " 640x200 ");
     EXPECT_STREQ(PATTERN_LABELS[settings.pattern], "  Dithered   ");
     EXPECT_STREQ(ZOOM_LABELS[settings.zoom_mode], "     ZOOM    ");
@@ -58,6 +71,7 @@ TEST_F(StartupTest, FreshStartHasTheDefaultsAndTheStartDirectory)
 TEST_F(StartupTest, StartDirectoryIsTheCurrentDirectoryWithABackslash)
 {
     std::filesystem::create_directories(host("WORK/PICS"));
+    boot_to_exit();
     reset_settings();
     ASSERT_EQ(dos_change_directory("\\WORK\\PICS"), 0);
     Outcome out = run_pavo({"/F"});
@@ -82,7 +96,7 @@ TEST_F(StartupTest, FirstArgumentSwitches)
     };
     for (const FirstArgumentCase& c : cases) {
         SCOPED_TRACE(c.argument);
-        boot();
+        boot_to_exit();
         Outcome out = run_pavo({c.argument});
         EXPECT_EQ(out.exit_status, 0);
         EXPECT_EQ(bool(run_state.card_present), c.card);
@@ -91,13 +105,14 @@ TEST_F(StartupTest, FirstArgumentSwitches)
     }
 }
 
-TEST_F(StartupTest, InteractiveRunReadsTheParameterFileAndLeavesItAlone)
+TEST_F(StartupTest, InteractiveRunReadsTheParameterFileAndWritesItBack)
 {
     const std::string file = "Default Parameters B2.5 D3 E2 F3 M9 OC:\\ o4 PC:\\ p2 Z2";
     write_file("PAVO.PRM", file);
+    boot_to_exit();
     Outcome out = run_pavo({"/f"});
     EXPECT_EQ(out.exit_status, 0);
-    EXPECT_EQ(out.printed, NO_CONTROL_SCREEN);
+    EXPECT_EQ(out.printed, "");
     EXPECT_EQ(int(settings.display_mode), 8);
     EXPECT_EQ(settings.bright_adjustment, 10);
     EXPECT_EQ(int(settings.output_type), 2);
@@ -105,19 +120,21 @@ TEST_F(StartupTest, InteractiveRunReadsTheParameterFileAndLeavesItAlone)
     EXPECT_EQ(read_file("PAVO.PRM"), file);
 }
 
-TEST_F(StartupTest, InteractiveRunWritesNoParameterFileOfItsOwn)
+TEST_F(StartupTest, InteractiveRunWritesTheParameterFileAtExit)
 {
+    boot_to_exit(false);
     Outcome out = run_pavo({"/f"});
     EXPECT_EQ(out.exit_status, 0);
-    EXPECT_FALSE(std::filesystem::exists(host("PAVO.PRM")));
+    EXPECT_EQ(read_file("PAVO.PRM"), "Default Parameters B0.0 D0 E1 F1 M4 OC:\\ o1 PC:\\ p1 Z1");
 }
 
 TEST_F(StartupTest, TwoArgumentsEndingInASwitchSkipTheParameterFile)
 {
     write_file("PAVO.PRM", "Default Parameters M9 Z2");
+    boot_to_exit();
     Outcome out = run_pavo({"PIC.TGA", "/F"});
     EXPECT_EQ(out.exit_status, 0);
-    EXPECT_EQ(out.printed, NO_CONTROL_SCREEN);
+    EXPECT_EQ(out.printed, "");
     EXPECT_FALSE(run_state.batch_mode);
     EXPECT_EQ(int(settings.display_mode), 3);
 }
@@ -132,20 +149,19 @@ TEST_F(StartupTest, AQuittingWordInTheParameterFileEndsWithTheSwitchStatus)
 
 TEST_F(StartupTest, MouseIsSetUpWhenADriverAnswers)
 {
+    boot_to_exit();
     run_pavo({"/f"});
     EXPECT_TRUE(run_state.mouse_present);
     MouseState mouse = mouse_state();
-    EXPECT_EQ(mouse.x, 24);
-    EXPECT_EQ(mouse.y, 24);
     EXPECT_EQ(mouse.min_x, 0);
     EXPECT_EQ(mouse.max_x, 632);
     EXPECT_EQ(mouse.min_y, 0);
     EXPECT_EQ(mouse.max_y, 192);
     EXPECT_EQ(mouse.screen_mask, 0x0000);
     EXPECT_EQ(mouse.cursor_mask, 0x7F18);
-    EXPECT_LT(mouse.show_counter, 0) << "the pointer stays hidden";
+    EXPECT_LT(mouse.show_counter, 0) << "the exit hides the pointer";
 
-    boot("", false);
+    boot_to_exit(false);
     run_pavo({"/f"});
     EXPECT_FALSE(run_state.mouse_present);
 }
@@ -233,20 +249,20 @@ TEST_F(StartupTest, LogoIsShownWhenItsPictureIsThere)
     ASSERT_EQ(pcx_write_screen_file("kdovga.pcx", 0, 0, 319, 199, 0), PCX_OK);
     const RgbImage logo_image = render_vga();
 
-    boot("", true, "wait 10\ndump core_logo unused\n");
+    boot_to_exit(true, "wait 10\ndump core_logo unused\n");
     Outcome out = run_pavo({"/f"});
     EXPECT_EQ(out.exit_status, 0);
     EXPECT_EQ(logo::seen_mode, 0x13);
     EXPECT_TRUE(logo::seen.rgb == logo_image.rgb) << "the logo is on the screen during its pause";
-    EXPECT_GE(bios_ticks(), 20u + 50u) << "the logo's pause, then the closing message's";
 }
 
 TEST_F(StartupTest, MissingLogoIsSkippedSilently)
 {
+    boot_to_exit(true, "wait 5\ndump text " + host("early.txt").string() + "\n");
     Outcome out = run_pavo({"/f"});
     EXPECT_EQ(out.exit_status, 0);
-    EXPECT_EQ(out.printed, NO_CONTROL_SCREEN);
-    EXPECT_LT(bios_ticks(), 20u + 50u) << "only the closing message's pause";
+    EXPECT_EQ(out.printed, "");
+    EXPECT_EQ(read_file("early.txt").rfind("PAVO text screen: mode 03h", 0), 0u) << "text mode at once, no logo";
     EXPECT_EQ(bios_get_video_mode(), 2);
 }
 

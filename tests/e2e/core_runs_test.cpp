@@ -1,6 +1,8 @@
 // The real pavo binary, run headless on the virtual clock with its drive C:
-// in a temporary directory: the interactive start of this build, the batch
+// in a temporary directory: the interactive start (left by EXIT), the batch
 // run, its exits, and the build's own --version and --help.
+#include "test_pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -88,27 +90,15 @@ struct CoreRuns : ::testing::Test {
         return result;
     }
 
-    // A 24-bit uncompressed TARGA picture, bottom row first: a colour ramp.
     void write_targa(const std::filesystem::path& path, int width, int height) const
     {
-        std::string t(18, '\0');
-        t[2] = 2;
-        t[12] = char(width & 0xFF);
-        t[13] = char(width >> 8);
-        t[14] = char(height & 0xFF);
-        t[15] = char(height >> 8);
-        t[16] = 24;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                t += char(x * 255 / width);            // blue
-                t += char(y * 255 / height);           // green
-                t += char((x + y) * 127 / (width + height)); // red
-            }
-        write_file(path, t);
+        write_file(path, targa_ramp(width, height));
     }
 };
 
-constexpr const char* NO_CONTROL_SCREEN = "\nThe control screen is not part of this build...........quitting\n";
+// Once the logo, the start-up checks and their messages are over, a click on
+// the control screen's EXIT.
+constexpr const char* EXIT_CLICK = "wait 200\nclick 560 192\n";
 constexpr const char* SAVED_PARAMETERS = "Default Parameters B1.0 D11 E1 F3 M6 OC:\\ o1 PC:\\ p1 Z2";
 
 TEST_F(CoreRuns, VersionAndHelp)
@@ -125,32 +115,32 @@ TEST_F(CoreRuns, VersionAndHelp)
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
 }
 
-TEST_F(CoreRuns, SlashFReadsTheParameterFileAndStopsBeforeTheControlScreen)
+TEST_F(CoreRuns, SlashFReadsTheParameterFileAndWritesItBackAtExit)
 {
     write_file(drive_c("PAVO.PRM"), SAVED_PARAMETERS);
-    PavoRun r = run({"/f"});
+    PavoRun r = run({"/f"}, {}, EXIT_CLICK);
     EXPECT_EQ(r.status, 0) << r.errors;
-    // D11 in the file shows that the file was read.
-    EXPECT_EQ(r.output, std::string("\nError in diffusion_adjustment...........ignoring") + NO_CONTROL_SCREEN);
-    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), SAVED_PARAMETERS);
+    // D11 in the file shows that the file was read; the diffusion stays 0.
+    EXPECT_EQ(r.output, "\nError in diffusion_adjustment...........ignoring\n");
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), "Default Parameters B1.0 D0 E1 F3 M6 OC:\\ o1 PC:\\ p1 Z2");
 }
 
-TEST_F(CoreRuns, ATruncatedParameterFileIsReportedAndKept)
+TEST_F(CoreRuns, ATruncatedParameterFileIsReportedAndReplacedAtExit)
 {
     write_file(drive_c("PAVO.PRM"), "Default Parameters B1.0 D3");
-    PavoRun r = run({"/F"});
+    PavoRun r = run({"/F"}, {}, EXIT_CLICK);
     EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(r.output, std::string("Bad parameter file....ignoring") + NO_CONTROL_SCREEN);
-    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), "Default Parameters B1.0 D3");
+    EXPECT_EQ(r.output, "Bad parameter file....ignoring\n");
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), "Default Parameters B0.0 D0 E1 F1 M4 OC:\\ o1 PC:\\ p1 Z1");
 }
 
 TEST_F(CoreRuns, CardThatDoesNotAnswerBringsTheWarningScreen)
 {
     // The start-up logo stays up for 20 ticks before the card check.
     PavoRun r = run({}, {"PAVO_BOARD=absent"},
-                    "wait 30\ndump text " + (root / "screen.txt").string() + "\nkey Enter\n");
+                    "wait 30\ndump text " + (root / "screen.txt").string() + "\nkey Enter\n" + EXIT_CLICK);
     EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(r.output, NO_CONTROL_SCREEN);
+    EXPECT_EQ(r.output, "");
     std::string screen = read_file(root / "screen.txt");
     for (const char* line : {"Possible Problem with Digitizing Card Setup", "To Run PAVO without a card use......PAVO/F",
                              "WARNING: PAVO MAY NOT FUNCTION CORRECTLY", "Any Key To Run PAVO Without Confirming Card"})
@@ -225,11 +215,12 @@ TEST_F(CoreRuns, PictureFollowedBySlashFIsNoBatchRun)
 {
     write_file(drive_c("PAVO.PRM"), SAVED_PARAMETERS);
     write_targa(drive_c("PIC.TGA"), 64, 48);
-    PavoRun r = run({"PIC.TGA", "/F"});
+    PavoRun r = run({"PIC.TGA", "/F"}, {}, EXIT_CLICK);
     EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(r.output, NO_CONTROL_SCREEN) << "the parameter file is not read";
+    EXPECT_EQ(r.output, "") << "the parameter file is not read";
     EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.pik")));
-    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), SAVED_PARAMETERS);
+    // Not read, so EXIT writes the built-in settings over it.
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), "Default Parameters B0.0 D0 E1 F1 M4 OC:\\ o1 PC:\\ p1 Z1");
 }
 
 }  // namespace

@@ -201,10 +201,14 @@ TEST(WholeFiles, HostPathsOfPicturesConvertBesideThem)
         EXPECT_EQ(r.status, 0) << r.output << r.errors;
         EXPECT_TRUE(fs::exists(c.output));
     }
-    // A word that names no file keeps its meaning: /F is the control screen without the card.
-    PavoProcess r = run_pavo(start, {"/F"}, s.env());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("control screen"), std::string::npos) << r.output;
+    // A word that names no file keeps its meaning: /F is the control screen
+    // without the card, left by EXIT, which keeps the settings in the start directory.
+    write_file(s / "exit.scr", "wait 200\nclick 560 192\n");
+    std::vector<std::string> env = s.env();
+    env.push_back("PAVO_SCRIPT=" + (s / "exit.scr").string());
+    PavoProcess r = run_pavo(start, {"/F"}, env);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(fs::exists(start / "PAVO.PRM"));
 }
 
 // --- the O and P switches --------------------------------------------------------
@@ -399,7 +403,13 @@ TEST(WholeFiles, EachWayOfEndingHasItsStatus)
         tall[14] = char(0xFF);
         tall[15] = char(0x80);   // 33,023 rows
         write_file(s / "TALL.TGA", tall);
-        PavoProcess r = s.run(c.arguments, c.environment);
+        std::vector<std::string> environment = c.environment;
+        if (c.arguments[0] == "/F") {
+            // The control screen, left by EXIT.
+            write_file(s / "exit.scr", "wait 200\nclick 560 192\n");
+            environment.push_back("PAVO_SCRIPT=" + (s / "exit.scr").string());
+        }
+        PavoProcess r = s.run(c.arguments, environment);
         EXPECT_EQ(r.status, c.status) << r.output << r.errors;
         if (*c.output) {
             EXPECT_TRUE(fs::exists(s / c.output));

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
+#include "output/output_name.h"
 #include "output/pcx_output.h"
 #include "platform/bios.h"
 #include "platform/drives.h"

@@ -209,6 +209,50 @@ TEST_F(MachineTest, AttributeControllerFlipFlopResetsOnInputStatusRead)
     EXPECT_EQ(vga_attribute_register(7), 0x15);
 }
 
+// Each VGA port read and written through the port table (a variable port
+// is never served inline): status and identification ports, registers
+// that read back, DAC state, and the ports the VGA leaves to the open bus.
+TEST_F(MachineTest, EveryVgaPortAnswersAsTheAdapter)
+{
+    struct Case {
+        uint16_t port;
+        int write;      // -1: nothing written first
+        uint8_t read;
+    };
+    const Case cases[] = {
+        {0x3C2, -1, 0x70},     // input status 0
+        {0x3C3, 0x00, 0x01},   // video subsystem enable: reads 1 whatever was written
+        {0x3CA, 0x55, 0x00},   // feature control reads 0
+        {0x3CB, 0x55, 0xFF},   // nothing answers
+        {0x3C6, 0x3F, 0x3F},   // DAC pixel mask
+        {0x3C8, 0x21, 0x21},   // DAC write index
+        {0x3CC, 0x00, 0x67},   // miscellaneous output as reset; 3CCh is read only
+        {0x3D4, 0x0C, 0x0C},   // CRTC index
+        {0x3D5, 0x9A, 0x9A},   // CRTC 0Ch
+        {0x3D8, 0x1E, 0x1E},   // CGA mode control
+        {0x3D9, 0x30, 0x30},   // CGA colour select
+        {0x3DB, 0x12, 0xFF},
+    };
+    for (const Case& c : cases) {
+        volatile uint16_t port = c.port;
+        if (c.write >= 0) port_out8(port, uint8_t(c.write));
+        EXPECT_EQ(port_in8(port), c.read) << std::hex << c.port;
+    }
+    volatile uint16_t dac_read = 0x3C7, dac_write = 0x3C8, dac_state = 0x3C7;
+    port_out8(dac_read, 4);
+    EXPECT_EQ(port_in8(dac_state), 0x03);   // reading
+    port_out8(dac_write, 4);
+    EXPECT_EQ(port_in8(dac_state), 0x00);   // writing
+    volatile uint16_t attribute = 0x3C0, attribute_data = 0x3C1, status_1 = 0x3DA;
+    (void)port_in8(status_1);
+    port_out8(attribute, 0x03);
+    port_out8(attribute, 0x2C);
+    port_out8(attribute_data, 0x11);        // 3C1h is read only
+    port_out8(attribute, 0x03);             // index again
+    EXPECT_EQ(port_in8(attribute), 0x03);
+    EXPECT_EQ(port_in8(attribute_data), 0x2C);
+}
+
 TEST_F(MachineTest, PaletteServicesLoadAttributeRegistersDacAndSaveArea)
 {
     bios_set_video_mode(0x12);

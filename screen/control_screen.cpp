@@ -1,0 +1,126 @@
+#include "screen/control_screen.h"
+
+#include "board/card_check.h"
+#include "core/settings.h"
+#include "platform/bios.h"
+#include "platform/gfxlib.h"
+#include "platform/winlib.h"
+#include "screen/board_tool_buttons.h"
+#include "screen/control_layout.h"
+#include "screen/grab_button.h"
+#include "screen/options.h"
+#include "screen/output_name.h"
+#include "screen/picture_browser.h"
+
+namespace {
+
+// Box characters of code page 437 where the list's frame meets the scroll
+// column's: a junction opening downwards on the top edge, upwards on the bottom.
+constexpr const char* JUNCTION_DOWN = "\xC2";
+constexpr const char* JUNCTION_UP = "\xC1";
+constexpr const char* ARROW_UP = "\x18";
+constexpr const char* ARROW_DOWN = "\x19";
+
+void recolour(const CellRect& r, uint8_t fg, uint8_t bg) { win_recolour(r.row0, r.column0, r.row1, r.column1, fg, bg); }
+
+// A frame one cell outside the rectangle.
+void frame_around(const CellRect& r)
+{
+    win_box(r.row0 - 1, r.column0 - 1, r.row1 + 1, r.column1 + 1, GREEN, BLACK);
+}
+
+void draw_title_bar()
+{
+    win_box(0, 0, 3, 79, GREEN, BLACK);
+    win_recolour(1, 1, 2, 78, BLACK, WHITE);
+    win_print(1, 33, " PAVO Ver 1.83", BLACK, LIGHTGREY);
+    if (run_state.pal_video) win_print(1, 1, " PAL    ", BLACK, LIGHTGREY);
+    win_print(2, 15, TITLE_LINE_2, BLACK, LIGHTGREY);
+    win_print(1, 69, board_name, BLACK, LIGHTGREY);
+}
+
+void draw_frames()
+{
+    const ControlLayout& l = control_layout;
+    frame_around(l.picture_path);
+    frame_around(l.picture_list);
+    frame_around(l.scroll_column);
+    frame_around(l.typed_name);
+    recolour(l.typed_name, BLACK, WHITE);
+    win_print(l.picture_list.row0 - 1, l.scroll_column.column0 - 1, JUNCTION_DOWN, GREEN, BLACK);
+    win_print(l.picture_list.row1 + 1, l.scroll_column.column0 - 1, JUNCTION_UP, GREEN, BLACK);
+
+    win_print(4, 9, "Picture Path", WHITE, BLACK);
+    recolour(l.picture_path, BLACK, LIGHTGREY);
+    win_print(7, 9, "Pictures", WHITE, BLACK);
+    recolour(l.picture_list, LIGHTGREY, BLACK);
+
+    recolour(l.scroll_up, BLACK, WHITE);
+    recolour(l.scroll_down, BLACK, WHITE);
+    win_print(l.scroll_up.row0, l.scroll_up.column0 + 1, ARROW_UP, BLACK, LIGHTGREY);
+    win_print(l.scroll_down.row0, l.scroll_down.column0 + 1, ARROW_DOWN, BLACK, LIGHTGREY);
+
+    frame_around(l.output_name);
+    win_print(22, 14, "Output File Name", WHITE, BLACK);
+    recolour(l.output_name, BLACK, WHITE);
+}
+
+void draw_labels_and_actions()
+{
+    win_print(5, 45, "CGA", WHITE, BLUE);
+    win_print(7, 45, "EGA", WHITE, BLUE);
+    win_print(9, 45, "VGA", WHITE, BLUE);
+    win_print(11, 44, "VGA+", WHITE, BLUE);
+    win_print(18, 42, "Pattern", WHITE, BLUE);
+    win_print(15, 58, "Brightness", WHITE, BLUE);
+    win_print(18, 64, "Diffusion", WHITE, BLUE);
+
+    draw_brightness();
+
+    const ControlLayout& l = control_layout;
+    draw_grab_button(false);
+    win_print(l.go.row0, l.go.column0, "   GO   ", BLACK, LIGHTGREY);
+    win_print(l.shell.row0, l.shell.column0, "  SHELL ", BLACK, LIGHTGREY);
+    win_print(l.help.row0, l.help.column0, "  HELP  ", BLACK, LIGHTGREY);
+    win_print(l.exit.row0, l.exit.column0, "  EXIT  ", BLACK, LIGHTGREY);
+}
+
+}  // namespace
+
+void enter_text_mode()
+{
+    // Through a graphics mode and mode 2 first, so that the adapter leaves
+    // whatever state a picture put it in.
+    gfx_set_mode(0x0E);
+    bios_set_video_mode(2);
+    if (win_colour_adapter()) {
+        win_set_text_mode(3);
+        win_clear(WHITE, BLUE);
+    } else {
+        win_set_text_mode(7);
+    }
+}
+
+void draw_control_screen()
+{
+    draw_title_bar();
+    draw_frames();
+    draw_labels_and_actions();
+
+    draw_output_type();
+    draw_mode_select();
+    draw_diffusion();
+    draw_pattern();
+    draw_zoom_mode();
+    draw_spot_meter();
+    draw_crop();
+}
+
+void rebuild_control_screen()
+{
+    enter_text_mode();
+    draw_control_screen();
+    draw_picture_path();
+    draw_picture_list();
+    draw_output_name();
+}

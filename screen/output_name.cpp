@@ -1,0 +1,197 @@
+#include "screen/output_name.h"
+
+#include "core/services.h"
+#include "core/state_reset.h"
+#include "core/switches.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/winlib.h"
+#include "screen/edit_field.h"
+#include "core/mouse_calls.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+char output_name[PATHLENGTH];
+
+void reset_output_name() { std::memset(output_name, 0, sizeof output_name); }
+PAVO_STATE_RESET(reset_output_name);
+
+namespace {
+
+constexpr int OUTPUT_NAME_CELLS = 45;
+constexpr int WARNING_TICKS = 25;
+constexpr const char* OUTPUT_EXTENSIONS[3] = {".PIK", ".PCX", ".GIF"};
+
+constexpr const char* CAUTION_EXISTS = "CAUTION: File exists and will be overwritten ";
+
+// A plain file of exactly that name (a directory is none, nor is a wildcard).
+bool file_exists(const char* name)
+{
+    if (std::strpbrk(name, "*?")) return false;
+    DosFindData found;
+    return win_find_first(name, 0, found) == 0;
+}
+
+bool names_directory(const char* name)
+{
+    size_t length = std::strlen(name);
+    return length > 0 && (name[length - 1] == '\\' || name[length - 1] == ':');
+}
+
+// The file can be made: created, and removed again at once.
+bool can_create(const char* name)
+{
+    int handle = dos_create_new(name);
+    if (handle < 0) return false;
+    dos_close(handle);
+    dos_delete(name);
+    return true;
+}
+
+}  // namespace
+
+const char* output_extension(OutputType output_type)
+{
+    const int16_t type = int16_t(output_type);
+    return type >= 0 && type < 3 ? OUTPUT_EXTENSIONS[type] : "";
+}
+
+void draw_output_type()
+{
+    const int16_t type = int16_t(settings.output_type);
+    win_print(13, 28, "OUTPUT FILE", BLACK, LIGHTGREY);
+    win_print(14, 28, type >= 0 && type < 3 ? OUTPUT_TYPE_LABELS[type] : "           ", BLACK, LIGHTGREY);
+}
+
+void draw_output_name()
+{
+    // The field holds 45 cells; the rest of a longer name would run over its frame.
+    draw_field(OUTPUT_NAME_ROW, OUTPUT_NAME_COLUMN, OUTPUT_NAME_CELLS, output_name);
+}
+
+void warn_output_name(const char* text, uint8_t fg, uint8_t bg)
+{
+    beep();
+    win_print(OUTPUT_NAME_ROW, OUTPUT_NAME_COLUMN, text, fg, bg);
+    win_wait_ticks(WARNING_TICKS);
+    draw_output_name();
+}
+
+void fix_output_extension()
+{
+    if (!output_name[0]) return;
+    // Only the program's own extensions, in capitals, are taken off.
+    for (const char* extension : {".PCX", ".PIK", ".GIF"})
+        if (char* at = std::strstr(output_name, extension)) *at = '\0';
+    const char* extension = output_extension(settings.output_type);
+    if (!std::strchr(output_name, '.') && !names_directory(output_name) &&
+        std::strlen(output_name) + std::strlen(extension) < sizeof output_name)
+        std::strcat(output_name, extension);
+    draw_output_name();
+}
+
+void propose_output_name(const char* picture)
+{
+    std::memset(output_name, 0, sizeof output_name);
+    std::snprintf(output_name, sizeof output_name, "%s", settings.target_path);
+    // The picture's own extension goes; a dot in the directory stays.
+    size_t length = std::strlen(output_name);
+    for (const char* c = picture; *c && *c != '.' && length + 1 < sizeof output_name; ++c)
+        output_name[length++] = *c;
+    output_name[length] = '\0';
+    fix_output_extension();
+    if (file_exists(output_name)) {
+        run_state.output_name_valid = TRUE_FLAG;
+        warn_output_name(CAUTION_EXISTS, WHITE, RED);
+    }
+}
+
+void next_output_type()
+{
+    settings.output_type = OutputType((int16_t(settings.output_type) + 1) % 3);
+    draw_output_type();
+    fix_output_extension();
+    draw_output_name();
+    if (file_exists(output_name)) {
+        run_state.output_name_valid = TRUE_FLAG;
+        warn_output_name(CAUTION_EXISTS, WHITE, RED);
+    }
+}
+
+void edit_output_name()
+{
+    win_key_flush();
+    hide_mouse();
+    run_state.output_name_valid = 0;
+    // The field has 45 cells but an edit holds 41 characters: show what is edited.
+    fit_to_width(output_name, OUTPUT_NAME_EDIT_WIDTH);
+    draw_output_name();
+    win_set_cursor(OUTPUT_NAME_ROW, OUTPUT_NAME_COLUMN);
+    win_underline_cursor();
+    edit_field(output_name, OUTPUT_NAME_ROW, OUTPUT_NAME_COLUMN, OUTPUT_NAME_EDIT_WIDTH, EditMode::upper,
+               edit_read_key());
+    win_hide_cursor();
+    show_mouse();
+
+    if (!output_name[0]) std::strcpy(output_name, run_state.start_dir);
+    fix_output_extension();
+
+    if (floppy_missing(output_name)) {
+        warn_output_name("             Drive Not Available             ", WHITE, RED);
+        return;
+    }
+    if (!win_qualify_path(output_name)) {
+        warn_output_name("              Invalid File Name              ", WHITE, RED);
+        remember_output_dir(output_name);
+        return;
+    }
+    if (file_exists(output_name)) {
+        run_state.output_name_valid = TRUE_FLAG;
+        warn_output_name(CAUTION_EXISTS, WHITE, RED);
+        remember_output_dir(output_name);
+        return;
+    }
+    if (names_directory(output_name)) {
+        if (!dir_is_writable(output_name))
+            warn_output_name("         Path Not Found as specified         ", WHITE, BLACK);
+        remember_output_dir(output_name);
+        return;
+    }
+    if (!can_create(output_name)) {
+        warn_output_name("     Cannot Open Output File As Specified    ", WHITE, BLACK);
+        remember_output_dir(output_name);
+        return;
+    }
+    remember_output_dir(output_name);
+    run_state.output_name_valid = TRUE_FLAG;
+}
+
+bool dir_is_writable(const char* dir)
+{
+    std::string probe = std::string(dir) + PROBE_FILE_NAME;
+    int handle = dos_open(probe.c_str(), DOS_READ);
+    if (handle >= 0) {
+        dos_close(handle);
+        return true;
+    }
+    return can_create(probe.c_str());
+}
+
+void remember_output_dir(const char* name)
+{
+    const char* last = std::strrchr(name, '\\');
+    const char* colon = std::strrchr(name, ':');
+    if (!last || (colon && colon > last)) last = colon;
+    std::string directory = last ? std::string(name, size_t(last - name + 1)) : std::string();
+    if (directory.size() < sizeof settings.target_path && dir_is_writable(directory.c_str()))
+        std::strcpy(settings.target_path, directory.c_str());
+}
+
+bool floppy_missing(const char* name)
+{
+    char letter = char(name[0] & ~0x20);
+    if ((letter != 'A' && letter != 'B') || name[1] != ':') return false;
+    return !bios_disk_verify(uint8_t(letter - 'A'));
+}

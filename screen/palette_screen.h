@@ -1,0 +1,20 @@
+// The "Alternate Palette Selection" screen: the 16 colour indices of the
+// 16-colour modes and the display colour palette_map gives each, shown as
+// bars; a click on a bar advances that index's colour. Reached from the
+// "SHUFFLE" / "EGA PALETTE" button of the control screen.
+#pragma once
+
+#include <cstdint>
+
+// The control screen button at (16, 28): shown in modes 2 and 3, and in 4
+// and 6 unless the palette is optimised; otherwise blank.
+void draw_shuffle_button();
+// Leaves the control screen for the palette screen; the input loop then
+// hands its clicks to palette_screen_click (palette_screen_open is set).
+void open_palette_screen();
+// A click at (x, y) of the 640 x 200 pointer grid.
+void palette_screen_click(int16_t x, int16_t y);
+// Back to the control screen, every field drawn as it was.
+void close_palette_screen();
+// palette_map 0..15 back to the identity, the current bars repainted.
+void reset_palette_map();

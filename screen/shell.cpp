@@ -1,0 +1,94 @@
+#include "screen/shell.h"
+
+#include "core/settings.h"
+#include "platform/dos.h"
+#include "platform/winlib.h"
+#include "screen/control_layout.h"
+#include "screen/control_loop.h"
+#include "screen/control_screen.h"
+#include "screen/key_pointer.h"
+#include "core/mouse_calls.h"
+#include "screen/output_name.h"
+#include "screen/picture_browser.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t MESSAGE_TICKS = 25;
+
+// The selection is found again by name afterwards: the shell may have
+// removed or added files.
+void remember_selection()
+{
+    PictureList& list = picture_list;
+    if (list.dir_selected < 0 || list.dir_selected >= list.dir_size) {
+        list.selected_name[0] = '\0';
+        return;
+    }
+    std::memcpy(list.selected_name, list.dir_entry[size_t(list.dir_selected)].fname, FNAME_LENGTH);
+    list.selected_name[FNAME_LENGTH - 1] = '\0';
+}
+
+// Back to the start directory on its drive: the parameter file and the help
+// file are found there whatever the shell did.
+void return_to_start_dir()
+{
+    const char* start = run_state.start_dir;
+    if (std::isalpha((unsigned char)start[0]) && start[1] == ':')
+        win_select_drive(std::toupper((unsigned char)start[0]) - 'A');
+    char directory[PATHLENGTH];
+    std::strcpy(directory, start);
+    size_t length = std::strlen(directory);
+    // "C:\PAVO\" is changed to as "C:\PAVO"; a root keeps its backslash.
+    if (length > 3 && directory[length - 1] == '\\') directory[length - 1] = '\0';
+    dos_change_directory(directory);
+}
+
+// Without a terminal there is no shell to hand it to: said on the button,
+// as the control screen says a problem in the field concerned.
+void shell_not_available()
+{
+    const CellRect& button = control_layout.shell;
+    win_print(button.row0, button.column0, "NO SHELL", WHITE, RED);
+    win_wait_ticks(MESSAGE_TICKS);
+    win_print(button.row0, button.column0, "  SHELL ", BLACK, LIGHTGREY);
+}
+
+}  // namespace
+
+void shell_to_dos()
+{
+    if (!dos_shell_available()) {
+        hide_mouse();
+        shell_not_available();
+        return;
+    }
+    win_set_cursor(0, 0);
+    remember_selection();
+    hide_mouse();
+    win_underline_cursor();
+    win_clear(WHITE, BLUE);
+
+    dos_run_shell();
+
+    win_clear(WHITE, BLUE);
+    draw_control_screen();
+    if (run_state.mouse_present) {
+        mouse_function(0);
+        mouse_function(10, 0, 0x0000, 0x7F18);
+    }
+    return_to_start_dir();
+    refresh_picture_list();
+    draw_picture_path();
+    draw_picture_list();
+    draw_output_name();
+
+    const int16_t x = pointer_x(control_layout.shell), y = pointer_y(control_layout.shell);
+    place_pointer(x, y);
+    if (run_state.mouse_present) {
+        show_mouse();
+        set_mouse_range(POINTER_MAX_X, POINTER_MAX_Y);
+    }
+}
