@@ -498,6 +498,24 @@ void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
         for (int i = 0; i < count; ++i) out[i] = bios_read_dot(uint16_t(x + i), y);
         return;
     }
+    const VideoModeInfo* m = graphics_mode();
+    if (m && m->layout == VgaLayout::planar && y < m->height) {
+        // Eight dots share a byte of each plane: its four planes are read once.
+        const VgaState& v = vga();
+        for (int i = 0; i < count;) {
+            const int at = uint16_t(x + i);
+            if (at >= m->width) {
+                out[i++] = 0;
+                continue;
+            }
+            const uint32_t planes = vga_planes(v, uint32_t(y) * (m->width / 8) + uint32_t(at >> 3));
+            for (int bit = at & 7; bit < 8 && i < count; ++bit) {   // a mode's width is whole bytes
+                const uint32_t p = planes >> (7 - bit);
+                out[i++] = uint8_t((p & 1) | (p >> 7 & 2) | (p >> 14 & 4) | (p >> 21 & 8));
+            }
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) out[i] = point(uint16_t(x + i), y);
 }
 
@@ -641,6 +659,20 @@ void bios_plot_run(int x0, int x1, int y, uint8_t colour)
             const int n = int(std::min<uint32_t>(uint32_t(end - x), VGA_MEMORY_SIZE - at));
             std::memset(vga().memory + at, colour, size_t(n));
             x += n;
+        }
+        return;
+    }
+    if (m && m->layout == VgaLayout::planar && (colour & 0x80) == 0 && y >= 0 && y < m->height) {
+        // Whole bytes of the row take the colour in all eight bits of each plane.
+        const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
+        for (int x = first; x < end;) {
+            if ((x & 7) == 0 && x + 8 <= end) {
+                vga_set_planes(vga(), uint32_t(y) * (m->width / 8) + uint32_t(x >> 3), plane_bytes(colour));
+                x += 8;
+            } else {
+                plot(x, y, colour);
+                ++x;
+            }
         }
         return;
     }
