@@ -10,6 +10,8 @@
 # 4000 x 3000 picture for the largest).
 #
 #   benchmarks/batch_timings.sh [BUILD_DIR] [RUNS]     (defaults: build, 30)
+#   PAVO_BEFORE=OLD/pavo benchmarks/batch_timings.sh ...  also times another
+#                                  build's program on every pavo run ("before")
 #
 # BUILD_DIR is a build with -DPAVO_BENCHMARKS=ON (for process_floor). The
 # photographs are drawn by make_sample, so every run sees the same pictures.
@@ -44,11 +46,17 @@ commands+=("$pavo PIC.TGA M10 F3")
 commands+=("convert PIC.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
 commands+=("$pavo DOT.TGA M10 F3" "$pavo --version")
 commands+=("$floor PIC.TGA FLOOR.OUT $gif_bytes")
+if [ -n "${PAVO_BEFORE:-}" ]; then
+    before=$(realpath "$PAVO_BEFORE")
+    for c in "${commands[@]}"; do
+        case "$c" in "$pavo "*) commands+=("$before ${c#"$pavo "}") ;; esac
+    done
+fi
 
 PAVO_DISPLAY=none hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/times.json" "${commands[@]}" >/dev/null
-PAVO_DISPLAY=none python3 - "$work/times.json" "$pavo" "$floor" <<'PY'
+PAVO_DISPLAY=none python3 - "$work/times.json" "$pavo" "$floor" "${before:-}" <<'PY'
 import json, subprocess, sys
-results, pavo, floor = json.load(open(sys.argv[1]))['results'], sys.argv[2], sys.argv[3]
+results, pavo, floor, before = json.load(open(sys.argv[1]))['results'], sys.argv[2], sys.argv[3], sys.argv[4]
 
 def peak_mb(command):
     # GNU time's own process is smaller than any run measured here, so the
@@ -61,10 +69,14 @@ print(f"{'run':<66} {'median':>8} {'fastest':>8} {'peak MB':>8}")
 medians = {}
 for r in results:
     name = r['command'].replace(pavo, 'pavo').replace(floor, 'process_floor')
+    if before and r['command'].startswith(before + ' '):
+        name = 'before ' + r['command'][len(before) + 1:]
     medians[name] = r['median']
-    peak = f"{peak_mb(r['command'].split()):8.1f}" if name.startswith('pavo') else ''
+    peak = f"{peak_mb(r['command'].split()):8.1f}" if name.startswith(('pavo', 'before')) else ''
     print(f"{name:<66} {r['median'] * 1000:8.2f} {r['min'] * 1000:8.2f} {peak}")
 print(f"{'pavo BIG.TGA M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, 'BIG.TGA', 'M10', 'F3']):8.1f}")
 magick = next(v for k, v in medians.items() if k.startswith('convert'))
 print(f"ImageMagick / pavo PIC.TGA M10 F3, ratio of medians: {magick / medians['pavo PIC.TGA M10 F3']:.1f}")
+if 'before PIC.TGA M10 F3' in medians:
+    print(f"ImageMagick / before PIC.TGA M10 F3, ratio of medians: {magick / medians['before PIC.TGA M10 F3']:.1f}")
 PY

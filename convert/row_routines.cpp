@@ -37,6 +37,9 @@ bool whole_frame_drawn()
 // the screen. Display memory and the chip's registers end as the pixels
 // put one by one in the same order leave them.
 struct RowRun {
+    // The routine of a mode that puts a run pixel by pixel anyway: its
+    // pixels go straight to it. Chosen again at every row's start.
+    PutPixelRoutine direct = nullptr;
     int16_t y = 0, first = 0;
     int count = 0;
     std::array<int16_t, 1024> colours{};
@@ -53,6 +56,10 @@ void flush_row_run()
 [[gnu::always_inline]] inline void run_pixel(int16_t x, int16_t y, int16_t colour)
 {
     RowRun& r = row_run;
+    if (r.direct) {
+        r.direct(x, y, colour);
+        return;
+    }
     if (x != r.first + r.count || y != r.y || r.count == int(r.colours.size())) [[unlikely]] {
         flush_row_run();
         r.first = x;
@@ -214,6 +221,9 @@ struct RowCells {
         : row(screen_row), phase(cell_phase(screen_row)), line_art_set(!plain && line_art()),
           diffusion_set(!plain && settings.diffusion_adjustment != 0), ncolours(colours)
     {
+        flush_row_run();
+        const PutPixelRoutine put = put_pixel_routine();
+        row_run.direct = pixel_runs_in_one_step(put) ? nullptr : put;
     }
     bool art() const { return !plain && line_art_set; }
     template <int len>

@@ -232,8 +232,47 @@ void svga_row_pieces(GetPixelRoutine get, int16_t x, int16_t y, int count, Step 
 
 }  // namespace
 
+namespace {
+
+// Mode 13h: 320 bytes a row from A000:0000, the offset wrapping at 64 KB as
+// the pixel routines' does.
+template <typename Step>
+void vga256_row_pieces(int16_t x, int16_t y, int count, Step step)
+{
+    uint16_t offset = uint16_t(320 * y + x);
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, 0x10000 - int(offset));
+        step(offset, done, n);
+        done += n;
+        offset = uint16_t(offset + n);
+    }
+}
+
+}  // namespace
+
+bool pixel_runs_in_one_step(PutPixelRoutine put)
+{
+    return put == vga256_put_pixel || put == video7_put_pixel || put == tseng_put_pixel || put == paradise_put_pixel;
+}
+
 void get_row_with(GetPixelRoutine get, int16_t x, int16_t y, int count, uint8_t* out)
 {
+    if (get == herc_get_pixel) {
+        // Eight dots a byte: each byte is read once.
+        uint8_t b = 0;
+        for (int i = 0; i < count; ++i) {
+            const int16_t at = int16_t(x + i);
+            if (i == 0 || (at & 7) == 0) b = mem_read8(HERCULES_SEGMENT, herc_offset(at, y));
+            out[i] = uint8_t((b >> (7 - (at & 7))) & 1);
+        }
+        return;
+    }
+    if (get == vga256_get_pixel) {
+        vga256_row_pieces(x, y, count, [&](uint16_t offset, int done, int n) {
+            mem_read_block(VIDEO_SEGMENT, offset, out + done, size_t(n));
+        });
+        return;
+    }
     if (get == read_dot) {
         bios_read_dot_row(uint16_t(x), uint16_t(y), count, out);
         return;
@@ -249,7 +288,7 @@ void get_row_with(GetPixelRoutine get, int16_t x, int16_t y, int count, uint8_t*
 
 void put_run_with(PutPixelRoutine put, GetPixelRoutine get, int16_t x, int16_t y, int count, const int16_t* colours)
 {
-    if (!is_super_vga(get)) {
+    if (!pixel_runs_in_one_step(put)) {
         for (int i = 0; i < count; ++i) put(int16_t(x + i), y, colours[i]);
         return;
     }
@@ -258,9 +297,11 @@ void put_run_with(PutPixelRoutine put, GetPixelRoutine get, int16_t x, int16_t y
     for (int done = 0; done < count;) {
         const int n = std::min<int>(count - done, int(sizeof bytes));
         for (int i = 0; i < n; ++i) bytes[i] = uint8_t(colours[done + i]);
-        svga_row_pieces(get, int16_t(x + done), y, n, [&](uint16_t offset, int at, int length) {
+        const auto write = [&](uint16_t offset, int at, int length) {
             mem_write_block(VIDEO_SEGMENT, offset, bytes + at, size_t(length));
-        });
+        };
+        if (put == vga256_put_pixel) vga256_row_pieces(int16_t(x + done), y, n, write);
+        else svga_row_pieces(get, int16_t(x + done), y, n, write);
         done += n;
     }
 }

@@ -662,6 +662,24 @@ void bios_plot_run(int x0, int x1, int y, uint8_t colour)
         }
         return;
     }
+    const bool cga = m && (m->layout == VgaLayout::cga4 || m->layout == VgaLayout::cga2);
+    if (cga && (colour & 0x80) == 0 && y >= 0 && y < m->height) {
+        // Whole bytes of the row (four or eight dots) take the colour in every dot.
+        const bool four = m->layout == VgaLayout::cga4;
+        const int per_byte = four ? 4 : 8;
+        const uint8_t full = four ? uint8_t((colour & 3) * 0x55) : uint8_t((colour & 1) * 0xFF);
+        const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
+        for (int x = first; x < end;) {
+            if (x % per_byte == 0 && x + per_byte <= end) {
+                vga().memory[((y & 1) << 13) + (y >> 1) * 80 + x / per_byte] = full;
+                x += per_byte;
+            } else {
+                plot(x, y, colour);
+                ++x;
+            }
+        }
+        return;
+    }
     if (m && m->layout == VgaLayout::planar && (colour & 0x80) == 0 && y >= 0 && y < m->height) {
         // Whole bytes of the row take the colour in all eight bits of each plane.
         const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
