@@ -38,7 +38,11 @@ constexpr const char* HELP_TEXT =
     "An interactive run keeps its settings in PAVO.PRM in the start directory.\n"
     "\n"
     "Environment:\n"
-    "  PAVO_DISPLAY  none  (the headless front end: text goes to standard output)\n"
+    "  PAVO_DISPLAY  terminal | window | none  (default: the terminal for an\n"
+    "                interactive run at a terminal, none (headless, text to\n"
+    "                standard output) otherwise); F12 shows the VISION 16\n"
+    "                board's monitor and back; in the window F11 saves a\n"
+    "                screenshot (pavo001.png ...)\n"
     "  PAVO_SCRIPT   file of timed keys, clicks and screen dumps to feed the run\n"
     "  PAVO_DRIVES   drive mapping, e.g. C=/home/me/pictures;A=/tmp/floppy\n"
     "                (default: C: is the directory PAVO starts in)\n"
@@ -75,5 +79,5 @@ int main(int argc, char** argv)
         std::fputs(HELP_TEXT, stdout);
         return 0;
     }
-    return machine_run_program(argc, argv, pavo_main);
+    return machine_run_program(argc, argv, pavo_main, is_batch_command_line(argc, argv));
 }

@@ -163,8 +163,11 @@ void run_batch(int argc, char** argv)
     if (write_output_file(name, directory) == 0) exit_status = EXIT_DONE;
 }
 
+bool is_batch_command_line(int argc, char** argv) { return argc >= 2 && argv[argc - 1][0] != '/'; }
+
 int pavo_main(int argc, char** argv)
 {
+    dos_set_program_exit(exit_program);
     win_hide_cursor();
     pcx_init(pcx_palette_buffer);
     show_logo();
@@ -179,7 +182,7 @@ int pavo_main(int argc, char** argv)
     if (argc >= 2 && dos_map_host_file(argv[1], host_picture, sizeof host_picture)) argv[1] = host_picture;
     first_argument_switches(argc, argv);
 
-    if (argc >= 2 && argv[argc - 1][0] != '/') {
+    if (is_batch_command_line(argc, argv)) {
         run_batch(argc, argv);
         exit_program();
     }

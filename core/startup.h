@@ -8,4 +8,6 @@
 // The program's entry point on the machine: never returns normally; every
 // path ends in exit_program().
 int pavo_main(int argc, char** argv);
+// A command line that names a picture (its last word is not a switch) is a batch run.
+bool is_batch_command_line(int argc, char** argv);
 void run_batch(int argc, char** argv);

@@ -2,6 +2,7 @@
 #include "platform/machine.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 static std::string env_text(const char* name)
 {
@@ -9,7 +10,7 @@ static std::string env_text(const char* name)
     return v ? std::string(v) : std::string();
 }
 
-MachineConfig machine_config_from_env(std::string& error)
+MachineConfig machine_config_from_env(std::string& error, bool command_line_tool)
 {
     MachineConfig c;
     error.clear();
@@ -19,10 +20,10 @@ MachineConfig machine_config_from_env(std::string& error)
         error = "PAVO_ADAPTER must be colour or mono, not \"" + adapter + "\"";
 
     std::string display = env_text("PAVO_DISPLAY");
-    // The headless front end is the only one this build has.
-    if (display.empty()) display = "none";
-    if (display != "none")
-        error = "PAVO_DISPLAY must be none (this build has no terminal or window front end yet), not \"" + display + "\"";
+    if (display.empty())
+        display = !command_line_tool && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? "terminal" : "none";
+    if (display != "none" && display != "terminal" && display != "window")
+        error = "PAVO_DISPLAY must be none, terminal or window, not \"" + display + "\"";
     c.display = display;
 
     // People watch a terminal or a window in real time; headless runs and

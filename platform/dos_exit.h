@@ -19,3 +19,11 @@ struct MachineFault : std::runtime_error {
 };
 
 [[noreturn]] void dos_exit(int status);
+
+// The program's orderly way out (the shutdown its EXIT runs), registered by
+// the program when it starts. A front end whose person has gone (the window
+// closed) calls dos_program_exit(): the routine runs once, and the run ends
+// with dos_exit(0) when the program registered none or the routine returns.
+// Every boot forgets the routine.
+void dos_set_program_exit(void (*routine)());
+[[noreturn]] void dos_program_exit();

@@ -123,6 +123,9 @@ constexpr NamedKey NAMED_KEYS[] = {
     {"Del", 0x5300},      {"Delete", 0x5300},   {"Home", 0x4700},    {"End", 0x4F00},
     {"PgUp", 0x4900},     {"PgDn", 0x5100},     {"Up", 0x4800},      {"Down", 0x5000},
     {"Left", 0x4B00},     {"Right", 0x4D00},
+    // The keys a PC keyboard gives with Ctrl held (and Shift+Tab).
+    {"Ctrl-Left", 0x7300}, {"Ctrl-Right", 0x7400}, {"Ctrl-Home", 0x7700}, {"Ctrl-End", 0x7500},
+    {"Ctrl-PgUp", 0x8400}, {"Ctrl-PgDn", 0x7600},  {"Shift-Tab", 0x0F00},
 };
 
 // Function keys: F1..F10 give scan codes 3Bh..44h; with Shift 54h.., Ctrl 5Eh.., Alt 68h...

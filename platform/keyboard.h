@@ -32,7 +32,8 @@ uint8_t keyboard_shift_state();
 // The BIOS word of a key named as a script or a front end names it: a single
 // character ("a", "A", "5", "/"), Enter, Esc, Tab, Backspace, Space, Ins, Del,
 // Home, End, PgUp, PgDn, Up, Down, Left, Right, F1..F10, Shift-, Ctrl- and
-// Alt-F1..F10, Alt-A..Alt-Z (names without regard to case, except single
+// Alt-F1..F10, Alt-A..Alt-Z, Ctrl-Left, Ctrl-Right, Ctrl-Home, Ctrl-End, Ctrl-PgUp,
+// Ctrl-PgDn, Shift-Tab (names without regard to case, except single
 // characters). False when the name is not a key.
 bool keyboard_key_from_name(const std::string& name, uint16_t& key);
 // The BIOS word a character key gives on a US keyboard (scan code 0 for a

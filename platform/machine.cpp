@@ -438,10 +438,10 @@ uint64_t ticks_to_microseconds(uint32_t ticks)
 // Running the program
 // ---------------------------------------------------------------------------
 
-int machine_run_program(int argc, char** argv, int (*program)(int, char**))
+int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool command_line_tool)
 {
     std::string error;
-    MachineConfig config = machine_config_from_env(error);
+    MachineConfig config = machine_config_from_env(error, command_line_tool);
     if (!error.empty()) {
         std::fprintf(stderr, "pavo: %s\n", error.c_str());
         return 2;
@@ -473,3 +473,22 @@ void machine_program_ending()
 }
 
 void dos_exit(int status) { throw DosExit{status}; }
+
+namespace {
+void (*program_exit)() = nullptr;
+void forget_program_exit(const MachineConfig&) { program_exit = nullptr; }
+PAVO_DEVICE(0, "program exit", forget_program_exit);
+}  // namespace
+
+void dos_set_program_exit(void (*routine)()) { program_exit = routine; }
+
+void dos_program_exit()
+{
+    // The routine may look at the keyboard on its way out, and a front end
+    // may then ask again: the second time ends at once.
+    if (void (*routine)() = program_exit) {
+        program_exit = nullptr;
+        routine();
+    }
+    dos_exit(0);
+}

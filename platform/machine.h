@@ -37,7 +37,11 @@ struct MachineConfig {
 // Reads PAVO_ADAPTER, PAVO_CLOCK, PAVO_MOUSE, PAVO_BOARD, PAVO_VIDEO,
 // PAVO_DRIVES, PAVO_DISPLAY, PAVO_SCRIPT from the process environment.
 // A value it cannot use is reported in `error` (empty when all is well).
-MachineConfig machine_config_from_env(std::string& error);
+// The front end: PAVO_DISPLAY, or the terminal when standard input and
+// output are both a terminal and the run is not a `command_line_tool` (a
+// batch run), otherwise none. The clock: real with a person at a terminal or
+// a window, virtual for headless and scripted runs.
+MachineConfig machine_config_from_env(std::string& error, bool command_line_tool = false);
 
 // Builds the machine from `config`: clears the memory map, the port bus and the
 // interrupt table, then installs every registered device in its order.
@@ -48,7 +52,7 @@ const MachineConfig& machine_config();
 
 // Boots from the environment, runs `program` on the machine and returns its
 // exit status. A program that ends through dos_exit() returns that status.
-int machine_run_program(int argc, char** argv, int (*program)(int, char**));
+int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool command_line_tool = false);
 // The program has begun its way out (the first step of its exit): the dumps a
 // script asked for "at end" are taken now, while the screen still shows what
 // the run left on it. A run that ends otherwise takes them as it ends.

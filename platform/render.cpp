@@ -55,7 +55,7 @@ inline void put(RgbImage& image, int x, int y, const Rgb& c)
     p[2] = c[2];
 }
 
-// Text cells of 9 x 16 dots; `colours_of(attribute, fg, bg, underline)` gives a cell's two colours.
+// Text cells of 9 x 16 dots; `colours_of(attribute)` gives a cell's colours.
 template <typename Colours>
 RgbImage render_text(const TextScreenView& view, const RenderOptions& options, bool line_graphics, Colours colours_of)
 {
@@ -65,9 +65,9 @@ RgbImage render_text(const TextScreenView& view, const RenderOptions& options, b
         for (int column = 0; column < view.columns; ++column) {
             const uint8_t* cell = view.cells + (row * view.columns + column) * 2;
             const uint8_t ch = cell[0], attribute = cell[1];
-            Rgb fg, bg;
-            bool underline = false;
-            colours_of(attribute, fg, bg, underline);
+            const TextCellColours c = colours_of(attribute);
+            const Rgb &fg = c.fg, &bg = c.bg;
+            const bool underline = c.underline;
             bool hidden = view.blink_enabled && (attribute & 0x80) && !options.blink_on;
             const bool cursor_here = view.cursor_visible && options.cursor_on && row == view.cursor_row &&
                                      column == view.cursor_column;
@@ -95,6 +95,32 @@ Rgb phosphor_colour(Phosphor phosphor, bool bright)
     return bright ? Rgb{102, 255, 102} : Rgb{0, 176, 0};
 }
 
+// A VGA text cell: the low nibble is the foreground; the high nibble the
+// background, or three bits of it and the blink bit.
+TextCellColours vga_cell_colours(const std::array<Rgb, 16>& colours, bool blink, uint8_t a)
+{
+    return {colours[a & 0x0F], colours[blink ? (a >> 4) & 0x07 : a >> 4], false};
+}
+
+// The MDA's attributes: 00h and 08h invisible, 70h reverse video, x1h
+// underlined, bit 3 bright, bit 7 blink or a bright background.
+TextCellColours hercules_cell_colours(Phosphor phosphor, bool blink, uint8_t a)
+{
+    const Rgb normal = phosphor_colour(phosphor, false), bright = phosphor_colour(phosphor, true);
+    const Rgb black{0, 0, 0};
+    const uint8_t colour_bits = a & 0x77;
+    TextCellColours c{(a & 0x08) ? bright : normal, black, (a & 0x07) == 0x01};
+    if (colour_bits == 0x00 || colour_bits == 0x08) {
+        c.fg = c.bg = black;                     // invisible
+    } else if (colour_bits == 0x70) {
+        c.fg = black;                            // reverse video
+        c.bg = (!blink && (a & 0x80)) ? bright : normal;
+    } else if (!blink && (a & 0x80)) {
+        c.bg = normal;
+    }
+    return c;
+}
+
 }  // namespace
 
 std::array<uint8_t, 3> vga_colour_of_pixel(uint8_t value)
@@ -114,12 +140,8 @@ RgbImage render_vga(const RenderOptions& options)
         TextScreenView view;
         vga_text_view(view);
         const auto colours = sixteen_colours(v);
-        const bool blink = view.blink_enabled;
         return render_text(view, options, (v.attribute[0x10] & 0x04) != 0,
-                           [&](uint8_t a, Rgb& fg, Rgb& bg, bool&) {
-                               fg = colours[a & 0x0F];
-                               bg = colours[blink ? (a >> 4) & 0x07 : a >> 4];
-                           });
+                           [&](uint8_t a) { return vga_cell_colours(colours, view.blink_enabled, a); });
     }
     case VgaLayout::cga4:
     case VgaLayout::cga2: {
@@ -183,23 +205,15 @@ RgbImage render_hercules(const RenderOptions& options)
     TextScreenView view;
     hercules_text_view(view);
     if (!video_on) return blank(720, 400);
-    const Rgb normal = phosphor_colour(options.phosphor, false), bright = phosphor_colour(options.phosphor, true);
-    const Rgb black{0, 0, 0};
-    const bool blink = view.blink_enabled;
-    return render_text(view, options, true, [&](uint8_t a, Rgb& fg, Rgb& bg, bool& underline) {
-        const uint8_t colour_bits = a & 0x77;
-        const Rgb lit = (a & 0x08) ? bright : normal;
-        underline = (a & 0x07) == 0x01;
-        if (colour_bits == 0x00 || colour_bits == 0x08) {
-            fg = bg = black;                     // invisible
-        } else if (colour_bits == 0x70) {
-            fg = black;                          // reverse video
-            bg = (!blink && (a & 0x80)) ? bright : normal;
-        } else {
-            fg = lit;
-            bg = (!blink && (a & 0x80)) ? normal : black;
-        }
-    });
+    return render_text(view, options, true,
+                       [&](uint8_t a) { return hercules_cell_colours(options.phosphor, view.blink_enabled, a); });
+}
+
+TextCellColours text_cell_colours(uint8_t attribute, bool blink_enabled, const RenderOptions& options)
+{
+    if (video_visible_display() == VisibleDisplay::hercules)
+        return hercules_cell_colours(options.phosphor, blink_enabled, attribute);
+    return vga_cell_colours(sixteen_colours(vga()), blink_enabled, attribute);
 }
 
 RgbImage render_display(const RenderOptions& options)

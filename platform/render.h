@@ -32,6 +32,15 @@ RgbImage render_vga(const RenderOptions& options = {});
 // text in 9 x 16 cells (720 x 400).
 RgbImage render_hercules(const RenderOptions& options = {});
 
+// What the visible monitor shows for a text cell's attribute: its two
+// colours and whether it is underlined (the Hercules card's MDA attributes).
+// `blink_enabled`: attribute bit 7 blinks rather than brightening the background.
+struct TextCellColours {
+    std::array<uint8_t, 3> fg, bg;
+    bool underline;
+};
+TextCellColours text_cell_colours(uint8_t attribute, bool blink_enabled, const RenderOptions& options = {});
+
 // An 8-bit VGA colour of a 6-bit DAC entry.
 inline uint8_t dac_to_8bit(uint8_t six) { return uint8_t((six & 0x3F) * 255 / 63); }
 // The RGB the VGA shows for 16-colour pixel value `value` (through the

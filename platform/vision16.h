@@ -33,6 +33,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr uint16_t VISION16_DEFAULT_PORT = 0x208;
 constexpr uint16_t VISION16_DEFAULT_WINDOW = 0xDC00;
@@ -65,6 +66,9 @@ bool vision16_set_source(const std::string& source, std::string& error);
 // The frame buffer after catching up with the clock, line by line.
 const std::array<uint16_t, VISION16_LINES * VISION16_COLUMNS>& vision16_frame();
 uint16_t vision16_pixel(int line, int column);
+// The frame buffer as 8-bit RGB, line by line (v << 3 | v >> 2 of each five
+// bits): what the board's own monitor shows.
+std::vector<uint8_t> vision16_frame_rgb();
 void vision16_set_pixel(int line, int column, uint16_t value);
 uint8_t vision16_control0();
 uint8_t vision16_control1();

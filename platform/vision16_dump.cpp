@@ -13,9 +13,7 @@
 #include <strings.h>
 #include <vector>
 
-namespace {
-
-std::vector<uint8_t> frame_rgb()
+std::vector<uint8_t> vision16_frame_rgb()
 {
     const auto& frame = vision16_frame();
     std::vector<uint8_t> rgb;
@@ -28,6 +26,8 @@ std::vector<uint8_t> frame_rgb()
     }
     return rgb;
 }
+
+namespace {
 
 bool write_ppm(const std::string& path, const std::vector<uint8_t>& rgb, std::string& error)
 {
@@ -83,7 +83,7 @@ bool dump_board(const std::string& path, std::string& error)
         error = "there is no board in the machine";
         return false;
     }
-    std::vector<uint8_t> rgb = frame_rgb();
+    std::vector<uint8_t> rgb = vision16_frame_rgb();
     bool png = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".png") == 0;
     return png ? write_png(path, rgb, error) : write_ppm(path, rgb, error);
 }

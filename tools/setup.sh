@@ -10,6 +10,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config        # the build
   libpng-dev                              # screenshots of the emulated monitor
+  libsdl2-dev                             # the window front end (PAVO_DISPLAY=window): window, keys, mouse, sound
+  libchafa-dev                            # the terminal front end's pictures (sixel, kitty, half blocks)
   console-data                            # code page 437 console fonts: default8x16, cp865/cp850 8x14 and 8x8
 )
 test_packages=(
@@ -17,6 +19,9 @@ test_packages=(
   libbenchmark-dev hyperfine              # benchmarks (hyperfine: whole batch runs, benchmarks/batch_timings.sh)
   libgif-dev giflib-tools netpbm imagemagick   # independent checkers of the files we write
   clang-14 libclang-rt-14-dev valgrind     # fuzzers (libFuzzer), memory checks of batch runs
+  libvterm-dev                            # tests: a terminal emulator reads back what the terminal front end draws
+  tmux                                    # tests: the terminal front end tried in a real terminal window
+  xvfb xauth                              # the window front end's tests run on a virtual X server
   dpkg-dev fakeroot man-db                # the Debian package: dpkg-shlibdeps for its dependencies, man for its page
   parallel                                # GNU parallel: many conversions at once (README; the 200-picture test)
 )

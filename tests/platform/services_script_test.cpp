@@ -307,7 +307,7 @@ TEST(ScriptedRun, ATrailingWaitKeepsInputAliveUntilItsEnd)
 TEST(FrontEnds, AFrontEndThatIsNotBuiltIsReportedAtBoot)
 {
     MachineConfig config;
-    config.display = "window";
+    config.display = "braille";
     EXPECT_THROW(fresh_machine(config), MachineFault);
     fresh_machine();
     EXPECT_STREQ(frontend().name, "none");

@@ -117,10 +117,11 @@ int wait_pavo(int pid)
 }
 
 PavoProcess run_pavo_at_terminal(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                                 const std::vector<TerminalAnswer>& answers, double timeout_seconds)
+                                 const std::vector<TerminalAnswer>& answers, double timeout_seconds,
+                                 const std::vector<std::string>& environment)
 {
     PavoProcess result;
-    const std::vector<std::string> env = environment_of(directory, {});
+    const std::vector<std::string> env = environment_of(directory, environment);
     int terminal = -1;
     pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) exec_pavo(directory, arguments, env);

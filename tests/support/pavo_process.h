@@ -48,6 +48,7 @@ struct TerminalAnswer {
     std::string keys;
 };
 PavoProcess run_pavo_at_terminal(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                                 const std::vector<TerminalAnswer>& answers, double timeout_seconds = 30);
+                                 const std::vector<TerminalAnswer>& answers, double timeout_seconds = 30,
+                                 const std::vector<std::string>& environment = {});
 
 }  // namespace pavo_test

@@ -1,0 +1,150 @@
+// The real pavo binary in a window on a virtual X server: the same script
+// gives the same screens and the same files as headless, and the window
+// shows the PC's monitor as the display dump has it, at the start-up and
+// with a converted picture in the modes of each adapter.
+#include "pavo_process.h"
+#include "test_pictures.h"
+#include "window_xvfb.h"
+
+#include "platform/window_frontend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using pavo_test::PavoProcess;
+using pavo_test::read_file;
+using pavo_test::run_pavo;
+using pavo_test::ScratchDirectory;
+using pavo_test::write_file;
+
+// Every file a run left in its directory, by name (the runner's own excepted).
+std::map<std::string, std::string> files_of(const std::filesystem::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".pavo-", 0) != 0) files[name] = read_file(entry.path());
+    }
+    return files;
+}
+
+struct FrontEndRun {
+    PavoProcess process;
+    std::map<std::string, std::string> files;
+};
+
+FrontEndRun run_in(const std::string& display, const std::vector<std::string>& arguments, const std::string& script,
+           const ScratchDirectory& dir)
+{
+    write_file(dir.path / "PIC.TGA", targa_ramp(200, 150));
+    write_file(dir.path / ".pavo-script", script);
+    FrontEndRun r;
+    r.process = run_pavo(dir.path, arguments,
+                         {"PAVO_DISPLAY=" + display, "PAVO_SCRIPT=" + (dir.path / ".pavo-script").string()});
+    r.files = files_of(dir.path);
+    return r;
+}
+
+// The window's PC panel against the display dump of the same moment. Across,
+// each emulated pixel is a block of whole pixels; down, the rows repeated
+// are stretched smoothly to the 4:3 height, so a window row that falls
+// between two emulated rows is a blend of both: those rows are not compared.
+void expect_window_shows_display(const std::filesystem::path& window_png, const std::filesystem::path& display_png)
+{
+    RgbImage window, display;
+    ASSERT_TRUE(read_png_file(window_png, window)) << window_png;
+    ASSERT_TRUE(read_png_file(display_png, display)) << display_png;
+    const WindowLayout l = window_layout(choose_pc_height(1920, 1080 - 40, true), true);
+    ASSERT_EQ(window.width, l.width);
+    ASSERT_EQ(window.height, l.height);
+    const MonitorFit fit = fit_to_monitor(display.width, display.height, l.pc.w, l.pc.h);
+    const int texture_h = display.height * fit.repeat_y;
+    int wrong = 0, rows = 0;
+    for (int r = 0; r < fit.picture.h; ++r) {
+        // The texture rows a linear stretch samples for window row r.
+        const double v = (r + 0.5) * texture_h / fit.picture.h - 0.5;
+        const int t = int(v);
+        const bool on_a_row = v - t < 0.01 || t / fit.repeat_y == (t + 1) / fit.repeat_y;
+        if (v < 0 || t + 1 >= texture_h || !on_a_row) continue;
+        ++rows;
+        const int y = t / fit.repeat_y;
+        for (int x = 0; x < display.width; ++x) {
+            const uint8_t* w = window.pixel(l.pc.x + fit.picture.x + x * fit.repeat_x + fit.repeat_x / 2,
+                                            l.pc.y + fit.picture.y + r);
+            const uint8_t* d = display.pixel(x, y);
+            for (int c = 0; c < 3; ++c) wrong += std::abs(int(w[c]) - int(d[c])) > 2;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << display.width << " x " << display.height;
+    EXPECT_GE(rows, fit.picture.h / 3);
+    // Around the picture the monitor's border is black.
+    if (fit.picture.x > 0) {
+        EXPECT_EQ(window.pixel(l.pc.x + fit.picture.x - 1, l.pc.h / 2)[0], 0);
+    }
+}
+
+struct WindowRuns : ::testing::Test {
+    void SetUp() override
+    {
+        if (!start_virtual_x_server()) GTEST_SKIP() << virtual_x_server_missing();
+    }
+
+    // The script in both front ends: the same status and the same files, byte for byte.
+    void expect_same_in_both(const std::vector<std::string>& arguments, const std::string& script)
+    {
+        ScratchDirectory none_dir, window_dir;
+        const FrontEndRun none = run_in("none", arguments, script, none_dir);
+        const FrontEndRun window = run_in("window", arguments, script, window_dir);
+        EXPECT_EQ(none.process.status, window.process.status) << window.process.errors;
+        EXPECT_EQ(window.process.errors, "");
+        ASSERT_EQ(none.files.size(), window.files.size());
+        for (const auto& [name, contents] : none.files) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(window.files.count(name), 1u);
+            EXPECT_TRUE(window.files.at(name) == contents);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowRuns, TheStartUpScreensAreTheSameAndTheWindowShowsThem)
+{
+    expect_same_in_both({}, "wait 5\ndump display logo.png\nwait 30\ndump text start.txt\ndump display start.png\n");
+
+    ScratchDirectory dir;
+    const FrontEndRun shots = run_in("window", {},
+                             "wait 5\ndump display logo.png\ndump window logo_window.png\n"
+                             "wait 30\ndump display start.png\ndump window start_window.png\n",
+                             dir);
+    EXPECT_EQ(shots.process.status, 0) << shots.process.errors;
+    expect_window_shows_display(dir.path / "logo_window.png", dir.path / "logo.png");
+    expect_window_shows_display(dir.path / "start_window.png", dir.path / "start.png");
+    keep_for_a_person(dir.path / "logo_window.png", "start_logo.png");
+    keep_for_a_person(dir.path / "start_window.png", "start_text.png");
+}
+
+TEST_F(WindowRuns, AConvertedPictureIsTheSameAndTheWindowShowsItInEveryAdaptersModes)
+{
+    // EGA 320 x 200, EGA 640 x 350, Super VGA 640 x 480, Hercules; PIK, PCX and GIF.
+    struct ModeCase {
+        const char* mode;
+        const char* output;
+    };
+    for (const ModeCase& m : {ModeCase{"M3", "F1"}, ModeCase{"M5", "F2"}, ModeCase{"M9", "F3"}, ModeCase{"M11", "F1"}}) {
+        SCOPED_TRACE(m.mode);
+        const std::vector<std::string> arguments = {"PIC.TGA", m.mode, m.output};
+        expect_same_in_both(arguments, "dump text start.txt\ndump display end.png at end\n");
+
+        ScratchDirectory dir;
+        const FrontEndRun shot = run_in("window", arguments, "dump display end.png at end\ndump window window.png at end\n", dir);
+        EXPECT_EQ(shot.process.status, 0) << shot.process.errors;
+        expect_window_shows_display(dir.path / "window.png", dir.path / "end.png");
+        keep_for_a_person(dir.path / "window.png", std::string("batch_") + m.mode + ".png");
+    }
+}

@@ -1,0 +1,286 @@
+// The window front end on a virtual X server: host keys, text and mouse
+// reach the machine, closing the window is the program's exit, and the
+// board's monitor shows the frame as it is during a grab, outlines included.
+// Skipped, with a message, where Xvfb is not installed.
+#include "window_xvfb.h"
+
+#include "machine_fixture.h"
+
+#include "board/card_check.h"
+#include "board/grab.h"
+#include "core/settings.h"
+#include "platform/dos_exit.h"
+#include "platform/frontend.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/vision16.h"
+#include "platform/window_frontend.h"
+#include "platform/winlib.h"
+#include "screen/board_outlines.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace {
+
+struct WindowTest : ::testing::Test {
+    MachineConfig config;
+    std::filesystem::path dir;
+
+    void SetUp() override
+    {
+        if (!start_virtual_x_server()) GTEST_SKIP() << virtual_x_server_missing();
+        char pattern[] = "/tmp/pavo-window-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        config.display = "window";
+        config.start_directory = dir.string();
+    }
+    void TearDown() override
+    {
+        fresh_machine();   // closes the window
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+
+    // Where the window puts the PC's picture and the board's frame on this screen.
+    WindowLayout layout() const { return window_layout(choose_pc_height(1920, 1080 - 40, true), true); }
+
+    static void push(SDL_Event e)
+    {
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    // The front end looks at the host's input every few milliseconds.
+    static void let_the_window_look()
+    {
+        SDL_Delay(10);
+        input_poll();
+    }
+};
+
+uint16_t read_key()
+{
+    Regs r;
+    r.ah = 0x00;
+    int86(0x16, r);
+    return r.ax;
+}
+
+RgbImage screenshot()
+{
+    RgbImage image;
+    std::string error;
+    EXPECT_TRUE(window_screenshot(image, error)) << error;
+    return image;
+}
+
+// The board's panel of a screenshot against the frame's video lines.
+void expect_board_panel_shows_frame(const RgbImage& shot, const WindowLayout& l)
+{
+    ASSERT_GE(shot.width, l.board.x + BOARD_PANEL_W);
+    const std::vector<uint8_t> frame = vision16_frame_rgb();
+    int wrong = 0;
+    for (int y = 0; y < VISION16_VIDEO_LINES; ++y)
+        for (int x = 0; x < VISION16_COLUMNS; ++x)
+            wrong += std::memcmp(shot.pixel(l.board.x + x, y),
+                                 &frame[(size_t(VISION16_VIDEO_FIRST_LINE + y) * VISION16_COLUMNS + x) * 3], 3) != 0;
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+TEST_F(WindowTest, HostKeysTextAndMouseReachTheMachine)
+{
+    fresh_machine(config);
+    win_set_text_mode(3);
+    Regs r;
+    int86(0x33, r);   // the mouse driver's reset: the 640 x 200 grid of the text mode
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F1;
+    push(key);
+    key.key.keysym.sym = SDLK_LEFT;
+    key.key.keysym.mod = KMOD_LCTRL;
+    push(key);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "R\xC3\xA9");   // "Ré"
+    push(text);
+    let_the_window_look();
+    EXPECT_EQ(read_key(), 0x3B00);
+    EXPECT_EQ(read_key(), 0x7300);
+    EXPECT_EQ(read_key(), 0x1352);
+    EXPECT_EQ(read_key(), 0x0082);
+    EXPECT_EQ(keyboard_buffered(), 0);
+
+    // The middle of the text screen's picture is the middle of the pointer grid.
+    const WindowLayout l = layout();
+    const MonitorFit fit = fit_to_monitor(720, 400, l.pc.w, l.pc.h);
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.x = l.pc.x + fit.picture.x + fit.picture.w / 2;
+    button.button.y = l.pc.y + fit.picture.y + fit.picture.h / 2;
+    push(button);
+    let_the_window_look();
+    MouseState m = mouse_state();
+    EXPECT_EQ(m.x, 320);
+    EXPECT_EQ(m.y, 96);   // in whole cells of 8 in text modes
+    EXPECT_TRUE(m.left);
+
+    // Outside the picture the pointer stays at the grid's edge.
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 0;
+    motion.motion.y = 0;
+    push(motion);
+    let_the_window_look();
+    m = mouse_state();
+    EXPECT_EQ(m.x, 0);
+    EXPECT_EQ(m.y, 0);
+}
+
+namespace {
+int exits = 0;
+uint16_t key_on_the_way_out = 0;
+// An exit that asks for a key on its way: nobody is there to press one.
+void count_exit()
+{
+    ++exits;
+    key_on_the_way_out = read_key();
+}
+}  // namespace
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheRunThroughTheProgramsExit)
+{
+    fresh_machine(config);
+    exits = 0;
+    dos_set_program_exit(count_exit);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    SDL_Delay(10);
+    try {
+        input_poll();
+        FAIL() << "the run went on after the window was closed";
+    } catch (const DosExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(key_on_the_way_out, KEY_ESC);
+    EXPECT_FALSE(frontend().has_input());
+}
+
+TEST_F(WindowTest, TheBoardsMonitorShowsLiveVideoDuringAGrabAndTheOutlines)
+{
+    const std::filesystem::path shot = dir / "during.png";
+    std::ofstream(dir / "grab.scr") << "wait 10\ndump window " << shot.string() << "\ndump board "
+                                    << (dir / "board.ppm").string() << "\nwait 5\nkey Ins\n";
+    config.script = (dir / "grab.scr").string();
+    config.mouse_present = false;
+    fresh_machine(config);
+    win_set_text_mode(3);
+    ASSERT_EQ(card_check(), 1);
+    grab();
+
+    // During the live video: the window's board panel is the frame the board dump took at that moment.
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    std::ifstream ppm(dir / "board.ppm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    ppm >> magic >> w >> h >> max;
+    ppm.get();
+    std::vector<uint8_t> board(size_t(w) * h * 3);
+    ppm.read(reinterpret_cast<char*>(board.data()), std::streamsize(board.size()));
+    ASSERT_EQ(w, VISION16_COLUMNS);
+    RgbImage during;
+    ASSERT_TRUE(read_png_file(shot, during));
+    const WindowLayout l = layout();
+    ASSERT_EQ(during.width, l.width);
+    int wrong = 0;
+    std::set<uint32_t> colours;
+    for (int y = 0; y < VISION16_VIDEO_LINES; ++y)
+        for (int x = 0; x < VISION16_COLUMNS; ++x) {
+            const uint8_t* p = during.pixel(l.board.x + x, y);
+            const uint8_t* b = &board[(size_t(VISION16_VIDEO_FIRST_LINE + y) * w + x) * 3];
+            if (std::memcmp(p, b, 3) != 0) ++wrong;
+            colours.insert(uint32_t(p[0]) << 16 | p[1] << 8 | p[2]);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(colours.size(), 8u);   // the test signal's bars and its grey ramp
+
+    keep_for_a_person(shot, "board_monitor_during_grab.png");
+
+    // After the grab the frame is held; an outline inverts its edges on the board and on its monitor.
+    const RgbImage before = screenshot();
+    expect_board_panel_shows_frame(before, l);
+    draw_outline(spot_outline, 100, 50, 300, 200);
+    const RgbImage after = screenshot();
+    expect_board_panel_shows_frame(after, l);
+    int changed = 0;
+    for (int y = 0; y < BOARD_PANEL_H; ++y)
+        for (int x = 0; x < BOARD_PANEL_W; ++x)
+            changed += std::memcmp(before.pixel(l.board.x + x, y), after.pixel(l.board.x + x, y), 3) != 0;
+    // The four edges of a 201 x 151 rectangle, less what falls outside the video lines.
+    EXPECT_GT(changed, 400);
+    EXPECT_LT(changed, 2 * (201 + 151));
+}
+
+TEST_F(WindowTest, F11SavesTheWindowAndF12ShowsOrHidesTheBoardsMonitor)
+{
+    fresh_machine(config);
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F11;
+    push(key);
+    push(key);
+    let_the_window_look();
+    std::filesystem::current_path(was);
+    RgbImage first, second;
+    ASSERT_TRUE(read_png_file(dir / "pavo001.png", first));
+    ASSERT_TRUE(read_png_file(dir / "pavo002.png", second));   // the next free name
+    const WindowLayout both = layout();
+    EXPECT_EQ(first.width, both.width);
+    EXPECT_EQ(first.height, both.height);
+    EXPECT_EQ(keyboard_buffered(), 0);   // the program never sees the window's own keys
+
+    key.key.keysym.sym = SDLK_F12;
+    push(key);
+    let_the_window_look();
+    const WindowLayout alone = window_layout(choose_pc_height(1920, 1080 - 40, true), false);
+    RgbImage shot = screenshot();
+    EXPECT_EQ(shot.width, alone.width);
+    EXPECT_EQ(shot.height, alone.height);
+    push(key);
+    let_the_window_look();
+    shot = screenshot();
+    EXPECT_EQ(shot.width, both.width);
+    EXPECT_EQ(keyboard_buffered(), 0);
+}
+
+TEST(WindowWithoutWindowSystem, TheRunIsRefusedWithAMessageInsteadOfAnInvisibleWindow)
+{
+    // SDL would fall back on its offscreen driver, which shows nothing.
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = std::getenv(name)) saved[name] = v;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    MachineConfig config;
+    config.display = "window";
+    try {
+        fresh_machine(config);
+        ADD_FAILURE() << "a window was opened without a window system";
+    } catch (const MachineFault& e) {
+        EXPECT_NE(std::string(e.what()).find("no window system"), std::string::npos) << e.what();
+    }
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    fresh_machine();
+}

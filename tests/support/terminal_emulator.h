@@ -1,0 +1,42 @@
+// A terminal emulator (libvterm) to read back what a terminal was sent, and
+// the script's text dump read as rows of characters and colour digits.
+#pragma once
+
+#include <vterm.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pavo_test {
+
+// A terminal of `rows` x `columns` fed with bytes, as a person's terminal would be.
+struct TerminalEmulator {
+    std::unique_ptr<VTerm, void (*)(VTerm*)> vt;
+    VTermScreen* screen;
+    int rows, columns;
+
+    explicit TerminalEmulator(int rows = 25, int columns = 80);
+    void feed(const std::string& bytes);
+    VTermScreenCell cell(int row, int column) const;
+    // The characters of a row as UTF-8 (an empty cell as a space).
+    std::string text(int row) const;
+    std::array<uint8_t, 3> rgb(VTermColor colour) const;
+    VTermPos cursor() const;
+};
+
+// What `dump text FILE` writes: a header, the rows of characters, then
+// "foreground" and "background" and a hex digit a cell for each.
+struct TextDump {
+    std::vector<std::string> lines;
+    int rows = 25;
+    explicit TextDump(const std::string& text);
+    const std::string& characters(int row) const { return lines[size_t(1 + row)]; }
+    int foreground(int row, int column) const { return digit(lines[size_t(2 + rows + row)][size_t(column)]); }
+    int background(int row, int column) const { return digit(lines[size_t(3 + 2 * rows + row)][size_t(column)]); }
+    static int digit(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+};
+
+}  // namespace pavo_test
