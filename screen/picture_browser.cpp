@@ -110,7 +110,7 @@ void build_picture_list()
     list.dir_size = 0;
     list.dir_top = 0;
     list.dir_selected = -1;
-    auto append = [&list](const char* name) {
+    auto append = [&](const char* name) {
         if (list.dir_size >= DIR_SLOTS) return false;
         if (list.selected_name[0] && std::strcmp(name, list.selected_name) == 0) list.dir_selected = list.dir_size;
         set_entry(list.dir_entry[size_t(list.dir_size++)], name);

@@ -13,10 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace pavo_test;
 
@@ -34,19 +37,100 @@ std::array<uint8_t, 3> vga_colour(int value)
     return COLOURS[size_t(value)];
 }
 
-// pavo at a pseudo-terminal of 80 x 25, the warning screen of a PC without
-// the board, the terminal emulator fed as the bytes come.
-struct WarningScreenRun {
+// The characters of a row of UTF-8 text, one string a cell.
+std::vector<std::string> cells_of(const std::string& row)
+{
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < row.size();) {
+        size_t n = 1;
+        while (i + n < row.size() && (uint8_t(row[i + n]) & 0xC0) == 0x80) ++n;
+        cells.push_back(row.substr(i, n));
+        i += n;
+    }
+    return cells;
+}
+
+// A text screen as lines, a cell at a time: its character and its colours
+// as the terminal shows them. The cell `left_out` is written as "*".
+using Colour = std::array<uint8_t, 3>;
+template <typename Cell>
+std::vector<std::string> rows_from(Cell cell, int row_count, VTermPos left_out)
+{
+    std::vector<std::string> rows;
+    char colours[32];
+    for (int row = 0; row < row_count; ++row) {
+        std::string line;
+        for (int column = 0; column < 80; ++column) {
+            if (row == left_out.row && column == left_out.col) {
+                line += " *";
+                continue;
+            }
+            std::string character;
+            Colour fg, bg;
+            cell(row, column, character, fg, bg);
+            std::snprintf(colours, sizeof colours, "%02x%02x%02x/%02x%02x%02x", fg[0], fg[1], fg[2], bg[0], bg[1], bg[2]);
+            line += " " + character + colours;
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+std::vector<std::string> rows_of(const TerminalEmulator& e, VTermPos left_out = {-1, -1})
+{
+    return rows_from(
+        [&](int row, int column, std::string& character, Colour& fg, Colour& bg) {
+            const std::vector<std::string> cells = cells_of(e.text(row));
+            character = size_t(column) < cells.size() ? cells[size_t(column)] : "?";
+            const VTermScreenCell c = e.cell(row, column);
+            fg = e.rgb(c.fg);
+            bg = e.rgb(c.bg);
+        },
+        25, left_out);
+}
+
+// The same for a text dump, in the VGA's colours (the background's bit 3 is
+// blinking, not brightness).
+std::vector<std::string> rows_of(const TextDump& dump, VTermPos left_out = {-1, -1})
+{
+    return rows_from(
+        [&](int row, int column, std::string& character, Colour& fg, Colour& bg) {
+            const std::vector<std::string> cells = cells_of(dump.characters(row));
+            character = size_t(column) < cells.size() ? cells[size_t(column)] : "?";
+            fg = vga_colour(dump.foreground(row, column));
+            bg = vga_colour(dump.background(row, column) & 7);
+        },
+        dump.rows, left_out);
+}
+
+// The rows that differ, each as "row N: terminal | dump".
+std::string differences(const std::vector<std::string>& terminal, const std::vector<std::string>& dump)
+{
+    std::string out;
+    for (size_t row = 0; row < std::max(terminal.size(), dump.size()); ++row) {
+        const std::string t = row < terminal.size() ? terminal[row] : "", d = row < dump.size() ? dump[row] : "";
+        if (t == d) continue;
+        size_t at = 0;
+        while (at < t.size() && at < d.size() && t[at] == d[at]) ++at;
+        out += "row " + std::to_string(row) + " from byte " + std::to_string(at) + ": terminal \"" + t.substr(at, 40) +
+               "\" dump \"" + d.substr(at, 40) + "\"\n";
+    }
+    return out;
+}
+
+// pavo at a pseudo-terminal of 80 x 25 on a PC without the board: the card
+// warning screen, then the control screen; the terminal emulator fed as the
+// bytes come.
+struct ScreenRunAtPty {
     ScratchDirectory dir;
     TerminalEmulator emulator;
     std::string output;
     int terminal = -1;
     pid_t pid = -1;
 
-    void start()
+    void start(const std::string& script)
     {
-        // A dump of the screen while the program waits for the key.
-        write_file(dir.path / "run.scr", "wait 60\ndump text warning.txt\n");
+        write_file(dir.path / "run.scr", script);
         winsize size{};
         size.ws_row = 25;
         size.ws_col = 80;
@@ -84,6 +168,7 @@ struct WarningScreenRun {
         }
         return false;
     }
+    void send(const std::string& bytes) { ASSERT_EQ(write(terminal, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     int finish()
     {
         read_until([] { return false; });
@@ -94,38 +179,54 @@ struct WarningScreenRun {
     }
 };
 
+// xterm's SGR reports of the pointer moved onto the EXIT button (row 24,
+// columns 69..76; the report counts from 1), and of a click there.
+const char MOVE_TO_EXIT[] = "\x1b[<35;71;25M";
+const char CLICK_EXIT[] = "\x1b[<0;71;25M\x1b[<0;71;25m";
+
 TEST(TerminalStream, AnEmulatorFedTheWholeStreamShowsTheTextScreen)
 {
-    WarningScreenRun run;
-    run.start();
+    ScreenRunAtPty run;
+    // A dump of the warning while the program waits for its key, and one of
+    // the control screen as the program ends.
+    const std::string script = "wait 60\ndump text warning.txt\ndump text control.txt at end\n";
+    run.start(script);
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(run.read_until([&] { return std::filesystem::exists(run.dir.path / "warning.txt"); }));
-    const TextDump dump(read_file(run.dir.path / "warning.txt"));
-    ASSERT_EQ(dump.rows, 25);
-    EXPECT_NE(dump.characters(12).find("Possible Problem"), std::string::npos);
-    const TerminalEmulator& e = run.emulator;
-    for (int row = 0; row < 25; ++row) {
-        ASSERT_EQ(e.text(row), dump.characters(row)) << "row " << row;
-        for (int column = 0; column < 80; ++column) {
-            const VTermScreenCell c = e.cell(row, column);
-            ASSERT_EQ(e.rgb(c.fg), vga_colour(dump.foreground(row, column))) << row << "," << column;
-            ASSERT_EQ(e.rgb(c.bg), vga_colour(dump.background(row, column) & 7)) << row << "," << column;
-        }
-    }
-    // A headless run of the same script dumps the same screen.
-    ScratchDirectory headless;
-    write_file(headless.path / "run.scr", read_file(run.dir.path / "run.scr"));
-    const PavoProcess alone = run_pavo(headless.path, {}, {"PAVO_BOARD=absent", "PAVO_SCRIPT=run.scr"});
-    EXPECT_EQ(read_file(headless.path / "warning.txt"), read_file(run.dir.path / "warning.txt")) << alone.errors;
+    const TextDump warning(read_file(run.dir.path / "warning.txt"));
+    ASSERT_EQ(warning.rows, 25);
+    EXPECT_NE(warning.characters(12).find("Possible Problem"), std::string::npos);
+    EXPECT_EQ(differences(rows_of(run.emulator), rows_of(warning)), "");
 
-    // The key: the program goes on and ends, and the terminal leaves the
-    // alternate screen it entered.
+    // The key: the control screen; the pointer put on EXIT, then a click there.
     const size_t drawn = run.output.size();
-    ASSERT_EQ(write(run.terminal, "x", 1), 1);
+    run.send("x");
+    ASSERT_TRUE(run.read_until([&] { return run.emulator.text(1).find("PAVO Ver 1.83") != std::string::npos; }));
+    run.send(MOVE_TO_EXIT);
+    ASSERT_TRUE(run.read_until([] { return true; }));
+    // The mouse pointer, drawn by the program as an arrow; it is taken off
+    // the screen as the program ends, so the dump at the end lacks it.
+    const VTermPos pointer{24, 70};
+    EXPECT_EQ(cells_of(run.emulator.text(pointer.row))[size_t(pointer.col)], "↑");
+    const std::vector<std::string> control = rows_of(run.emulator, pointer);
+    run.send(CLICK_EXIT);
     EXPECT_EQ(run.finish(), 0);
+    const TextDump at_end(read_file(run.dir.path / "control.txt"));
+    ASSERT_EQ(at_end.rows, 25);
+    EXPECT_NE(at_end.characters(24).find("EXIT"), std::string::npos);
+    EXPECT_EQ(differences(control, rows_of(at_end, pointer)), "");
+
+    // The terminal left the alternate screen it entered.
     EXPECT_NE(run.output.find("\x1b[?1049h"), std::string::npos);
     EXPECT_NE(run.output.find("\x1b[?1049l", drawn), std::string::npos);
-    EXPECT_NE(run.output.find("The control screen is not part of this build", drawn), std::string::npos);
+
+    // A headless run of the same session dumps the same screens.
+    ScratchDirectory headless;
+    write_file(headless.path / "run.scr", script + "wait 1\nkey x\nwait 60\nclick 552 192\nwait 5\n");
+    const PavoProcess alone = run_pavo(headless.path, {}, {"PAVO_BOARD=absent", "PAVO_SCRIPT=run.scr"});
+    EXPECT_EQ(alone.status, 0) << alone.errors;
+    EXPECT_EQ(read_file(headless.path / "warning.txt"), read_file(run.dir.path / "warning.txt")) << alone.errors;
+    EXPECT_EQ(read_file(headless.path / "control.txt"), read_file(run.dir.path / "control.txt")) << alone.errors;
 }
 
 TEST(TerminalStream, GraphicsModesArePicturesOfTheKindTheTerminalHas)

@@ -129,3 +129,29 @@ TEST_F(ModeRecords, ExpandedVgaSkipsTheChipWithoutTheMode)
         EXPECT_EQ(int(settings.expanded_vga), c.next) << "mode " << c.mode << " chip " << c.chip;
     }
 }
+
+// The edges of the VGA+ row's buttons: a click on the first or the last cell
+// of a button selects its mode, one on the cell between two buttons none.
+TEST_F(OptionsRun, ClicksOnTheEdgesOfTheModeButtonsSelectTheirOwnMode)
+{
+    struct Case {
+        int column;
+        int selected;   // the mode highlighted after the click
+    };
+    const Case cases[] = {{60, 8}, {59, 8}, {50, 7}, {58, 7}, {69, 7}, {70, 9}, {78, 9}, {68, 8}};
+    write_file(drive_c("PAVO.PRM"), parameters("B0.0 D0 E1 F1 M4 OC:\\ o2 PC:\\ p1 Z1"));
+    std::string script = START_WAIT;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += click_cell(11, cases[i].column) + "dump text @/click" + std::to_string(i) + ".txt\n";
+    run_script(script + EXIT_CLICK);
+    ASSERT_EQ(last.status, 0) << last.errors;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("column " + std::to_string(cases[i].column));
+        const ScreenDump s = screen("click" + std::to_string(i));
+        for (int mode : {7, 8, 9}) {
+            const ModeCell& m = MODE_CELLS[size_t(mode)];
+            EXPECT_EQ(s.bg_at(m.row, m.column) == 7, mode == cases[i].selected) << "mode " << mode;
+        }
+    }
+    EXPECT_EQ(read_file(drive_c("PAVO.PRM")), parameters("B0.0 D0 E1 F1 M9 OC:\\ o2 PC:\\ p1 Z1"));
+}
