@@ -177,10 +177,11 @@ inline int cell_phase(int16_t y)
 // rows y and y + 1 three columns wide) and advances column by its width;
 // phase is cell_phase(y). In the header so that a row routine works out the
 // row's phase once for all the cells it places on the row, and the routine
-// put_pixel calls (put_pixel_routine()): nothing on a row changes the mode.
-template <int n>
+// put_pixel calls (put_pixel_routine()), or anything called as it is:
+// nothing on a row changes the mode.
+template <int n, typename Put>
 [[gnu::always_inline]] inline void place_cell_of(int16_t& column, int16_t y, int phase, const uint8_t* cell,
-                                                 PutPixelRoutine put_routine)
+                                                 Put&& put_routine)
 {
     static_assert(n == 1 || n == 2 || n == 3 || n == 6);
     const int16_t at = column;

@@ -31,9 +31,53 @@ bool whole_frame_drawn()
            settings.zoom_mode != 2;
 }
 
+// The pixels a row routine puts, gathered while they follow each other
+// along one screen row and written as one run (put_pixel_run) as soon as
+// the next pixel does not continue it, and before anything else looks at
+// the screen. Display memory and the chip's registers end as the pixels
+// put one by one in the same order leave them.
+struct RowRun {
+    // The routine of a mode that puts a run pixel by pixel anyway: its
+    // pixels go straight to it. Chosen again at every row's start.
+    PutPixelRoutine direct = nullptr;
+    int16_t y = 0, first = 0;
+    int count = 0;
+    std::array<int16_t, 1024> colours{};
+};
+RowRun row_run;
+
+void flush_row_run()
+{
+    if (row_run.count == 0) return;
+    put_pixel_run(row_run.first, row_run.y, row_run.count, row_run.colours.data());
+    row_run.count = 0;
+}
+
+[[gnu::always_inline]] inline void run_pixel(int16_t x, int16_t y, int16_t colour)
+{
+    RowRun& r = row_run;
+    if (r.direct) {
+        r.direct(x, y, colour);
+        return;
+    }
+    if (x != r.first + r.count || y != r.y || r.count == int(r.colours.size())) [[unlikely]] {
+        flush_row_run();
+        r.first = x;
+        r.y = y;
+    }
+    r.colours[size_t(r.count++)] = colour;
+}
+
+// The end of every row routine: the row's last run, then the keyboard.
+int16_t finish_row()
+{
+    flush_row_run();
+    return poll_abort_or_save();
+}
+
 void put_mapped(int16_t x, int16_t y, uint8_t entry)
 {
-    put_pixel(x, y, palette_map[entry]);
+    run_pixel(x, y, palette_map[entry]);
 }
 
 // The rest of the screen row, from draw_column on, in entry 0 of the last
@@ -172,12 +216,14 @@ struct RowCells {
     bool line_art_set;
     bool diffusion_set;
     int16_t ncolours;    // colours of the nearest-colour search
-    PutPixelRoutine put;
 
     RowCells(int16_t screen_row, int16_t colours)
         : row(screen_row), phase(cell_phase(screen_row)), line_art_set(!plain && line_art()),
-          diffusion_set(!plain && settings.diffusion_adjustment != 0), ncolours(colours), put(put_pixel_routine())
+          diffusion_set(!plain && settings.diffusion_adjustment != 0), ncolours(colours)
     {
+        flush_row_run();
+        const PutPixelRoutine put = put_pixel_routine();
+        row_run.direct = pixel_runs_in_one_step(put) ? nullptr : put;
     }
     bool art() const { return !plain && line_art_set; }
     template <int len>
@@ -188,7 +234,9 @@ struct RowCells {
     template <int n>
     [[gnu::always_inline]] void place(int16_t& column, const uint8_t* cell) const
     {
-        place_cell_of<n>(column, row, phase, cell, put);
+        place_cell_of<n>(column, row, phase, cell, [](int16_t x, int16_t y, int16_t colour) {
+            run_pixel(x, y, colour);
+        });
     }
     // place<n_first> when `first`, else place<n_other>.
     template <int n_first, int n_other>
@@ -225,7 +273,7 @@ int16_t cga_row(int16_t s, int16_t column_step, int16_t row, int16_t lookahead)
             cells.template place_either<even_cells, odd_cells>(even, column, cell);
         });
         fill_right_edge(row, cell, false);
-        return poll_abort_or_save();
+        return finish_row();
     });
 }
 
@@ -262,7 +310,7 @@ int16_t ega_row(int16_t s, int16_t column_step, int16_t row)
             cells.template place_either<3, 2>(even, column, cell);
         });
         fill_right_edge(row, cell, false);
-        return poll_abort_or_save();
+        return finish_row();
     });
 }
 
@@ -305,7 +353,7 @@ int16_t vga_stretched_pixel_row(int16_t s, int16_t column_step, int16_t row)
             }
         });
         fill_right_edge(row, cell, false);
-        return poll_abort_or_save();
+        return finish_row();
     });
 }
 
@@ -332,7 +380,7 @@ int16_t two_width_row(int16_t s, int16_t column_step, int16_t row, bool fill_two
             cells.template place_either<wide_len, narrow_len>(wide, column, cell);
         });
         fill_right_edge(row, cell, fill_two_rows);
-        return poll_abort_or_save();
+        return finish_row();
     });
 }
 
@@ -389,7 +437,7 @@ int16_t svga_800_row(int16_t s, int16_t column_step, int16_t row)
             }
         });
         fill_right_edge(row, cell, false);
-        return poll_abort_or_save();
+        return finish_row();
     });
 }
 
@@ -413,7 +461,7 @@ int16_t hercules_row(int16_t s, int16_t column_step, int16_t row)
             std::copy_n(cell, 6, placed);
         });
         fill_right_edge_herc(row, placed);
-        return poll_abort_or_save();
+        return finish_row();
     });
 }
 
@@ -441,6 +489,7 @@ void reset_row_routines()
     plain_row_loops = true;
     column_sources.step = 0;   // no row walk has a step of 0: the next one makes its table
     column_sources.count = 0;
+    row_run = RowRun{};
 }
 PAVO_STATE_RESET(reset_row_routines);
 

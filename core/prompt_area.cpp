@@ -26,8 +26,7 @@ PromptSave save_prompt_area()
     }
     if (keep == PromptKeep::DOTS) {
         for (int y = 0; y < PROMPT_DOTS_HIGH; ++y)
-            for (int x = 0; x < PROMPT_DOTS_WIDE; ++x)
-                prompt_save_buffer[y * PROMPT_DOTS_WIDE + x] = uint8_t(read_dot(int16_t(x), int16_t(y)));
+            read_dot_row(int16_t(y), PROMPT_DOTS_WIDE, prompt_save_buffer + y * PROMPT_DOTS_WIDE);
         return PromptSave::dots;
     }
     // On the Super VGA chips a pixel write selects the bank that holds the

@@ -125,6 +125,17 @@ int16_t get_pixel(int16_t x, int16_t y) { return current_pixel_routines().get(x,
 PutPixelRoutine put_pixel_routine() { return current_pixel_routines().put; }
 GetPixelRoutine get_pixel_routine() { return current_pixel_routines().get; }
 
+void get_pixel_row(int16_t x, int16_t y, int count, uint8_t* out)
+{
+    get_row_with(current_pixel_routines().get, x, y, count, out);
+}
+
+void put_pixel_run(int16_t x, int16_t y, int count, const int16_t* colours)
+{
+    const PixelRoutines& r = current_pixel_routines();
+    put_run_with(r.put, r.get, x, y, count, colours);
+}
+
 int pcx_type_for_mode(DisplayMode display_mode, Chip expanded_vga)
 {
     const DisplayModeRow& m = mode_row(display_mode);

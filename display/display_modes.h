@@ -20,6 +20,11 @@ int16_t get_pixel(int16_t x, int16_t y);
 // for a loop over many pixels that leaves the settings as they are.
 PutPixelRoutine put_pixel_routine();
 GetPixelRoutine get_pixel_routine();
+// Pixels x .. x + count - 1 of row y in one step: the display memory and
+// the chip's registers end as get_pixel or put_pixel on each pixel in turn
+// leaves them (the Super VGA modes move a bank at a time).
+void get_pixel_row(int16_t x, int16_t y, int count, uint8_t* out);
+void put_pixel_run(int16_t x, int16_t y, int count, const int16_t* colours);
 
 // The PCX toolkit's display type for a display mode and chip family, or -1
 // where the toolkit keeps the type it has.

@@ -4,6 +4,9 @@
 #include "core/state_reset.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/vga_banks.h"
+
+#include <algorithm>
 
 int16_t screen_row_width;
 int16_t screen_max_x;
@@ -57,6 +60,7 @@ int16_t get_nothing(int16_t, int16_t) { return 0; }
 
 void write_dot(int16_t x, int16_t y, int16_t colour) { bios_write_dot(uint16_t(x), uint16_t(y), uint8_t(colour)); }
 int16_t read_dot(int16_t x, int16_t y) { return bios_read_dot(uint16_t(x), uint16_t(y)); }
+void read_dot_row(int16_t y, int count, uint8_t* out) { bios_read_dot_row(0, uint16_t(y), count, out); }
 
 void ega_put_pixel(int16_t x, int16_t y, int16_t colour)
 {
@@ -90,8 +94,9 @@ int16_t herc_get_pixel(int16_t x, int16_t y)
 
 namespace {
 
-// The body of video7_select_bank, inline in the two pixel routines that run it for every pixel.
-[[gnu::always_inline]] inline void select_video7_bank(uint16_t bank)
+// The Video7 bank sequence: bank bit 0 in sequencer F9h, bit 1 in the misc
+// output's page bit, bit 2 in the read and write bits of F6h.
+[[gnu::noinline]] void write_video7_bank(uint16_t bank)
 {
     port_out(SEQUENCER_INDEX, 0xF9);
     port_out(SEQUENCER_DATA, uint8_t(bank & 1));
@@ -102,6 +107,43 @@ namespace {
     uint8_t high = port_in(SEQUENCER_DATA);
     high = uint8_t((high & 0xF0) | ((bank & 4) ? 0x05 : 0x00));
     port_out(SEQUENCER_DATA, high);
+}
+
+// The body of video7_select_bank, inline in the two pixel routines that run
+// it for every pixel. Where the chip holds the bank already, the accesses
+// would change nothing and are left out.
+[[gnu::always_inline]] inline void select_video7_bank(uint16_t bank)
+{
+    if (video7_bank_selected(bank)) [[likely]]
+        count_left_out_accesses(VIDEO7_BANK_ACCESSES);
+    else
+        write_video7_bank(bank);
+}
+
+// Tseng: the segment register selects the 64 KB segment for reads and writes.
+[[gnu::always_inline]] inline void select_tseng_segment(uint32_t offset)
+{
+    const uint8_t segment = uint8_t((offset >> 16) | 0x40);
+    if (tseng_segment_selected(segment)) [[likely]]
+        count_left_out_accesses(TSENG_BANK_ACCESSES);
+    else
+        port_out(TSENG_SEGMENT, segment);
+}
+
+// Paradise: PR0A places the window.
+[[gnu::noinline]] void write_paradise_bank(uint8_t value)
+{
+    port_out(GRAPHICS_INDEX, 0x09);
+    port_out(GRAPHICS_DATA, value);
+}
+
+[[gnu::always_inline]] inline void select_paradise_bank(uint32_t offset)
+{
+    const uint8_t value = paradise_bank_value(offset >> 16);
+    if (paradise_bank_selected(value)) [[likely]]
+        count_left_out_accesses(PARADISE_BANK_ACCESSES);
+    else
+        write_paradise_bank(value);
 }
 
 }  // namespace
@@ -125,29 +167,141 @@ int16_t video7_get_pixel(int16_t x, int16_t y)
 void tseng_put_pixel(int16_t x, int16_t y, int16_t colour)
 {
     uint32_t offset = svga_offset(x, y);
-    port_out(TSENG_SEGMENT, uint8_t((offset >> 16) | 0x40));
+    select_tseng_segment(offset);
     mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
 }
 
 int16_t tseng_get_pixel(int16_t x, int16_t y)
 {
     uint32_t offset = svga_offset(x, y);
-    port_out(TSENG_SEGMENT, uint8_t((offset >> 16) | 0x40));
+    select_tseng_segment(offset);
     return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
 }
 
 void paradise_put_pixel(int16_t x, int16_t y, int16_t colour)
 {
     uint32_t offset = svga_offset(x, y);
-    port_out(GRAPHICS_INDEX, 0x09);
-    port_out(GRAPHICS_DATA, paradise_bank_value(offset >> 16));
+    select_paradise_bank(offset);
     mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
 }
 
 int16_t paradise_get_pixel(int16_t x, int16_t y)
 {
     uint32_t offset = svga_offset(x, y);
-    port_out(GRAPHICS_INDEX, 0x09);
-    port_out(GRAPHICS_DATA, paradise_bank_value(offset >> 16));
+    select_paradise_bank(offset);
     return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
+}
+
+namespace {
+
+// The Super VGA routines' bank selection, by routine, for the row steps.
+void select_bank_for(GetPixelRoutine get, uint32_t offset)
+{
+    if (get == video7_get_pixel) select_video7_bank(uint16_t(offset >> 16));
+    else if (get == tseng_get_pixel) select_tseng_segment(offset);
+    else select_paradise_bank(offset);
+}
+
+unsigned bank_accesses_of(GetPixelRoutine get)
+{
+    return get == video7_get_pixel ? VIDEO7_BANK_ACCESSES : get == tseng_get_pixel ? TSENG_BANK_ACCESSES : PARADISE_BANK_ACCESSES;
+}
+
+bool is_super_vga(GetPixelRoutine get)
+{
+    return get == video7_get_pixel || get == tseng_get_pixel || get == paradise_get_pixel;
+}
+
+// The Super VGA bytes of pixels x .. x + count - 1 of row y, a 64 KB bank
+// at a time: each bank is selected as the pixel routines select it, so the
+// chip ends as the last pixel's routine leaves it, and the clock counts the
+// selections of the other pixels, as pixel by pixel.
+template <typename Step>
+void svga_row_pieces(GetPixelRoutine get, int16_t x, int16_t y, int count, Step step)
+{
+    uint32_t offset = svga_offset(x, y);
+    for (int done = 0; done < count;) {
+        const int n = int(std::min<uint32_t>(uint32_t(count - done), 0x10000 - (offset & 0xFFFF)));
+        select_bank_for(get, offset);
+        count_left_out_accesses(uint64_t(n - 1) * bank_accesses_of(get));
+        step(uint16_t(offset), done, n);
+        done += n;
+        offset += uint32_t(n);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Mode 13h: 320 bytes a row from A000:0000, the offset wrapping at 64 KB as
+// the pixel routines' does.
+template <typename Step>
+void vga256_row_pieces(int16_t x, int16_t y, int count, Step step)
+{
+    uint16_t offset = uint16_t(320 * y + x);
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, 0x10000 - int(offset));
+        step(offset, done, n);
+        done += n;
+        offset = uint16_t(offset + n);
+    }
+}
+
+}  // namespace
+
+bool pixel_runs_in_one_step(PutPixelRoutine put)
+{
+    return put == vga256_put_pixel || put == video7_put_pixel || put == tseng_put_pixel || put == paradise_put_pixel;
+}
+
+void get_row_with(GetPixelRoutine get, int16_t x, int16_t y, int count, uint8_t* out)
+{
+    if (get == herc_get_pixel) {
+        // Eight dots a byte: each byte is read once.
+        uint8_t b = 0;
+        for (int i = 0; i < count; ++i) {
+            const int16_t at = int16_t(x + i);
+            if (i == 0 || (at & 7) == 0) b = mem_read8(HERCULES_SEGMENT, herc_offset(at, y));
+            out[i] = uint8_t((b >> (7 - (at & 7))) & 1);
+        }
+        return;
+    }
+    if (get == vga256_get_pixel) {
+        vga256_row_pieces(x, y, count, [&](uint16_t offset, int done, int n) {
+            mem_read_block(VIDEO_SEGMENT, offset, out + done, size_t(n));
+        });
+        return;
+    }
+    if (get == read_dot) {
+        bios_read_dot_row(uint16_t(x), uint16_t(y), count, out);
+        return;
+    }
+    if (!is_super_vga(get)) {
+        for (int i = 0; i < count; ++i) out[i] = uint8_t(get(int16_t(x + i), y));
+        return;
+    }
+    svga_row_pieces(get, x, y, count, [&](uint16_t offset, int done, int n) {
+        mem_read_block(VIDEO_SEGMENT, offset, out + done, size_t(n));
+    });
+}
+
+void put_run_with(PutPixelRoutine put, GetPixelRoutine get, int16_t x, int16_t y, int count, const int16_t* colours)
+{
+    if (!pixel_runs_in_one_step(put)) {
+        for (int i = 0; i < count; ++i) put(int16_t(x + i), y, colours[i]);
+        return;
+    }
+    // The low bytes, up to a row at a time.
+    uint8_t bytes[1024];
+    for (int done = 0; done < count;) {
+        const int n = std::min<int>(count - done, int(sizeof bytes));
+        for (int i = 0; i < n; ++i) bytes[i] = uint8_t(colours[done + i]);
+        const auto write = [&](uint16_t offset, int at, int length) {
+            mem_write_block(VIDEO_SEGMENT, offset, bytes + at, size_t(length));
+        };
+        if (put == vga256_put_pixel) vga256_row_pieces(int16_t(x + done), y, n, write);
+        else svga_row_pieces(get, int16_t(x + done), y, n, write);
+        done += n;
+    }
 }

@@ -21,6 +21,8 @@ extern int16_t screen_max_y;
 // The video BIOS dot services (int 10h AH=0Ch / 0Dh, page 0).
 void write_dot(int16_t x, int16_t y, int16_t colour);
 int16_t read_dot(int16_t x, int16_t y);
+// read_dot for dots 0 .. count - 1 of row y, in one step.
+void read_dot_row(int16_t y, int count, uint8_t* out);
 
 // One-byte I/O port access. Inline, so that a pixel routine's constant
 // ports reach the bus as constants (it serves the VGA's busiest ones inline).
@@ -43,3 +45,12 @@ void tseng_put_pixel(int16_t x, int16_t y, int16_t colour);
 int16_t tseng_get_pixel(int16_t x, int16_t y);
 void paradise_put_pixel(int16_t x, int16_t y, int16_t colour);
 int16_t paradise_get_pixel(int16_t x, int16_t y);
+
+// Pixels x .. x + count - 1 of row y through one pair of routines, as
+// get_pixel_row and put_pixel_run (display_modes.h) describe; the Super VGA
+// routines move a bank at a time, the others go pixel by pixel.
+// Whether `put` writes a run in one step (mode 13h and the Super VGA
+// routines); the others put a run pixel by pixel.
+bool pixel_runs_in_one_step(PutPixelRoutine put);
+void get_row_with(GetPixelRoutine get, int16_t x, int16_t y, int count, uint8_t* out);
+void put_run_with(PutPixelRoutine put, GetPixelRoutine get, int16_t x, int16_t y, int count, const int16_t* colours);

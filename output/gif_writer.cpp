@@ -22,6 +22,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -260,22 +261,19 @@ int16_t gif_compress(int16_t size)
     gif.pending_bits = 0;
     gif_output_code(gif.clear_code);
 
-    // The saved rectangle row by row, one get_pixel a pixel.
+    // The saved rectangle row by row, read from display memory a row at a time.
     const int16_t width = gif.width;
     const int16_t last_row = screen_max_y;
-    int16_t x = 0, row = gif.top;
+    int16_t row = gif.top;
     if (width > 0 && row <= last_row) {
-        unsigned bits = gif.pending_bits;   // a local, kept in a register across the get_pixel calls
-        // get_pixel's routine, chosen once: nothing here changes the mode.
-        const GetPixelRoutine get = get_pixel_routine();
-        uint32_t ent = uint8_t(get(x, row));
-        if (++x >= width) {
-            x = 0;
-            ++row;
-        }
-        for (; row <= last_row; ++row, x = 0) {
-            for (; x < width; ++x) {
-                const uint32_t c = uint8_t(get(x, row));
+        unsigned bits = gif.pending_bits;   // a local, kept in a register across the rows
+        std::vector<uint8_t> pixels(static_cast<size_t>(width));
+        get_pixel_row(0, row, width, pixels.data());
+        uint32_t ent = pixels[0];
+        size_t x = 1;
+        for (;;) {
+            for (; x < pixels.size(); ++x) {
+                const uint32_t c = pixels[x];
                 // The slot of a string differs from its key << 12 in the
                 // code alone, which is at least 6; an empty slot never
                 // leaves 1 .. 4095 (it leaves 0 for the key 0).
@@ -284,6 +282,9 @@ int16_t gif_compress(int16_t size)
                 const uint32_t code = gif.table[h] ^ probe;
                 ent = code - 1 < GIF_MAX_CODE ? code : probe_on(bits, h, code, probe, ent, c);
             }
+            if (++row > last_row) break;
+            get_pixel_row(0, row, width, pixels.data());
+            x = 0;
         }
         gif.pending_bits = bits;
         gif_output_code(ent);

@@ -188,7 +188,7 @@ int16_t write_pik_planar(char* name, const char* directory)
         const int height = screen_max_y + 1;
         std::array<uint8_t, SVGA_MAX_WIDTH> row;
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) row[size_t(x)] = uint8_t(read_dot(int16_t(x), int16_t(y)));
+            read_dot_row(int16_t(y), width, row.data());
             file.put(row.data(), unsigned(width));
             if (file.short_write) return disk_full(file);
         }

@@ -14,6 +14,9 @@ void bios_set_cursor_position(uint8_t page, uint8_t row, uint8_t column);  // AH
 void bios_get_cursor(uint8_t page, uint8_t& row, uint8_t& column, uint16_t& shape);  // AH=03h
 void bios_write_dot(uint16_t x, uint16_t y, uint8_t colour);         // AH=0Ch page 0
 uint8_t bios_read_dot(uint16_t x, uint16_t y);                       // AH=0Dh page 0
+// AH=0Dh page 0 for dots x .. x + count - 1 of row y in turn, in one step
+// while the video BIOS serves int 10h itself.
+void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out);
 void bios_teletype(char character);                                  // AH=0Eh
 void bios_set_palette_register(uint8_t index, uint8_t value);        // AX=1000h BL, BH
 void bios_set_all_palette_registers(const uint8_t* table17);         // AX=1002h ES:DX

@@ -193,6 +193,8 @@ void set_interrupt_service(uint8_t number, InterruptService service);
 // What a driver check reads: the vector is set and does not point at IRET.
 bool interrupt_vector_present(uint8_t number);
 inline void int86(uint8_t number, Regs& regs);
+// The service behind vector `number` (nullptr for none).
+inline InterruptService interrupt_service(uint8_t number);
 
 // ---------------------------------------------------------------------------
 // Clock: microseconds since boot, BIOS ticks at 1193182 / 65536 Hz.
@@ -354,6 +356,8 @@ inline void port_out16(uint16_t port, uint16_t value)
     port_out8(port, uint8_t(value));
     port_out8(uint16_t(port + 1), uint8_t(value >> 8));
 }
+
+inline InterruptService interrupt_service(uint8_t number) { return bus_detail::fast.vectors[number]; }
 
 inline void int86(uint8_t number, Regs& regs)
 {

@@ -396,7 +396,10 @@ int pcx_write_screen_file(const char* file_name, int x1, int y1, int x2, int y2,
     std::vector<uint8_t> pixels(static_cast<size_t>(width));
     std::vector<uint8_t> line(static_cast<size_t>(line_bytes));
     for (int y = y1; y <= y2; ++y) {
-        for (int x = 0; x < width; ++x) pixels[size_t(x)] = read_pixel(t, x1 + x, y, page);
+        if (t.access == Access::bios_dot && page == 0)
+            bios_read_dot_row(uint16_t(x1), uint16_t(y), width, pixels.data());   // the row's dots in one step
+        else
+            for (int x = 0; x < width; ++x) pixels[size_t(x)] = read_pixel(t, x1 + x, y, page);
         for (int plane = 0; plane < t.planes; ++plane) {
             std::fill(line.begin(), line.end(), 0);
             if (t.bits == 8) {

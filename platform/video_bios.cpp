@@ -11,6 +11,7 @@
 //   87h-89h EGA/VGA state and switches
 // The BIOS trusts these: a program that writes the mode byte itself (as the
 // Hercules set-up does) makes AH=0Fh report its value.
+#include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/render.h"
 #include "platform/video_internal.h"
@@ -244,8 +245,7 @@ void scroll(bool up, int lines, uint8_t fill, int row0, int col0, int row1, int 
             }
             return;
         }
-        for (int y = 0; y < h; ++y)
-            for (int x = col0 * 8; x < (col1 + 1) * 8; ++x) bios_plot(x, r * h + y, fill);
+        for (int y = 0; y < h; ++y) bios_plot_run(col0 * 8, (col1 + 1) * 8, r * h + y, fill);
     };
     if (up) {
         for (int r = row0; r + lines <= row1; ++r) move_row(r, r + lines);
@@ -490,6 +490,37 @@ void video_bios(Regs& r)
     else other_video_services(r);
 }
 
+}  // namespace
+
+void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
+{
+    if (interrupt_service(0x10) != video_bios) {   // someone else's int 10h sees every call
+        for (int i = 0; i < count; ++i) out[i] = bios_read_dot(uint16_t(x + i), y);
+        return;
+    }
+    const VideoModeInfo* m = graphics_mode();
+    if (m && m->layout == VgaLayout::planar && y < m->height) {
+        // Eight dots share a byte of each plane: its four planes are read once.
+        const VgaState& v = vga();
+        for (int i = 0; i < count;) {
+            const int at = uint16_t(x + i);
+            if (at >= m->width) {
+                out[i++] = 0;
+                continue;
+            }
+            const uint32_t planes = vga_planes(v, uint32_t(y) * (m->width / 8) + uint32_t(at >> 3));
+            for (int bit = at & 7; bit < 8 && i < count; ++bit) {   // a mode's width is whole bytes
+                const uint32_t p = planes >> (7 - bit);
+                out[i++] = uint8_t((p & 1) | (p >> 7 & 2) | (p >> 14 & 4) | (p >> 21 & 8));
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) out[i] = point(uint16_t(x + i), y);
+}
+
+namespace {
+
 void other_video_services(Regs& r)
 {
     switch (r.ah) {
@@ -616,6 +647,55 @@ void other_video_services(Regs& r)
 const VideoModeInfo* bios_graphics_mode() { return graphics_mode(); }
 
 void bios_plot(int x, int y, uint8_t colour) { plot(x, y, colour); }
+
+void bios_plot_run(int x0, int x1, int y, uint8_t colour)
+{
+    const VideoModeInfo* m = graphics_mode();
+    if (m && (m->layout == VgaLayout::chain4 || m->layout == VgaLayout::packed) && y >= 0 && y < m->height) {
+        // A byte a pixel: the row's dots on the screen are one stretch of display memory.
+        const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
+        for (int x = first; x < end;) {
+            const uint32_t at = (uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1);
+            const int n = int(std::min<uint32_t>(uint32_t(end - x), VGA_MEMORY_SIZE - at));
+            std::memset(vga().memory + at, colour, size_t(n));
+            x += n;
+        }
+        return;
+    }
+    const bool cga = m && (m->layout == VgaLayout::cga4 || m->layout == VgaLayout::cga2);
+    if (cga && (colour & 0x80) == 0 && y >= 0 && y < m->height) {
+        // Whole bytes of the row (four or eight dots) take the colour in every dot.
+        const bool four = m->layout == VgaLayout::cga4;
+        const int per_byte = four ? 4 : 8;
+        const uint8_t full = four ? uint8_t((colour & 3) * 0x55) : uint8_t((colour & 1) * 0xFF);
+        const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
+        for (int x = first; x < end;) {
+            if (x % per_byte == 0 && x + per_byte <= end) {
+                vga().memory[((y & 1) << 13) + (y >> 1) * 80 + x / per_byte] = full;
+                x += per_byte;
+            } else {
+                plot(x, y, colour);
+                ++x;
+            }
+        }
+        return;
+    }
+    if (m && m->layout == VgaLayout::planar && (colour & 0x80) == 0 && y >= 0 && y < m->height) {
+        // Whole bytes of the row take the colour in all eight bits of each plane.
+        const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
+        for (int x = first; x < end;) {
+            if ((x & 7) == 0 && x + 8 <= end) {
+                vga_set_planes(vga(), uint32_t(y) * (m->width / 8) + uint32_t(x >> 3), plane_bytes(colour));
+                x += 8;
+            } else {
+                plot(x, y, colour);
+                ++x;
+            }
+        }
+        return;
+    }
+    for (int x = x0; x < x1; ++x) plot(x, y, colour);
+}
 uint8_t bios_point(int x, int y) { return point(x, y); }
 
 void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour)

@@ -82,6 +82,7 @@ void video_bios_reset_data_area(bool mono_machine);
 // Pixels of the BIOS's current mode as its dot services see them; coordinates
 // outside the mode are ignored (write) or read as 0.
 void bios_plot(int x, int y, uint8_t colour);          // colour bit 7: XOR where the mode has it
+void bios_plot_run(int x0, int x1, int y, uint8_t colour);   // bios_plot of dots x0 .. x1 - 1 of row y in turn
 uint8_t bios_point(int x, int y);
 // The graphics mode the BIOS believes in (from the data area), nullptr in text modes.
 const VideoModeInfo* bios_graphics_mode();

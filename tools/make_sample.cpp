@@ -1,13 +1,16 @@
 // Draws the bundled sample picture: a lake landscape at sunset, 512 x 486
 // (the digitizer board's frame), 24-bit uncompressed TARGA, bottom row first.
 // Smooth gradients, hard edges and fine texture, so every display mode and
-// reduction has something to show.
+// reduction has something to show. Given a width and height, it draws the
+// same scene at that size (the benchmarks' photographs); the default size
+// gives the bundled sample byte for byte.
 //
-//   make_sample OUTPUT.TGA
+//   make_sample OUTPUT.TGA [WIDTH HEIGHT]
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -122,23 +125,30 @@ Colour scene(double x, double y)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample OUTPUT.TGA\n");
+    int width = WIDTH, height = HEIGHT;
+    if (argc == 4) {
+        width = std::atoi(argv[2]);
+        height = std::atoi(argv[3]);
+    }
+    if ((argc != 2 && argc != 4) || width < 1 || width > 65535 || height < 1 || height > 65535) {
+        std::fprintf(stderr, "usage: make_sample OUTPUT.TGA [WIDTH HEIGHT]\n");
         return 2;
     }
+    // The scene is drawn in the sample's own coordinates.
+    const double x_scale = double(WIDTH) / width, y_scale = double(HEIGHT) / height;
     // 18-byte header: no image id, no colour map, type 2 (true colour), 24 bits, origin bottom left.
     uint8_t header[18] = {};
     header[2] = 2;
-    header[12] = WIDTH & 0xFF;
-    header[13] = WIDTH >> 8;
-    header[14] = HEIGHT & 0xFF;
-    header[15] = HEIGHT >> 8;
+    header[12] = uint8_t(width & 0xFF);
+    header[13] = uint8_t(width >> 8);
+    header[14] = uint8_t(height & 0xFF);
+    header[15] = uint8_t(height >> 8);
     header[16] = 24;
     std::vector<uint8_t> pixels;
-    pixels.reserve(size_t(WIDTH) * HEIGHT * 3);
-    for (int row = HEIGHT - 1; row >= 0; --row) {
-        for (int x = 0; x < WIDTH; ++x) {
-            const Colour c = scene(x, row);
+    pixels.reserve(size_t(width) * size_t(height) * 3);
+    for (int row = height - 1; row >= 0; --row) {
+        for (int x = 0; x < width; ++x) {
+            const Colour c = scene(x * x_scale, row * y_scale);
             pixels.push_back(uint8_t(std::clamp(c.b, 0.0, 255.0)));
             pixels.push_back(uint8_t(std::clamp(c.g, 0.0, 255.0)));
             pixels.push_back(uint8_t(std::clamp(c.r, 0.0, 255.0)));

@@ -422,3 +422,99 @@ TEST_F(DisplayModes, CoordinatesFarOffTheScreenStayInsideDisplayMemory)
         EXPECT_EQ(get_pixel(1, 1), 1);
     }
 }
+
+namespace {
+
+// The registers the pixel routines touch, as the monitor reads them.
+struct ChipRegisters {
+    uint8_t sequencer_index, graphics_index, misc, f6, f9, tseng, pr0a;
+    uint32_t read_base, write_base;
+    bool operator==(const ChipRegisters&) const = default;
+};
+
+ChipRegisters chip_registers()
+{
+    return {port_in(0x3C4),           port_in(0x3CE),           vga_misc_output(),
+            vga_sequencer_register(0xF6), vga_sequencer_register(0xF9), tseng_segment_register(),
+            vga_graphics_register(0x09), vga_read_window_base(),    vga_write_window_base()};
+}
+
+// A row that crosses a 64 KB bank where the mode has one, else the middle row.
+int16_t row_across_a_bank(const ModeCase& c)
+{
+    const uint32_t width = uint32_t(c.max_x) + 1;
+    for (uint32_t y = 0; y <= uint32_t(c.max_y); ++y)
+        if ((y * width) >> 16 != (y * width + width - 1) >> 16) return int16_t(y);
+    return int16_t(c.max_y / 2);
+}
+
+}  // namespace
+
+TEST_F(DisplayModes, RowStepsLeaveMemoryAndRegistersAsPixelByPixel)
+{
+    for (const ModeCase& c : all_modes()) {
+        SCOPED_TRACE(name(c));
+        const int16_t y = row_across_a_bank(c), width = int16_t(c.max_x + 1);
+        const int16_t top = int16_t(colours(c.mode) - 1);
+        const size_t n = size_t(c.max_x) + 1;
+        std::vector<uint8_t> colours_of_row(n);
+        for (int16_t x = 0; x < width; ++x) colours_of_row[size_t(x)] = uint8_t((x * 7 + 3) & top);
+        const std::vector<int16_t> run(colours_of_row.begin(), colours_of_row.end());
+
+        // Pixel by pixel: what the run must match, on the virtual clock too.
+        ASSERT_EQ(enter(c.mode, c.chip), 1);
+        uint64_t start = clock_microseconds();
+        for (int16_t x = 0; x < width; ++x) put_pixel(x, y, colours_of_row[size_t(x)]);
+        const uint64_t puts_took = clock_microseconds() - start;
+        const ChipRegisters after_puts = chip_registers();
+        std::vector<uint8_t> one_by_one(n);
+        start = clock_microseconds();
+        for (int16_t x = 0; x < width; ++x) one_by_one[size_t(x)] = uint8_t(get_pixel(x, y));
+        const uint64_t gets_took = clock_microseconds() - start;
+        const ChipRegisters after_gets = chip_registers();
+
+        ASSERT_EQ(enter(c.mode, c.chip), 1);
+        start = clock_microseconds();
+        put_pixel_run(0, y, width, run.data());
+        EXPECT_EQ(clock_microseconds() - start, puts_took);
+        EXPECT_TRUE(chip_registers() == after_puts);
+        std::vector<uint8_t> row(n);
+        start = clock_microseconds();
+        get_pixel_row(0, y, width, row.data());
+        EXPECT_EQ(clock_microseconds() - start, gets_took);
+        EXPECT_TRUE(chip_registers() == after_gets);
+        EXPECT_EQ(row, one_by_one);
+        EXPECT_EQ(row, colours_of_row);
+        // The neighbouring rows stay as the mode set left them.
+        if (y > 0) {
+            get_pixel_row(0, int16_t(y - 1), width, row.data());
+            EXPECT_EQ(row, std::vector<uint8_t>(n, 0));
+        }
+    }
+}
+
+TEST_F(DisplayModes, TheBankIsSelectedAgainWhereAnyOfItsRegistersMoved)
+{
+    // Bank 2 of 800x600 on each chip: linear 131079, row 163, column 679.
+    struct Case {
+        int16_t chip;
+        uint16_t port;
+        uint8_t value;   // something else writes it between two pixels of one bank
+        uint64_t accesses;   // of the chip's selection, on the clock whether made or not
+    };
+    for (Case c : {Case{0, 0x3C4, 0x02, 7}, Case{0, 0x3C2, 0, 7}, Case{1, 0x3CD, 0x40, 1}, Case{2, 0x3CE, 0x05, 2}}) {
+        SCOPED_TRACE(std::to_string(c.chip) + " port " + std::to_string(c.port));
+        ASSERT_EQ(enter(9, c.chip), 1);
+        put_pixel(679, 163, 0x5A);
+        const ChipRegisters selected = chip_registers();
+        uint64_t start = clock_microseconds();
+        put_pixel(679, 163, 0x5A);      // the bank held: nothing to select
+        EXPECT_EQ(clock_microseconds() - start, c.accesses);
+        EXPECT_TRUE(chip_registers() == selected);
+        // The misc output case clears the page bit (bank bit 1) alone.
+        port_out8(c.port, c.port == 0x3C2 ? uint8_t(selected.misc & ~0x20) : c.value);
+        put_pixel(680, 163, 0x5B);
+        EXPECT_TRUE(chip_registers() == selected);
+        EXPECT_EQ(vga_memory()[2u * 65536 + 8], 0x5B);
+    }
+}

@@ -189,3 +189,37 @@ TEST(VideoFonts, WithoutTheFontPackageTheRunEndsSayingWhatToInstall)
     std::string error;
     EXPECT_TRUE(cp437_fonts_available(error)) << error;
 }
+
+namespace {
+std::vector<uint16_t> hooked_dots;   // CX of every int 10h AH=0Dh the hook saw
+void dot_hook(Regs& r)
+{
+    if (r.ah == 0x0D) hooked_dots.push_back(r.cx);
+    r.al = uint8_t(r.cx);
+}
+}  // namespace
+
+TEST_F(MachineTest, ARowOfDotsReadsAsTheDotsOneByOne)
+{
+    // Every graphics layout; the row runs past the right edge, where a dot reads 0.
+    for (int mode : {4, 6, 13, 16, 19, 0x2E, 0x5F}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(gfx_set_mode(mode));
+        const VideoModeInfo& m = vga_current_mode();
+        const int top = mode == 4 ? 3 : mode == 6 ? 1 : mode >= 19 ? 255 : 15;
+        const uint16_t y = uint16_t(m.height - 1);
+        for (int x = 0; x < m.width; ++x) bios_write_dot(uint16_t(x), y, uint8_t((x * 7 + 1) % (top + 1)));
+        const int count = m.width + 3;
+        const size_t n = size_t(count);
+        std::vector<uint8_t> row(n, 0xEE), one_by_one(n);
+        for (int x = 0; x < count; ++x) one_by_one[size_t(x)] = bios_read_dot(uint16_t(x), y);
+        bios_read_dot_row(0, y, count, row.data());
+        EXPECT_EQ(row, one_by_one);
+    }
+    // Another int 10h service sees each dot's call.
+    set_interrupt_service(0x10, dot_hook);
+    std::vector<uint8_t> row(3);
+    bios_read_dot_row(5, 2, 3, row.data());
+    EXPECT_EQ(hooked_dots, (std::vector<uint16_t>{5, 6, 7}));
+    EXPECT_EQ(row, (std::vector<uint8_t>{5, 6, 7}));
+}
