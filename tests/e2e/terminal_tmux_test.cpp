@@ -88,12 +88,15 @@ struct TerminalInTmux : ::testing::Test {
         type_line("stty -g > ../stty.before");
     }
     std::string screen() { return tmux("capture-pane -p -t pavo"); }
-    // Waits until the screen shows `text`; false after `seconds`.
-    bool wait_for(const std::string& text, double seconds = 10)
+    // Waits until the screen shows `text` (or one of `texts`); false after `seconds`.
+    bool wait_for(const std::string& text, double seconds = 10) { return wait_for_any({text}, seconds); }
+    bool wait_for_any(const std::vector<std::string>& texts, double seconds = 10)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
-            if (screen().find(text) != std::string::npos) return true;
+            const std::string shown = screen();
+            for (const std::string& text : texts)
+                if (shown.find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -195,6 +198,37 @@ TEST_F(TerminalInTmux, TheScreenTakesKeysAndMouseReportsAndTheShellGetsItsTermin
     expect_terminal_given_back("0");
     // The control screen was on the alternate screen: the shell's is as it was.
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
+}
+
+// A new user's session: pavo at the shell, a picture picked from the list,
+// 640x480 on the Super VGA (clicked at the very left of its button), GO,
+// back with Esc, EXIT; the shell's screen is as it was before.
+TEST_F(TerminalInTmux, ASessionThroughTheControlScreenEndsAtACleanPrompt)
+{
+    std::ofstream(root / "C" / "PIC.TGA", std::ios::binary) << targa_ramp(64, 48);
+    start_shell(80, 25);
+    type_line("clear; env PAVO_DRIVES=C=" + (root / "C").string() + " " + std::string(PAVO_BINARY) +
+              "; echo \"status $?\"");
+    wait_for_the_control_screen();
+    EXPECT_EQ(modes().substr(0, 4), "1 1 ");
+    EXPECT_NE(screen().find("Output File Name"), std::string::npos) << screen();
+    click_cell(8, 7);
+    ASSERT_TRUE(wait_for("C:\\PIC.PIK")) << screen();
+    click_cell(11, 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    click_cell(22, 70);
+    // The picture, in half blocks (tmux has neither sixel nor kitty's pictures).
+    ASSERT_TRUE(wait_for_any({"▀", "▄"})) << screen();
+    EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
+    tmux("send-keys -t pavo Escape");
+    ASSERT_TRUE(wait_for(CONTROL_SCREEN)) << screen();
+    // Back with the pointer on GO.
+    ASSERT_TRUE(wait_for("GRAB    ↑  GO")) << screen();
+    click_exit();
+    expect_terminal_given_back("0");
+    EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
+    // The mode kept is the one clicked: 640x480, M9.
+    EXPECT_NE(read_file(root / "C" / "PAVO.PRM").find(" M9 "), std::string::npos) << read_file(root / "C" / "PAVO.PRM");
 }
 
 TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
