@@ -110,10 +110,12 @@ void dos_write_stdout(const char* text, size_t length);
 // host, whatever follows it (a message on standard error, the shell's
 // prompt) starts on a line of its own. Ends that line when it is open.
 void dos_stdout_finish_line();
-// A line for the person reading the process's standard output (headless
-// runs) about what the PC's own screen cannot say, for example a file this
-// build looked for in vain. It does not go through the PC's screen, so a
-// picture being drawn there is left alone.
+// A line for the person reading the process's standard output about what
+// the PC's own screen cannot say, for example a file this build looked for in
+// vain: headless at once, through the standard output's hook where a front
+// end takes that text (the terminal prints it once its screen has closed).
+// It does not go through the PC's screen, so a picture being drawn there is
+// left alone.
 void dos_host_note(const char* text);
 int dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int dos_vprintf(const char* format, va_list args);

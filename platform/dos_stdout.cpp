@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -13,8 +14,14 @@ namespace {
 DosStdoutHook stdout_hook = nullptr;
 // The text last written to the process's standard output did not end its line.
 bool host_line_open = false;
+// The same for the text last given to the hook.
+bool hook_line_open = false;
 
-void install_stdout(const MachineConfig&) { stdout_hook = nullptr; }
+void install_stdout(const MachineConfig&)
+{
+    stdout_hook = nullptr;
+    hook_line_open = false;
+}
 
 PAVO_DEVICE(40, "dos standard output", install_stdout);
 
@@ -31,6 +38,7 @@ void dos_write_stdout(const char* text, size_t length)
     }
     if (stdout_hook) {
         stdout_hook(text, length);
+        if (length) hook_line_open = text[length - 1] != '\n';
     } else if (machine_config().display == "none") {
         std::fwrite(text, 1, length, stdout);
         std::fflush(stdout);
@@ -38,9 +46,19 @@ void dos_write_stdout(const char* text, size_t length)
     }
 }
 
+// A note is for the person at the host, not part of the PC's screen: it goes
+// where the standard output's text goes, on a line of its own; with a front
+// end that shows the screen and takes no text, to the process's standard output.
 void dos_host_note(const char* text)
 {
-    if (machine_config().display != "none") return;
+    if (stdout_hook) {
+        std::string line = hook_line_open ? "\n" : "";
+        line += text;
+        line += '\n';
+        stdout_hook(line.data(), line.size());
+        hook_line_open = false;
+        return;
+    }
     dos_stdout_finish_line();
     std::fputs(text, stdout);
     std::fputc('\n', stdout);

@@ -256,4 +256,29 @@ TEST(TerminalStream, GraphicsModesArePicturesOfTheKindTheTerminalHas)
     }
 }
 
+// A note about a file the PC looked for in vain is printed after the screen
+// has closed, on a line of its own after the run's text, as a headless run
+// prints it at once.
+TEST(TerminalStream, ABatchRunsNoteIsPrintedOnceTheScreenHasClosed)
+{
+    const std::string NOTE = "pavo: \"pavo.dac\" was not found: the colours are the default palette's";
+    const std::vector<std::string> arguments = {"PIC.TGA", "M6", "F3", "o5"};   // colours from pavo.dac
+    ScratchDirectory dir, headless;
+    write_file(dir.path / "PIC.TGA", targa_ramp(64, 48));
+    write_file(headless.path / "PIC.TGA", targa_ramp(64, 48));
+    const PavoProcess run = run_pavo_at_terminal(dir.path, arguments, {}, 30, {"PAVO_DISPLAY=terminal"});
+    EXPECT_EQ(run.status, 0);
+    const size_t closed = run.output.rfind("\x1b[?1049l");
+    ASSERT_NE(closed, std::string::npos);
+    const size_t note = run.output.find(NOTE, closed);
+    ASSERT_NE(note, std::string::npos) << testing::PrintToString(run.output.substr(closed));
+    EXPECT_TRUE(note == closed + 8 || run.output[note - 1] == '\n');
+    EXPECT_EQ(run.output.substr(note + NOTE.size(), 2), "\r\n");   // the terminal's line end
+
+    const PavoProcess alone = run_pavo(headless.path, arguments);
+    EXPECT_EQ(alone.status, 0) << alone.errors;
+    EXPECT_NE(alone.output.find(NOTE + "\n"), std::string::npos) << alone.output;
+    EXPECT_EQ(read_file(dir.path / "PIC.gif"), read_file(headless.path / "PIC.gif"));
+}
+
 }  // namespace
