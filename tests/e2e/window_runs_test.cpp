@@ -178,6 +178,19 @@ TEST_F(WindowRuns, AScriptedSessionIsTheSameInEveryFrontEnd)
     EXPECT_EQ(converted.height, 480);
     ASSERT_EQ(r.files.count("PIC.pik"), 1u) << "S saved the picture";
     EXPECT_NE(r.files.at("PAVO.PRM").find(" M9 "), std::string::npos) << r.files.at("PAVO.PRM");
+
+    // The window shows the control screen with the picture picked, and the picture GO drew.
+    ScratchDirectory shots;
+    const FrontEndRun w = run_in("window", {},
+                                 START + click_cell(8, 7) + "dump display picked.png\ndump window picked_window.png\n" +
+                                     click_cell(11, 61) + click_cell(22, 70, 400) +
+                                     "dump display converted.png\ndump window converted_window.png\nkey Esc\nwait 40\n" + EXIT,
+                                 shots);
+    ASSERT_EQ(w.process.status, 0) << w.process.errors;
+    expect_window_shows_display(shots.path / "picked_window.png", shots.path / "picked.png");
+    expect_window_shows_display(shots.path / "converted_window.png", shots.path / "converted.png");
+    keep_for_a_person(shots.path / "picked_window.png", "session_picked.png");
+    keep_for_a_person(shots.path / "converted_window.png", "session_go_640x480.png");
 }
 
 TEST_F(WindowRuns, AConvertedPictureIsTheSameAndTheWindowShowsItInEveryAdaptersModes)
