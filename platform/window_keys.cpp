@@ -60,8 +60,11 @@ WindowKey window_key(int32_t sym, uint16_t modifiers)
     if (sym == SDLK_F11) return {WindowKeyKind::screenshot, 0};
     if (sym == SDLK_F12) return {WindowKeyKind::board_monitor, 0};
     if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-        const std::string f = "F" + std::to_string(sym - SDLK_F1 + 1);
-        return word_of(alt ? "Alt-" + f : ctrl ? "Ctrl-" + f : shift ? "Shift-" + f : f);
+        // The key word's name: "F3", "Shift-F3", "Ctrl-F3", "Alt-F3".
+        std::string name = alt ? "Alt-" : ctrl ? "Ctrl-" : shift ? "Shift-" : "";
+        name += 'F';
+        name += std::to_string(sym - SDLK_F1 + 1);
+        return word_of(name);
     }
     if (const char* name = name_of(sym, modifiers)) {
         // Shift-Tab and Ctrl with the cursor keys have words of their own;
