@@ -13,6 +13,7 @@ static std::string env_text(const char* name)
 MachineConfig machine_config_from_env(std::string& error, bool command_line_tool)
 {
     MachineConfig c;
+    c.command_line_tool = command_line_tool;
     error.clear();
     std::string adapter = env_text("PAVO_ADAPTER");
     if (adapter == "mono") c.adapter = Adapter::mono;

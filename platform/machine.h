@@ -32,6 +32,7 @@ struct MachineConfig {
     std::string start_directory;         // host directory of C: when drives has no C entry ("" = cwd)
     std::string display = "none";        // front end: none | terminal | window
     std::string script;                  // PAVO_SCRIPT file ("" none)
+    bool command_line_tool = false;      // a batch run: its printed text is kept for the shell after it
 };
 
 // Reads PAVO_ADAPTER, PAVO_CLOCK, PAVO_MOUSE, PAVO_BOARD, PAVO_VIDEO,

@@ -599,11 +599,13 @@ void ask_graphics()
 
 // --- the hooks: standard output and the DOS shell ---------------------------------------
 
-// The screen shows what the program prints; the text is also kept and
-// written to the standard output once the screen is closed, so that a batch
-// run's messages stay in the terminal's history.
+// The screen shows what the program prints; a batch run's text is also kept
+// and written to the standard output once the screen is closed, so that its
+// messages stay in the terminal's history. An interactive run's progress
+// dots were for the screen only, as on the PC, whose exit clears them.
 void keep_stdout_text(const char* text, size_t length)
 {
+    if (!machine_config().command_line_tool) return;
     if (term.kept_text.size() + length <= KEPT_TEXT_LIMIT) term.kept_text.append(text, length);
 }
 
