@@ -227,6 +227,8 @@ TEST_F(TerminalInTmux, ASessionThroughTheControlScreenEndsAtACleanPrompt)
     click_exit();
     expect_terminal_given_back("0");
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
+    // The conversion's progress dots were for the PC's screen: none follow the run into the shell.
+    EXPECT_EQ(screen().find("working"), std::string::npos) << screen();
     // The mode kept is the one clicked: 640x480, M9.
     EXPECT_NE(read_file(root / "C" / "PAVO.PRM").find(" M9 "), std::string::npos) << read_file(root / "C" / "PAVO.PRM");
 }
