@@ -220,8 +220,15 @@ TEST_F(TerminalInTmux, ASessionThroughTheControlScreenEndsAtACleanPrompt)
     // The picture, in half blocks (tmux has neither sixel nor kitty's pictures).
     ASSERT_TRUE(wait_for_any({"▀", "▄"})) << screen();
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
-    tmux("send-keys -t pavo Escape");
-    ASSERT_TRUE(wait_for(CONTROL_SCREEN)) << screen();
+    // Esc ends the view once the picture is complete; a key pressed while it
+    // is still being drawn is taken by the abort-or-save poll, so the person
+    // presses again (Esc on the control screen does nothing).
+    bool back = false;
+    for (int tries = 0; tries < 20 && !back; ++tries) {
+        tmux("send-keys -t pavo Escape");
+        back = wait_for(CONTROL_SCREEN, 2);
+    }
+    ASSERT_TRUE(back) << screen();
     // Back with the pointer on GO.
     ASSERT_TRUE(wait_for("GRAB    ↑  GO")) << screen();
     click_exit();
