@@ -2,6 +2,7 @@
 #include "core/switches.h"
 
 #include "convert/views.h"
+#include "core/drive_checks.h"
 #include "core/exit_status.h"
 #include "core/settings.h"
 #include "core/services.h"
@@ -73,34 +74,6 @@ double switch_decimal(const char* text)
     return std::strtod(number, nullptr);
 }
 
-// A floppy drive named at the start of a path must answer a read-verify of
-// its first sector; fixed drives always pass.
-bool drive_available(const char* path)
-{
-    char letter = char(std::toupper(static_cast<unsigned char>(path[0])));
-    if ((letter == 'A' || letter == 'B') && path[1] == ':') return bios_disk_verify(uint8_t(letter - 'A'));
-    return true;
-}
-
-// A directory is usable when the probe file can be opened there, or created
-// (and removed again).
-bool directory_usable(const char* path)
-{
-    char probe[PATHLENGTH + 16];
-    std::strcpy(probe, path);
-    std::strcat(probe, PROBE_FILE_NAME);
-    int handle = dos_open(probe, DOS_READ);
-    if (handle >= 0) {
-        dos_close(handle);
-        return true;
-    }
-    handle = dos_create(probe);
-    if (handle < 0) return false;
-    dos_close(handle);
-    dos_delete(probe);
-    return true;
-}
-
 struct PathSwitch {
     const char* drive_message;
     const char* path_message;
@@ -123,14 +96,14 @@ void set_directory(char* path, const char* text, const PathSwitch& messages)
         return;
     }
     std::strcpy(path, text);
-    if (!drive_available(path)) {
+    if (floppy_missing(path)) {
         std::strcpy(path, run_state.start_dir);
         beep();
         dos_printf("%s", messages.drive_message);
         win_wait_ticks(50);
         return;
     }
-    if (!directory_usable(path)) {
+    if (!dir_is_writable(path)) {
         std::strcpy(path, run_state.start_dir);
         dos_printf("%s", messages.path_message);
         beep();

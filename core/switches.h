@@ -13,9 +13,6 @@
 // Returns 0.
 int16_t parse_switches(int count, const char* const* words);
 
-// The probe file appended to a directory to see whether it can be used.
-inline constexpr const char* PROBE_FILE_NAME = "pavotest.xxx";
-
 // A batch run on a machine whose only adapter is monochrome (Hercules) can
 // show display mode 10 alone: any other mode would convert into memory no
 // adapter shows and save one grey. Such a mode ends the run with its

@@ -1,8 +1,8 @@
 #include "screen/output_name.h"
 
+#include "core/drive_checks.h"
 #include "core/services.h"
 #include "core/state_reset.h"
-#include "core/switches.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
@@ -38,16 +38,6 @@ bool names_directory(const char* name)
 {
     size_t length = std::strlen(name);
     return length > 0 && (name[length - 1] == '\\' || name[length - 1] == ':');
-}
-
-// The file can be made: created, and removed again at once.
-bool can_create(const char* name)
-{
-    int handle = dos_create_new(name);
-    if (handle < 0) return false;
-    dos_close(handle);
-    dos_delete(name);
-    return true;
 }
 
 }  // namespace
@@ -159,24 +149,13 @@ void edit_output_name()
         remember_output_dir(output_name);
         return;
     }
-    if (!can_create(output_name)) {
+    if (!can_create_file(output_name)) {
         warn_output_name("     Cannot Open Output File As Specified    ", WHITE, BLACK);
         remember_output_dir(output_name);
         return;
     }
     remember_output_dir(output_name);
     run_state.output_name_valid = TRUE_FLAG;
-}
-
-bool dir_is_writable(const char* dir)
-{
-    std::string probe = std::string(dir) + PROBE_FILE_NAME;
-    int handle = dos_open(probe.c_str(), DOS_READ);
-    if (handle >= 0) {
-        dos_close(handle);
-        return true;
-    }
-    return can_create(probe.c_str());
 }
 
 void remember_output_dir(const char* name)
@@ -189,9 +168,3 @@ void remember_output_dir(const char* name)
         std::strcpy(settings.target_path, directory.c_str());
 }
 
-bool floppy_missing(const char* name)
-{
-    char letter = char(name[0] & ~0x20);
-    if ((letter != 'A' && letter != 'B') || name[1] != ':') return false;
-    return !bios_disk_verify(uint8_t(letter - 'A'));
-}

@@ -41,10 +41,6 @@ void propose_output_name(const char* picture);
 // bg for 25 ticks, then the field as it was.
 void warn_output_name(const char* text, uint8_t fg, uint8_t bg);
 
-// True when the probe file "pavotest.xxx" in `dir` opens, or can be created (and is removed again).
-bool dir_is_writable(const char* dir);
 // target_path becomes the directory part of `name` (up to its last "\" or ":")
 // when that directory is writable.
 void remember_output_dir(const char* name);
-// True when `name` starts with "A:" or "B:" and that floppy drive does not answer.
-bool floppy_missing(const char* name);

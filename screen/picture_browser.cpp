@@ -11,6 +11,7 @@
 #include "screen/control_loop.h"
 #include "screen/edit_field.h"
 #include "core/mouse_calls.h"
+#include "core/drive_checks.h"
 #include "screen/output_name.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "platform/speaker.h"
 #include "platform/winlib.h"
+#include "core/drive_checks.h"
 #include "screen/output_name.h"
 
 #include <cstring>
