@@ -97,11 +97,7 @@ int16_t go_action()
     mouse_press_count(0);
 
     if ((!run_state.board_active && picture_list.dir_selected < 0) || !run_state.output_name_valid) {
-        beep();
-        win_print(control_layout.output_name.row0, control_layout.output_name.column0,
-                  "               No Output Name!               ", WHITE, RED);
-        win_wait_ticks(25);
-        draw_output_name();
+        warn_output_name("               No Output Name!               ", WHITE, RED);
         return -1;
     }
 

@@ -20,7 +20,7 @@ PAVO_STATE_RESET(reset_output_name);
 
 namespace {
 
-constexpr int OUTPUT_NAME_CELLS = 45;
+constexpr int OUTPUT_NAME_CELLS = cells_of(control_layout.output_name);
 constexpr int WARNING_TICKS = 25;
 constexpr const char* OUTPUT_EXTENSIONS[3] = {".PIK", ".PCX", ".GIF"};
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/settings.h"
+#include "screen/control_layout.h"
 
 #include <cstdint>
 
@@ -14,8 +15,8 @@ extern char output_name[PATHLENGTH];
 // Empty name (start-up state).
 void reset_output_name();
 
-constexpr int OUTPUT_NAME_ROW = 23;
-constexpr int OUTPUT_NAME_COLUMN = 1;
+constexpr int OUTPUT_NAME_ROW = control_layout.output_name.row0;
+constexpr int OUTPUT_NAME_COLUMN = control_layout.output_name.column0;
 constexpr int OUTPUT_NAME_EDIT_WIDTH = 41;
 
 // ".PIK", ".PCX", ".GIF" by output_type.

@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr int PATH_ROW = 5, PATH_COLUMN = 1;
-constexpr int PATH_FIELD_CELLS = 29;
+constexpr int PATH_ROW = control_layout.picture_path.row0, PATH_COLUMN = control_layout.picture_path.column0;
+constexpr int PATH_FIELD_CELLS = cells_of(control_layout.picture_path);
 constexpr int PATH_EDIT_WIDTH = 28;
-constexpr int TYPED_ROW = 19, TYPED_COLUMN = 6;
-constexpr int TYPED_FIELD_CELLS = 14;
+constexpr int TYPED_ROW = control_layout.typed_name.row0, TYPED_COLUMN = control_layout.typed_name.column0;
+constexpr int TYPED_FIELD_CELLS = cells_of(control_layout.typed_name);
 constexpr int TYPED_EDIT_WIDTH = 13;
 constexpr int MESSAGE_TICKS = 30;
 
