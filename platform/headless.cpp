@@ -11,10 +11,13 @@
 // back as it was as soon as a key has been read and when the run ends.
 #include "platform/frontend.h"
 #include "platform/keyboard.h"
+#include "platform/terminal_keys.h"
 
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <string_view>
 
 namespace {
 
@@ -46,20 +49,6 @@ bool enter_keys_mode()
     return true;
 }
 
-// The BIOS key word of a byte from the terminal: the keys a question is
-// answered with are plain characters, Enter, Backspace and Esc.
-uint16_t key_of_byte(uint8_t byte)
-{
-    switch (byte) {
-    case '\r':
-    case '\n': return 0x1C0D;
-    case 0x7F:
-    case 0x08: return 0x0E08;
-    case 0x1B: return 0x011B;
-    default: return keyboard_key_for_character(byte);
-    }
-}
-
 void open_front_end()
 {
     terminal = Terminal{};
@@ -81,7 +70,14 @@ void service(int wait_ms)
         terminal.present = false;
         return;
     }
-    for (ssize_t i = 0; i < n; ++i) keyboard_type(key_of_byte(bytes[i]));
+    // The same decoder as the terminal front end's: keys as the terminal sends them.
+    std::string_view rest(reinterpret_cast<const char*>(bytes), size_t(n));
+    while (!rest.empty()) {
+        const TerminalInput input = terminal_decode(rest, true);
+        if (input.length == 0) break;
+        if (input.kind == TerminalInputKind::key) keyboard_type(input.key);
+        rest.remove_prefix(input.length);
+    }
     restore_terminal();
 }
 
