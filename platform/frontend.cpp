@@ -144,13 +144,14 @@ bool input_wait_for_event()
 void input_note_empty_poll()
 {
     if (clock_is_virtual()) clock_advance(POLL_US);
-    // A person's keys arrive in real time: on the real clock a loop of polls
-    // lasts as long as it did on the PC (POLL_US a poll), looking for input
-    // as it goes. On the virtual clock (a script at a screen) the loop takes
-    // no real time, and the front end is only looked at.
+    // A person's keys arrive in real time: a loop of polls lasts as long as
+    // it did on the PC (POLL_US a poll), looking for input as it goes, also
+    // on the virtual clock of a batch run at a terminal, whose questions a
+    // person answers. A script at a screen on the virtual clock takes no
+    // real time: the front end is only looked at.
     if (person_present() && ++hub.polls_since_service >= POLLS_PER_MS) {
         hub.polls_since_service = 0;
-        hub.front_end->service(clock_is_virtual() ? 0 : 1);
+        hub.front_end->service(clock_is_virtual() && script_loaded() ? 0 : 1);
     }
     if (input_ended() && ++hub.idle_polls_after_end > IDLE_POLLS_AFTER_END)
         stuck("it has looked at the keyboard " + std::to_string(IDLE_POLLS_AFTER_END) + " times since");

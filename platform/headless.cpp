@@ -9,6 +9,7 @@
 // keys are read from standard input. The terminal is switched to reading
 // single keys without echo only while the program looks for a key, and put
 // back as it was as soon as a key has been read and when the run ends.
+#include "platform/cleanup.h"
 #include "platform/frontend.h"
 #include "platform/keyboard.h"
 #include "platform/terminal_keys.h"
@@ -36,6 +37,13 @@ void restore_terminal()
     terminal.keys_mode = false;
 }
 
+// A signal that ends the run while single keys are on gives the terminal
+// back as it was (tcsetattr is safe in a signal handler).
+void restore_on_signal()
+{
+    if (terminal.keys_mode) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+}
+
 bool enter_keys_mode()
 {
     if (terminal.keys_mode) return true;
@@ -44,6 +52,7 @@ bool enter_keys_mode()
     keys.c_lflag &= tcflag_t(~(ICANON | ECHO));
     keys.c_cc[VMIN] = 0;
     keys.c_cc[VTIME] = 0;
+    cleanup_add_hook(restore_on_signal);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return false;
     terminal.keys_mode = true;
     return true;

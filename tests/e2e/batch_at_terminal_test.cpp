@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 using namespace pavo_test;
@@ -47,7 +48,11 @@ TEST_F(BatchAtTerminal, TheQuitQuestionReadsThePersonsKey)
 
 TEST_F(BatchAtTerminal, WithoutAnAnswerTheQuestionAnswersItselfAndTheTerminalIsPutBack)
 {
+    const auto start = std::chrono::steady_clock::now();
     PavoProcess r = run_pavo_at_terminal(dir.path, {"PIC.TGA", "Q", "M9", "F3"}, {});
+    // The person at the terminal had the PC's time to answer: 50000 polls
+    // of the keyboard, about two and a half seconds.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Ignoring argument........continuing"), std::string::npos) << r.output;
     EXPECT_TRUE(std::filesystem::exists(dir.path / "PIC.gif"));
