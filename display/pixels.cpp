@@ -250,9 +250,81 @@ void vga256_row_pieces(int16_t x, int16_t y, int count, Step step)
 
 }  // namespace
 
+namespace {
+
+inline uint16_t ega_offset(int16_t x, int16_t y) { return uint16_t(80 * y + (x >> 3)); }
+inline uint8_t ega_mask(int16_t x) { return uint8_t(0x80 >> (x & 7)); }
+
+// ega_put_pixel along a run. Between two pixels the routine's sequence puts
+// write mode 0 and bit mask FFh back and then write mode 2 again; nothing
+// reads or writes display memory in between, and those registers do nothing
+// when written (while the VGA serves its own ports), so write mode 2 is set
+// once for the run and put back once at its end. The pixels of one byte that
+// share a colour go in one write with their bits together in the bit mask:
+// every bit of the byte is then written once, from latches that hold what
+// the pixels before it left, as pixel by pixel. The groups of a byte go in
+// the order of their last pixels, so that a byte written whole (chain-4)
+// ends with its last pixel's colour; the run's last pixel goes alone, last,
+// so that the latches end holding its byte as it was just before it. The
+// clock counts the accesses of every pixel's sequence.
+void ega_put_run(int16_t x, int16_t y, int count, const int16_t* colours)
+{
+    if (!vga_serves_its_ports() || count < 1) {
+        for (int i = 0; i < count; ++i) ega_put_pixel(int16_t(x + i), y, colours[i]);
+        return;
+    }
+    port_out(GRAPHICS_INDEX, 0x05);
+    port_out(GRAPHICS_DATA, 0x02);          // write mode 2
+    port_out(GRAPHICS_INDEX, 0x08);
+    uint64_t made = 3;
+    const auto write = [&](uint16_t offset, uint8_t mask, uint8_t colour) {
+        port_out(GRAPHICS_DATA, mask);
+        (void)mem_read8(VIDEO_SEGMENT, offset); // loads the latches with the byte's four planes
+        mem_write8(VIDEO_SEGMENT, offset, colour);
+        ++made;
+    };
+    const int last = count - 1;
+    for (int i = 0; i < last;) {
+        // Pixels i .. end - 1 share a byte: consecutive columns leave it where
+        // the column reaches a multiple of 8 (the 16-bit wrap does too).
+        const int16_t at = int16_t(x + i);
+        const uint16_t offset = ega_offset(at, y);
+        const int n = std::min(last - i, 8 - (at & 7));
+        uint8_t group_colour[8], group_mask[8], group_of[8], group_last[8];
+        int groups = 0;
+        for (int k = 0; k < n; ++k) {
+            const uint8_t colour = uint8_t(colours[i + k]);
+            int g = 0;
+            while (g < groups && group_colour[g] != colour) ++g;
+            if (g == groups) {
+                group_colour[g] = colour;
+                group_mask[g] = 0;
+                ++groups;
+            }
+            group_mask[g] = uint8_t(group_mask[g] | ega_mask(int16_t(at + k)));
+            group_last[g] = uint8_t(k);
+            group_of[k] = uint8_t(g);
+        }
+        for (int k = 0; k < n; ++k)
+            if (const int g = group_of[k]; group_last[g] == k) write(offset, group_mask[g], group_colour[g]);
+        i += n;
+    }
+    write(ega_offset(int16_t(x + last), y), ega_mask(int16_t(x + last)), uint8_t(colours[last]));
+    port_out(GRAPHICS_INDEX, 0x05);
+    port_out(GRAPHICS_DATA, 0x00);
+    port_out(GRAPHICS_INDEX, 0x08);
+    port_out(GRAPHICS_DATA, 0xFF);
+    made += 4;
+    constexpr uint64_t PIXEL_ACCESSES = 8;   // ega_put_pixel's port accesses
+    count_left_out_accesses(PIXEL_ACCESSES * uint64_t(count) - made);
+}
+
+}  // namespace
+
 bool pixel_runs_in_one_step(PutPixelRoutine put)
 {
-    return put == vga256_put_pixel || put == video7_put_pixel || put == tseng_put_pixel || put == paradise_put_pixel;
+    return put == vga256_put_pixel || put == video7_put_pixel || put == tseng_put_pixel || put == paradise_put_pixel ||
+           put == ega_put_pixel || put == dot_put_pixel;
 }
 
 void get_row_with(GetPixelRoutine get, int16_t x, int16_t y, int count, uint8_t* out)
@@ -292,11 +364,21 @@ void put_run_with(PutPixelRoutine put, GetPixelRoutine get, int16_t x, int16_t y
         for (int i = 0; i < count; ++i) put(int16_t(x + i), y, colours[i]);
         return;
     }
-    // The low bytes, up to a row at a time.
+    if (put == ega_put_pixel) {
+        ega_put_run(x, y, count, colours);
+        return;
+    }
+    // The low bytes, up to a row at a time (the BIOS dots: the low four bits).
     uint8_t bytes[1024];
+    const uint8_t keep = put == dot_put_pixel ? 0x0F : 0xFF;
     for (int done = 0; done < count;) {
         const int n = std::min<int>(count - done, int(sizeof bytes));
-        for (int i = 0; i < n; ++i) bytes[i] = uint8_t(colours[done + i]);
+        for (int i = 0; i < n; ++i) bytes[i] = uint8_t(colours[done + i] & keep);
+        if (put == dot_put_pixel) {
+            bios_write_dot_row(uint16_t(x + done), uint16_t(y), n, bytes);
+            done += n;
+            continue;
+        }
         const auto write = [&](uint16_t offset, int at, int length) {
             mem_write_block(VIDEO_SEGMENT, offset, bytes + at, size_t(length));
         };

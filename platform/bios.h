@@ -17,6 +17,9 @@ uint8_t bios_read_dot(uint16_t x, uint16_t y);                       // AH=0Dh p
 // AH=0Dh page 0 for dots x .. x + count - 1 of row y in turn, in one step
 // while the video BIOS serves int 10h itself.
 void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out);
+// AH=0Ch page 0 for dots x .. x + count - 1 of row y in turn, colour i to
+// dot x + i, in one step while the video BIOS serves int 10h itself.
+void bios_write_dot_row(uint16_t x, uint16_t y, int count, const uint8_t* colours);
 void bios_teletype(char character);                                  // AH=0Eh
 void bios_set_palette_register(uint8_t index, uint8_t value);        // AX=1000h BL, BH
 void bios_set_all_palette_registers(const uint8_t* table17);         // AX=1002h ES:DX

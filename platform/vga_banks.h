@@ -13,6 +13,11 @@
 
 #include <cstdint>
 
+// Whether the VGA serves its own busy ports (vga_ports.h): no other device
+// or test has claimed them, so an access there does only what the VGA's
+// registers say.
+[[gnu::always_inline]] inline bool vga_serves_its_ports() { return bus_detail::fast.vga_ports_inline; }
+
 // The port accesses of each chip's bank selection.
 constexpr unsigned VIDEO7_BANK_ACCESSES = 7, TSENG_BANK_ACCESSES = 1, PARADISE_BANK_ACCESSES = 2;
 
@@ -27,19 +32,19 @@ constexpr unsigned VIDEO7_BANK_ACCESSES = 7, TSENG_BANK_ACCESSES = 1, PARADISE_B
 [[gnu::always_inline]] inline bool video7_bank_selected(uint16_t bank)
 {
     const VgaState& v = bus_detail::vga_registers;
-    return bus_detail::fast.vga_ports_inline && v.video7_extensions && v.sequencer_index == 0xF6 && v.sequencer[0xF9] == (bank & 1) &&
+    return vga_serves_its_ports() && v.video7_extensions && v.sequencer_index == 0xF6 && v.sequencer[0xF9] == (bank & 1) &&
            (v.misc_output & 0x20) == ((bank & 2) << 4) && (v.sequencer[0xF6] & 0x0F) == ((bank & 4) ? 0x05 : 0x00);
 }
 
 // Tseng: port 3CDh := segment.
 [[gnu::always_inline]] inline bool tseng_segment_selected(uint8_t segment)
 {
-    return bus_detail::fast.vga_ports_inline && bus_detail::vga_registers.tseng_segment == segment;
+    return vga_serves_its_ports() && bus_detail::vga_registers.tseng_segment == segment;
 }
 
 // Paradise: graphics index := 09h, PR0A := value (while PR0-PR4 are unlocked).
 [[gnu::always_inline]] inline bool paradise_bank_selected(uint8_t value)
 {
     const VgaState& v = bus_detail::vga_registers;
-    return bus_detail::fast.vga_ports_inline && v.graphics_index == 0x09 && (v.graphics[0x0F] & 0x07) == 0x05 && v.graphics[0x09] == value;
+    return vga_serves_its_ports() && v.graphics_index == 0x09 && (v.graphics[0x0F] & 0x07) == 0x05 && v.graphics[0x09] == value;
 }

@@ -476,6 +476,28 @@ void video7_services(Regs& r)
     return 0;
 }
 
+// Dot k (0 the leftmost) of a planar byte in byte k of a 64-bit word, 0 or 1.
+inline uint64_t byte_dots(uint8_t b)
+{
+    static constexpr std::array<uint64_t, 256> DOTS = [] {
+        std::array<uint64_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v)
+            for (unsigned k = 0; k < 8; ++k) t[v] |= uint64_t((v >> (7 - k)) & 1) << (8 * k);
+        return t;
+    }();
+    return DOTS[b];
+}
+
+// The four planes' bits of dot k of a planar byte in colour c (plane p in byte p).
+constexpr auto DOT_PLANE_BITS = [] {
+    std::array<std::array<uint32_t, 16>, 8> t{};
+    for (unsigned k = 0; k < 8; ++k)
+        for (unsigned c = 0; c < 16; ++c)
+            for (unsigned p = 0; p < 4; ++p)
+                if (c & (1u << p)) t[k][c] |= (0x80u >> k) << (8 * p);
+    return t;
+}();
+
 // The dot services first, each a function of its own: the program writes and
 // reads whole pictures through them, one call a pixel, and a dot then costs
 // no more than its own work.
@@ -509,14 +531,70 @@ void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
                 continue;
             }
             const uint32_t planes = vga_planes(v, uint32_t(y) * (m->width / 8) + uint32_t(at >> 3));
-            for (int bit = at & 7; bit < 8 && i < count; ++bit) {   // a mode's width is whole bytes
-                const uint32_t p = planes >> (7 - bit);
-                out[i++] = uint8_t((p & 1) | (p >> 7 & 2) | (p >> 14 & 4) | (p >> 21 & 8));
-            }
+            const uint64_t dots = byte_dots(uint8_t(planes)) | byte_dots(uint8_t(planes >> 8)) << 1 |
+                                  byte_dots(uint8_t(planes >> 16)) << 2 | byte_dots(uint8_t(planes >> 24)) << 3;
+            // A mode's width is whole bytes: the byte's dots from at on are all on the row.
+            const int first = at & 7, n = std::min(8 - first, count - i);
+            uint8_t byte_out[8];
+            std::memcpy(byte_out, &dots, 8);
+            std::memcpy(out + i, byte_out + first, size_t(n));
+            i += n;
         }
         return;
     }
     for (int i = 0; i < count; ++i) out[i] = point(uint16_t(x + i), y);
+}
+
+void bios_write_dot_row(uint16_t x, uint16_t y, int count, const uint8_t* colours)
+{
+    if (interrupt_service(0x10) != video_bios) {   // someone else's int 10h sees every call
+        for (int i = 0; i < count; ++i) bios_write_dot(uint16_t(x + i), y, colours[i]);
+        return;
+    }
+    const VideoModeInfo* m = graphics_mode();
+    const bool planar = m && m->layout == VgaLayout::planar;
+    const bool cga = m && (m->layout == VgaLayout::cga4 || m->layout == VgaLayout::cga2);
+    if (!(planar || cga) || y >= m->height) {
+        for (int i = 0; i < count; ++i) plot(uint16_t(x + i), y, colours[i]);
+        return;
+    }
+    // The dots that share a byte (eight a byte of each plane, four or eight
+    // in the CGA modes) go into it in one step: each dot sets only its own
+    // bits, so the byte ends as dot after dot leaves it. An XOR dot (colour
+    // bit 7) and a dot past the row's end go on their own.
+    VgaState& v = vga();
+    const int per_byte = m->layout == VgaLayout::cga4 ? 4 : 8;
+    const int bits = 8 / per_byte;   // of a dot in a CGA byte
+    for (int i = 0; i < count;) {
+        const int at = uint16_t(x + i);
+        if (at >= m->width || (colours[i] & 0x80)) {
+            plot(at, y, colours[i]);
+            ++i;
+            continue;
+        }
+        // A mode's width is whole bytes: the byte's dots from at on are all on the row.
+        const int first = at % per_byte, room = std::min(per_byte - first, count - i);
+        int n = 0;
+        while (n < room && !(colours[i + n] & 0x80)) ++n;
+        if (planar) {
+            const uint32_t offset = uint32_t(y) * (m->width / 8) + uint32_t(at >> 3);
+            uint32_t set = 0;
+            for (int k = 0; k < n; ++k) set |= DOT_PLANE_BITS[size_t(first + k)][colours[i + k] & 15];
+            const uint32_t cleared = every_plane(uint8_t((0xFF >> first) & ~(0xFF >> (first + n))));
+            vga_set_planes(v, offset, (vga_planes(v, offset) & ~cleared) | set);
+        } else {
+            uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + at / per_byte];
+            const unsigned dot_mask = (1u << bits) - 1;
+            unsigned set = 0, cleared = 0;
+            for (int k = 0; k < n; ++k) {
+                const int shift = (per_byte - 1 - (first + k)) * bits;
+                set |= (colours[i + k] & dot_mask) << shift;
+                cleared |= dot_mask << shift;
+            }
+            b = uint8_t((b & ~cleared) | set);
+        }
+        i += n;
+    }
 }
 
 namespace {

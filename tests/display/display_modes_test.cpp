@@ -427,7 +427,7 @@ namespace {
 
 // The registers the pixel routines touch, as the monitor reads them.
 struct ChipRegisters {
-    uint8_t sequencer_index, graphics_index, misc, f6, f9, tseng, pr0a;
+    uint8_t sequencer_index, graphics_index, misc, f6, f9, tseng, pr0a, write_mode, bit_mask;
     uint32_t read_base, write_base;
     bool operator==(const ChipRegisters&) const = default;
 };
@@ -436,7 +436,8 @@ ChipRegisters chip_registers()
 {
     return {port_in(0x3C4),           port_in(0x3CE),           vga_misc_output(),
             vga_sequencer_register(0xF6), vga_sequencer_register(0xF9), tseng_segment_register(),
-            vga_graphics_register(0x09), vga_read_window_base(),    vga_write_window_base()};
+            vga_graphics_register(0x09), vga_graphics_register(0x05), vga_graphics_register(0x08),
+            vga_read_window_base(),    vga_write_window_base()};
 }
 
 // A row that crosses a 64 KB bank where the mode has one, else the middle row.
@@ -490,6 +491,78 @@ TEST_F(DisplayModes, RowStepsLeaveMemoryAndRegistersAsPixelByPixel)
             get_pixel_row(0, int16_t(y - 1), width, row.data());
             EXPECT_EQ(row, std::vector<uint8_t>(n, 0));
         }
+    }
+}
+
+namespace {
+
+// A row painted pixel by pixel, then one stretch of it put again by
+// put_pixel_run or pixel by pixel: display memory, the registers, the
+// latches and the clock the stretch leaves.
+struct StretchResult {
+    std::vector<uint8_t> vga, hercules;
+    ChipRegisters registers;
+    uint64_t took;
+};
+
+StretchResult put_stretch(const ModeCase& c, int16_t y, int16_t x, const std::vector<int16_t>& run, bool as_run)
+{
+    StretchResult out;
+    if (enter(c.mode, c.chip) != 1) return out;
+    const int16_t top = int16_t(colours(c.mode) - 1);
+    for (int16_t row = int16_t(y - 1); row <= y + 1; ++row)
+        for (int16_t column = 0; column <= c.max_x; ++column) put_pixel(column, row, int16_t((column * 3 + row) & top));
+    const uint64_t start = clock_microseconds();
+    if (as_run) put_pixel_run(x, y, int(run.size()), run.data());
+    else
+        for (size_t i = 0; i < run.size(); ++i) put_pixel(int16_t(x + int(i)), y, run[i]);
+    out.took = clock_microseconds() - start;
+    out.registers = chip_registers();
+    // Write mode 1 stores the latches as they are: a byte past every mode's
+    // picture shows what the last read left in them. The registers are put
+    // back, so that the next stretch starts as this one did.
+    port_out(0x3CE, 0x05);
+    port_out(0x3CF, 0x01);
+    mem_write8(0xA000, 0xFFFF, 0);
+    port_out(0x3CF, out.registers.write_mode);
+    port_out(0x3CE, out.registers.graphics_index);
+    out.vga.assign(vga_memory().begin(), vga_memory().end());
+    out.hercules.assign(hercules_memory().begin(), hercules_memory().end());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DisplayModes, RunsOnAPaintedRowLeaveWhatPixelByPixelLeaves)
+{
+    // Colour patterns with the repeats and changes a byte of several pixels
+    // can hold, and stretches that start and end inside a byte.
+    using Pattern = int16_t (*)(int x);
+    const Pattern patterns[] = {
+        [](int x) { return int16_t((x * 37 + 11) & 0xFF); },      // every pixel its own
+        [](int x) { return int16_t((x / 3 * 5 + 1) & 0xFF); },    // cells of three
+        [](int x) { return int16_t(x % 5 == 2 ? 9 : 2); },        // one colour, another now and then
+        [](int) { return int16_t(0x8C); },                        // one colour throughout, high bit set
+    };
+    for (const ModeCase& c : all_modes()) {
+        const int16_t y = row_across_a_bank(c), width = int16_t(c.max_x + 1);
+        struct Stretch {
+            int16_t x;
+            int count;
+        };
+        for (Stretch st : {Stretch{0, width}, Stretch{5, 13}, Stretch{3, 1}, Stretch{7, 2}, Stretch{int16_t(width - 11), 11}})
+            for (size_t p = 0; p < std::size(patterns); ++p) {
+                SCOPED_TRACE(name(c) + " from " + std::to_string(st.x) + " count " + std::to_string(st.count) +
+                             " pattern " + std::to_string(p));
+                std::vector<int16_t> run(size_t(st.count));
+                for (int i = 0; i < st.count; ++i) run[size_t(i)] = patterns[p](st.x + i);
+                const StretchResult one_by_one = put_stretch(c, y, st.x, run, false);
+                const StretchResult as_run = put_stretch(c, y, st.x, run, true);
+                EXPECT_EQ(as_run.took, one_by_one.took);
+                EXPECT_TRUE(as_run.registers == one_by_one.registers);
+                EXPECT_TRUE(as_run.vga == one_by_one.vga);
+                EXPECT_TRUE(as_run.hercules == one_by_one.hercules);
+            }
     }
 }
 
