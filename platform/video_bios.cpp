@@ -542,6 +542,26 @@ void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
         }
         return;
     }
+    if (m && (m->layout == VgaLayout::chain4 || m->layout == VgaLayout::packed) && y < m->height) {
+        // A dot a byte, the row's dots side by side: copied in pieces up to
+        // the mode's width (dots past it read 0) and up to the end of
+        // display memory, where the place of a dot wraps.
+        const VgaState& v = vga();
+        for (int i = 0; i < count;) {
+            const uint16_t at = uint16_t(x + i);
+            if (at >= m->width) {
+                const int zeros = std::min(count - i, 0x10000 - at);   // up to where x + i wraps to 0
+                std::fill_n(out + i, zeros, uint8_t(0));
+                i += zeros;
+                continue;
+            }
+            const uint32_t place = (uint32_t(y) * m->width + at) & (VGA_MEMORY_SIZE - 1);
+            const int n = int(std::min<uint32_t>({uint32_t(count - i), uint32_t(m->width - at), VGA_MEMORY_SIZE - place}));
+            std::memcpy(out + i, v.memory + place, size_t(n));
+            i += n;
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) out[i] = point(uint16_t(x + i), y);
 }
 
