@@ -216,6 +216,11 @@ struct RowCells {
     bool line_art_set;
     bool diffusion_set;
     int16_t ncolours;    // colours of the nearest-colour search
+    // While every cell so far has gone into the row's run from its column 0
+    // on (as the row routines place them), the run holds next_column pixels
+    // and the next cell at next_column continues it.
+    mutable bool gathering = false;
+    mutable int16_t next_column = 0;
 
     RowCells(int16_t screen_row, int16_t colours)
         : row(screen_row), phase(cell_phase(screen_row)), line_art_set(!plain && line_art()),
@@ -224,6 +229,9 @@ struct RowCells {
         flush_row_run();
         const PutPixelRoutine put = put_pixel_routine();
         row_run.direct = pixel_runs_in_one_step(put) ? nullptr : put;
+        row_run.y = row;
+        row_run.first = 0;
+        gathering = !row_run.direct;
     }
     bool art() const { return !plain && line_art_set; }
     template <int len>
@@ -234,6 +242,19 @@ struct RowCells {
     template <int n>
     [[gnu::always_inline]] void place(int16_t& column, const uint8_t* cell) const
     {
+        // A cell that continues the row's run goes straight into its colours,
+        // each pixel where run_pixel would have put it.
+        if (n != 6 && gathering && column == next_column && column + n <= int(row_run.colours.size())) [[likely]] {
+            int16_t* out = row_run.colours.data() + column;
+            const int16_t at = column;
+            place_cell_of<n>(column, row, phase, cell, [out, at](int16_t x, int16_t, int16_t colour) {
+                out[x - at] = colour;
+            });
+            next_column = column;
+            row_run.count = column;
+            return;
+        }
+        gathering = false;
         place_cell_of<n>(column, row, phase, cell, [](int16_t x, int16_t y, int16_t colour) {
             run_pixel(x, y, colour);
         });
