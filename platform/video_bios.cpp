@@ -17,6 +17,8 @@
 #include "platform/video_internal.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -476,18 +478,6 @@ void video7_services(Regs& r)
     return 0;
 }
 
-// Dot k (0 the leftmost) of a planar byte in byte k of a 64-bit word, 0 or 1.
-inline uint64_t byte_dots(uint8_t b)
-{
-    static constexpr std::array<uint64_t, 256> DOTS = [] {
-        std::array<uint64_t, 256> t{};
-        for (unsigned v = 0; v < 256; ++v)
-            for (unsigned k = 0; k < 8; ++k) t[v] |= uint64_t((v >> (7 - k)) & 1) << (8 * k);
-        return t;
-    }();
-    return DOTS[b];
-}
-
 // The four planes' bits of dot k of a planar byte in colour c (plane p in byte p).
 constexpr auto DOT_PLANE_BITS = [] {
     std::array<std::array<uint32_t, 16>, 8> t{};
@@ -514,6 +504,46 @@ void video_bios(Regs& r)
 
 }  // namespace
 
+namespace {
+
+// DOTS_OF_BITS[b] holds bit 7 - k of b in its byte k: the eight one-bit dots
+// of a byte of a two-colour row or of one plane, leftmost first.
+constexpr std::array<uint64_t, 256> DOTS_OF_BITS = [] {
+    std::array<uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) t[size_t(b)] |= uint64_t((b >> (7 - k)) & 1) << (8 * k);
+    return t;
+}();
+
+// The dots of the display-memory byte at `at`, one to eight of them, in
+// out[0 ..]; the byte's dots per byte for the layout. A planar byte's four
+// planes give bits 0-3 of each dot.
+inline void dots_of_byte(const VgaState& v, VgaLayout layout, uint32_t at, uint8_t* out)
+{
+    uint64_t dots = 0;
+    int n = 8;
+    if (layout == VgaLayout::planar) {
+        const uint32_t planes = vga_planes(v, at);
+        for (int plane = 0; plane < 4; ++plane) dots |= DOTS_OF_BITS[(planes >> (8 * plane)) & 0xFF] << plane;
+    } else if (layout == VgaLayout::cga2) {
+        dots = DOTS_OF_BITS[v.memory[at]];
+    } else {   // cga4: two bits a dot
+        const uint8_t b = v.memory[at];
+        for (int k = 0; k < 4; ++k) dots |= uint64_t((b >> (6 - 2 * k)) & 3) << (8 * k);
+        n = 4;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n == 8)
+            std::memcpy(out, &dots, 8);
+        else
+            std::memcpy(out, &dots, 4);
+    } else {
+        for (int k = 0; k < n; ++k) out[k] = uint8_t(dots >> (8 * k));
+    }
+}
+
+}  // namespace
+
 void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
 {
     if (interrupt_service(0x10) != video_bios) {   // someone else's int 10h sees every call
@@ -521,48 +551,39 @@ void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
         return;
     }
     const VideoModeInfo* m = graphics_mode();
-    if (m && m->layout == VgaLayout::planar && y < m->height) {
-        // Eight dots share a byte of each plane: its four planes are read once.
-        const VgaState& v = vga();
-        for (int i = 0; i < count;) {
-            const int at = uint16_t(x + i);
-            if (at >= m->width) {
-                out[i++] = 0;
-                continue;
-            }
-            const uint32_t planes = vga_planes(v, uint32_t(y) * (m->width / 8) + uint32_t(at >> 3));
-            const uint64_t dots = byte_dots(uint8_t(planes)) | byte_dots(uint8_t(planes >> 8)) << 1 |
-                                  byte_dots(uint8_t(planes >> 16)) << 2 | byte_dots(uint8_t(planes >> 24)) << 3;
-            // A mode's width is whole bytes: the byte's dots from at on are all on the row.
-            const int first = at & 7, n = std::min(8 - first, count - i);
-            uint8_t byte_out[8];
-            std::memcpy(byte_out, &dots, 8);
-            std::memcpy(out + i, byte_out + first, size_t(n));
-            i += n;
-        }
+    if (!m || y >= m->height || m->layout == VgaLayout::text) {
+        for (int i = 0; i < count; ++i) out[i] = point(uint16_t(x + i), y);
         return;
     }
-    if (m && (m->layout == VgaLayout::chain4 || m->layout == VgaLayout::packed) && y < m->height) {
-        // A dot a byte, the row's dots side by side: copied in pieces up to
-        // the mode's width (dots past it read 0) and up to the end of
-        // display memory, where the place of a dot wraps.
-        const VgaState& v = vga();
-        for (int i = 0; i < count;) {
-            const uint16_t at = uint16_t(x + i);
-            if (at >= m->width) {
-                const int zeros = std::min(count - i, 0x10000 - at);   // up to where x + i wraps to 0
-                std::fill_n(out + i, zeros, uint8_t(0));
-                i += zeros;
-                continue;
-            }
+    // The row in pieces of what reads at once: a row of display memory in
+    // the byte-a-dot layouts, a byte of 4 or 8 dots in the others (whose
+    // widths are whole bytes). A piece that starts inside a byte reads dot
+    // by dot; dots past the mode's width read 0, up to where x + i wraps.
+    const VgaState& v = vga();
+    const bool byte_a_dot = m->layout == VgaLayout::chain4 || m->layout == VgaLayout::packed;
+    const int per_byte = m->layout == VgaLayout::cga4 ? 4 : 8;
+    for (int i = 0; i < count;) {
+        const uint16_t at = uint16_t(x + i);
+        if (at >= m->width) {
+            const int zeros = std::min(count - i, 0x10000 - at);
+            std::fill_n(out + i, zeros, uint8_t(0));
+            i += zeros;
+        } else if (byte_a_dot) {
+            // The place of a dot wraps at the end of display memory.
             const uint32_t place = (uint32_t(y) * m->width + at) & (VGA_MEMORY_SIZE - 1);
             const int n = int(std::min<uint32_t>({uint32_t(count - i), uint32_t(m->width - at), VGA_MEMORY_SIZE - place}));
             std::memcpy(out + i, v.memory + place, size_t(n));
             i += n;
+        } else if (at % per_byte == 0 && count - i >= per_byte && at + per_byte <= m->width) {
+            const uint32_t byte = m->layout == VgaLayout::planar
+                                      ? uint32_t(y) * (m->width / 8) + uint32_t(at >> 3)
+                                      : uint32_t((y & 1) << 13) + uint32_t(y >> 1) * 80 + uint32_t(at / per_byte);
+            dots_of_byte(v, m->layout, byte, out + i);
+            i += per_byte;
+        } else {
+            out[i++] = point(at, y);
         }
-        return;
     }
-    for (int i = 0; i < count; ++i) out[i] = point(uint16_t(x + i), y);
 }
 
 void bios_write_dot_row(uint16_t x, uint16_t y, int count, const uint8_t* colours)
