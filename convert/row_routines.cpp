@@ -43,14 +43,22 @@ struct RowRun {
     int16_t y = 0, first = 0;
     int count = 0;
     std::array<int16_t, 1024> colours{};
+    // Cells two rows high put their pixels of row y + 1 from `first` on
+    // here: each cell its upper pixels, then its lower ones. The run of row
+    // y goes first, then this one: every pixel is put once, the one put
+    // last is still put last.
+    int below_count = 0;
+    std::array<int16_t, 1024> below{};
 };
 RowRun row_run;
 
 void flush_row_run()
 {
-    if (row_run.count == 0) return;
-    put_pixel_run(row_run.first, row_run.y, row_run.count, row_run.colours.data());
-    row_run.count = 0;
+    RowRun& r = row_run;
+    if (r.count != 0) put_pixel_run(r.first, r.y, r.count, r.colours.data());
+    if (r.below_count != 0) put_pixel_run(r.first, int16_t(r.y + 1), r.below_count, r.below.data());
+    r.count = 0;
+    r.below_count = 0;
 }
 
 [[gnu::always_inline]] inline void run_pixel(int16_t x, int16_t y, int16_t colour)
@@ -60,7 +68,7 @@ void flush_row_run()
         r.direct(x, y, colour);
         return;
     }
-    if (x != r.first + r.count || y != r.y || r.count == int(r.colours.size())) [[unlikely]] {
+    if (x != r.first + r.count || y != r.y || r.count == int(r.colours.size()) || r.below_count != 0) [[unlikely]] {
         flush_row_run();
         r.first = x;
         r.y = y;
@@ -208,8 +216,9 @@ int16_t with_row_kind(Body body)
     return plain_row() ? body(std::true_type{}) : body(std::false_type{});
 }
 
-// What every cell of a row shares, read once at the row's start.
-template <bool plain>
+// What every cell of a row shares, read once at the row's start. `tall`:
+// the row's cells are two rows high (place<6>), else one (place<1..3>).
+template <bool plain, bool tall = false>
 struct RowCells {
     int16_t row;
     int phase;           // cell_phase(row)
@@ -242,14 +251,25 @@ struct RowCells {
     template <int n>
     [[gnu::always_inline]] void place(int16_t& column, const uint8_t* cell) const
     {
-        // A cell that continues the row's run goes straight into its colours,
-        // each pixel where run_pixel would have put it.
-        if (n != 6 && gathering && column == next_column && column + n <= int(row_run.colours.size())) [[likely]] {
-            int16_t* out = row_run.colours.data() + column;
+        // A cell that continues the row's run goes straight into its colours
+        // (a cell two rows high its lower pixels into the run below), each
+        // pixel where run_pixel would have put it.
+        static_assert((n == 6) == tall, "the cells of a row are of one height");
+        constexpr int width = n == 6 ? 3 : n;
+        if (gathering && column == next_column && column + width <= int(row_run.colours.size())) [[likely]] {
+            int16_t* upper = row_run.colours.data() + column;
             const int16_t at = column;
-            place_cell_of<n>(column, row, phase, cell, [out, at](int16_t x, int16_t, int16_t colour) {
-                out[x - at] = colour;
-            });
+            if constexpr (n == 6) {
+                int16_t* lower = row_run.below.data() + column;
+                place_cell_of<n>(column, row, phase, cell, [=, y = row](int16_t px, int16_t py, int16_t colour) {
+                    (py == y ? upper : lower)[px - at] = colour;
+                });
+                row_run.below_count = column;
+            } else {
+                place_cell_of<n>(column, row, phase, cell, [=](int16_t px, int16_t, int16_t colour) {
+                    upper[px - at] = colour;
+                });
+            }
             next_column = column;
             row_run.count = column;
             return;
@@ -469,7 +489,7 @@ int16_t hercules_row(int16_t s, int16_t column_step, int16_t row)
     return with_row_kind([&](auto plain) {
         uint8_t cell[8] = {};
         uint8_t placed[8] = {};
-        const RowCells<plain> cells(row, 0);
+        const RowCells<plain, true> cells(row, 0);
         Blocks<4, plain> blocks(s);
         walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);

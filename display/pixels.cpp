@@ -319,23 +319,41 @@ void ega_put_run(int16_t x, int16_t y, int count, const int16_t* colours)
     count_left_out_accesses(PIXEL_ACCESSES * uint64_t(count) - made);
 }
 
+// herc_put_pixel along a run: the pixels of one byte are set in it in turn
+// and the byte is written once. The card's memory reads back what was
+// written (and where no card answers, reads FFh and keeps nothing), so the
+// byte ends as pixel after pixel leaves it.
+void herc_put_run(int16_t x, int16_t y, int count, const int16_t* colours)
+{
+    for (int i = 0; i < count;) {
+        const int16_t at = int16_t(x + i);
+        const uint16_t offset = herc_offset(at, y);
+        const int n = std::min(count - i, 8 - (at & 7));
+        uint8_t b = mem_read8(HERCULES_SEGMENT, offset);
+        for (int k = 0, bit = 7 - (at & 7); k < n; ++k, --bit) b = uint8_t((b & ~(1 << bit)) | (colours[i + k] << bit));
+        mem_write8(HERCULES_SEGMENT, offset, b);
+        i += n;
+    }
+}
+
 }  // namespace
 
 bool pixel_runs_in_one_step(PutPixelRoutine put)
 {
     return put == vga256_put_pixel || put == video7_put_pixel || put == tseng_put_pixel || put == paradise_put_pixel ||
-           put == ega_put_pixel || put == dot_put_pixel;
+           put == ega_put_pixel || put == dot_put_pixel || put == herc_put_pixel;
 }
 
 void get_row_with(GetPixelRoutine get, int16_t x, int16_t y, int count, uint8_t* out)
 {
     if (get == herc_get_pixel) {
         // Eight dots a byte: each byte is read once.
-        uint8_t b = 0;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count;) {
             const int16_t at = int16_t(x + i);
-            if (i == 0 || (at & 7) == 0) b = mem_read8(HERCULES_SEGMENT, herc_offset(at, y));
-            out[i] = uint8_t((b >> (7 - (at & 7))) & 1);
+            const uint8_t b = mem_read8(HERCULES_SEGMENT, herc_offset(at, y));
+            const int n = std::min(count - i, 8 - (at & 7));
+            for (int k = 0, bit = 7 - (at & 7); k < n; ++k, --bit) out[i + k] = uint8_t((b >> bit) & 1);
+            i += n;
         }
         return;
     }
@@ -366,6 +384,10 @@ void put_run_with(PutPixelRoutine put, GetPixelRoutine get, int16_t x, int16_t y
     }
     if (put == ega_put_pixel) {
         ega_put_run(x, y, count, colours);
+        return;
+    }
+    if (put == herc_put_pixel) {
+        herc_put_run(x, y, count, colours);
         return;
     }
     // The low bytes, up to a row at a time (the BIOS dots: the low four bits).

@@ -48,10 +48,11 @@ int16_t paradise_get_pixel(int16_t x, int16_t y);
 
 // Pixels x .. x + count - 1 of row y through one pair of routines, as
 // get_pixel_row and put_pixel_run (display_modes.h) describe; the Super VGA
-// routines move a bank at a time, write mode 2 and the BIOS dots a byte of
-// planes at a time, the others go pixel by pixel.
+// routines move a bank at a time, write mode 2, the BIOS dots and the
+// Hercules page a byte at a time, the others go pixel by pixel.
 // Whether `put` writes a run in one step (mode 13h, the Super VGA routines,
-// write mode 2 and the BIOS dots); the others put a run pixel by pixel.
+// write mode 2, the BIOS dots and the Hercules page); the others put a run
+// pixel by pixel.
 bool pixel_runs_in_one_step(PutPixelRoutine put);
 void get_row_with(GetPixelRoutine get, int16_t x, int16_t y, int count, uint8_t* out);
 void put_run_with(PutPixelRoutine put, GetPixelRoutine get, int16_t x, int16_t y, int count, const int16_t* colours);
