@@ -243,10 +243,37 @@ struct RowCells {
         gathering = !row_run.direct;
     }
     bool art() const { return !plain && line_art_set; }
+    // The block and the entries of the row's last cell of each length: a
+    // smooth picture gives the same block again and again.
+    struct LastCell {
+        uint32_t block = 0;   // NEW_BLOCK | red << 16 | green << 8 | blue, 0 for none yet
+        std::array<uint8_t, 6> entries{};
+    };
+    static constexpr uint32_t NEW_BLOCK = 1u << 24;
+    mutable std::array<LastCell, 7> last{};
+
     template <int len>
     [[gnu::always_inline]] void colours(const Block& k, uint8_t* cell, int16_t sx, int16_t column_step) const
     {
-        cell_colours_of(k.r, k.g, k.b, cell, len, sx, column_step, ncolours, !plain && diffusion_set, k.key);
+        static_assert(len >= 1 && len <= 6);
+        if constexpr (plain && len >= 2) {
+            // Without diffusion a cell's entries follow from its block and its
+            // length through the colour cache alone, and an entry the cache
+            // knows stays as it is: the search of a block it has done on this
+            // row finds every colour it asks for known, and so the same entries,
+            // leaving the cache as it is. Such a cell takes the entries it got.
+            const uint32_t block = NEW_BLOCK | uint32_t(k.r) << 16 | uint32_t(k.g) << 8 | k.b;
+            LastCell& l = last[len];
+            if (l.block == block) {
+                std::copy_n(l.entries.data(), len, cell);
+                return;
+            }
+            cell_colours_of(k.r, k.g, k.b, cell, len, sx, column_step, ncolours, false, k.key);
+            l.block = block;
+            std::copy_n(cell, len, l.entries.data());
+            return;
+        }
+        cell_colours_of(k.r, k.g, k.b, cell, len, sx, column_step, ncolours, diffusion_set, k.key);
     }
     template <int n>
     [[gnu::always_inline]] void place(int16_t& column, const uint8_t* cell) const
