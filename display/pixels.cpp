@@ -7,6 +7,7 @@
 #include "platform/vga_banks.h"
 
 #include <algorithm>
+#include <array>
 
 int16_t screen_row_width;
 int16_t screen_max_x;
@@ -284,29 +285,33 @@ void ega_put_run(int16_t x, int16_t y, int count, const int16_t* colours)
         ++made;
     };
     const int last = count - 1;
+    std::array<uint8_t, 256> group_mask{};   // by colour: the bits of the byte's pixels of it
     for (int i = 0; i < last;) {
-        // Pixels i .. end - 1 share a byte: consecutive columns leave it where
-        // the column reaches a multiple of 8 (the 16-bit wrap does too).
+        // Pixels i .. i + n - 1 share a byte: consecutive columns leave it
+        // where the column reaches a multiple of 8 (the 16-bit wrap does too).
         const int16_t at = int16_t(x + i);
         const uint16_t offset = ega_offset(at, y);
         const int n = std::min(last - i, 8 - (at & 7));
-        uint8_t group_colour[8], group_mask[8], group_of[8], group_last[8];
+        // From the byte's last pixel back: a colour first met there is met at
+        // its last pixel, so `order` lists the groups last one first.
+        std::array<uint64_t, 4> seen{};
+        uint8_t order[8];
         int groups = 0;
-        for (int k = 0; k < n; ++k) {
+        for (int k = n - 1; k >= 0; --k) {
             const uint8_t colour = uint8_t(colours[i + k]);
-            int g = 0;
-            while (g < groups && group_colour[g] != colour) ++g;
-            if (g == groups) {
-                group_colour[g] = colour;
-                group_mask[g] = 0;
-                ++groups;
+            group_mask[colour] = uint8_t(group_mask[colour] | ega_mask(int16_t(at + k)));
+            uint64_t& word = seen[colour >> 6];
+            const uint64_t bit = uint64_t(1) << (colour & 63);
+            if (!(word & bit)) {
+                word |= bit;
+                order[groups++] = colour;
             }
-            group_mask[g] = uint8_t(group_mask[g] | ega_mask(int16_t(at + k)));
-            group_last[g] = uint8_t(k);
-            group_of[k] = uint8_t(g);
         }
-        for (int k = 0; k < n; ++k)
-            if (const int g = group_of[k]; group_last[g] == k) write(offset, group_mask[g], group_colour[g]);
+        while (groups > 0) {
+            const uint8_t colour = order[--groups];
+            write(offset, group_mask[colour], colour);
+            group_mask[colour] = 0;
+        }
         i += n;
     }
     write(ega_offset(int16_t(x + last), y), ega_mask(int16_t(x + last)), uint8_t(colours[last]));
