@@ -615,6 +615,18 @@ void bios_write_dot_row(uint16_t x, uint16_t y, int count, const uint8_t* colour
         }
         // A mode's width is whole bytes: the byte's dots from at on are all on the row.
         const int first = at % per_byte, room = std::min(per_byte - first, count - i);
+        if (planar && room == 8) {
+            uint64_t eight;
+            std::memcpy(&eight, colours + i, 8);
+            if ((eight & 0x8080808080808080u) == 0) {
+                // All eight dots of the byte, none XOR: the planes are theirs alone.
+                uint32_t planes = 0;
+                for (int k = 0; k < 8; ++k) planes |= DOT_PLANE_BITS[size_t(k)][colours[i + k] & 15];
+                vga_set_planes(v, uint32_t(y) * (m->width / 8) + uint32_t(at >> 3), planes);
+                i += 8;
+                continue;
+            }
+        }
         int n = 0;
         while (n < room && !(colours[i + n] & 0x80)) ++n;
         if (planar) {

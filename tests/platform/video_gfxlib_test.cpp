@@ -191,10 +191,10 @@ TEST(VideoFonts, WithoutTheFontPackageTheRunEndsSayingWhatToInstall)
 }
 
 namespace {
-std::vector<uint16_t> hooked_dots;   // CX of every int 10h AH=0Dh the hook saw
+std::vector<uint16_t> hooked_dots;   // CX of every int 10h AH=0Ch or 0Dh the hook saw
 void dot_hook(Regs& r)
 {
-    if (r.ah == 0x0D) hooked_dots.push_back(r.cx);
+    if (r.ah == 0x0D || r.ah == 0x0C) hooked_dots.push_back(r.cx);
     r.al = uint8_t(r.cx);
 }
 }  // namespace
@@ -228,4 +228,45 @@ TEST_F(MachineTest, ARowOfDotsReadsAsTheDotsOneByOne)
     bios_read_dot_row(5, 2, 3, row.data());
     EXPECT_EQ(hooked_dots, (std::vector<uint16_t>{5, 6, 7}));
     EXPECT_EQ(row, (std::vector<uint8_t>{5, 6, 7}));
+}
+
+TEST_F(MachineTest, ARowOfDotsWritesAsTheDotsOneByOne)
+{
+    // Every graphics layout, on a painted row: whole bytes, stretches that
+    // start and end inside a byte, XOR dots (bit 7) among the others, the
+    // right edge passed, and columns that wrap past 65535.
+    const struct {
+        uint16_t first;
+        int count;
+        int xor_every;   // every n-th dot XOR, 0 none
+    } writes[] = {{0, 0, 0}, {0, 0, 5}, {3, 13, 0}, {9, 1, 1}, {65533, 6, 2}};
+    for (int mode : {4, 6, 13, 16, 18, 19, 0x2E, 0x5F}) {
+        for (const auto& write : writes) {
+            SCOPED_TRACE(std::to_string(mode) + " from " + std::to_string(write.first));
+            std::vector<uint8_t> after[2];
+            for (int as_row = 0; as_row < 2; ++as_row) {
+                ASSERT_TRUE(gfx_set_mode(mode));
+                const VideoModeInfo& m = vga_current_mode();
+                const int top = mode == 4 ? 3 : mode == 6 ? 1 : mode >= 19 ? 255 : 15;
+                const uint16_t y = uint16_t(m.height - 2);
+                for (int x = 0; x < m.width; ++x) bios_write_dot(uint16_t(x), y, uint8_t((x * 5 + 2) % (top + 1)));
+                const int count = write.count ? write.count : m.width + 3;
+                std::vector<uint8_t> colours(static_cast<size_t>(count));
+                for (int i = 0; i < count; ++i) {
+                    const bool xor_dot = write.xor_every && i % write.xor_every == 0;
+                    colours[size_t(i)] = uint8_t(((i * 3 + 1) % (top + 1)) | (xor_dot ? 0x80 : 0));
+                }
+                if (as_row) bios_write_dot_row(write.first, y, count, colours.data());
+                else
+                    for (int i = 0; i < count; ++i) bios_write_dot(uint16_t(write.first + i), y, colours[size_t(i)]);
+                after[as_row].assign(vga_memory().begin(), vga_memory().end());
+            }
+            EXPECT_TRUE(after[1] == after[0]);
+        }
+    }
+    // Another int 10h service sees each dot's call.
+    set_interrupt_service(0x10, dot_hook);
+    const uint8_t colours[3] = {1, 2, 3};
+    bios_write_dot_row(5, 2, 3, colours);
+    EXPECT_EQ(hooked_dots, (std::vector<uint16_t>{5, 6, 7}));
 }
