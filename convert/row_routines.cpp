@@ -252,8 +252,10 @@ struct RowCells {
     static constexpr uint32_t NEW_BLOCK = 1u << 24;
     mutable std::array<LastCell, 7> last{};
 
+    // Finds the cell's entries and says where they are: in `cell`, or for a
+    // plain cell of two or more entries with the row's last cell of its length.
     template <int len>
-    [[gnu::always_inline]] void colours(const Block& k, uint8_t* cell, int16_t sx, int16_t column_step) const
+    [[gnu::always_inline]] const uint8_t* colours(const Block& k, uint8_t* cell, int16_t sx, int16_t column_step) const
     {
         static_assert(len >= 1 && len <= 6);
         if constexpr (plain && len >= 2) {
@@ -264,16 +266,14 @@ struct RowCells {
             // leaving the cache as it is. Such a cell takes the entries it got.
             const uint32_t block = NEW_BLOCK | uint32_t(k.r) << 16 | uint32_t(k.g) << 8 | k.b;
             LastCell& l = last[len];
-            if (l.block == block) {
-                std::copy_n(l.entries.data(), len, cell);
-                return;
+            if (l.block != block) {
+                cell_colours_of(k.r, k.g, k.b, l.entries.data(), len, sx, column_step, ncolours, false, k.key);
+                l.block = block;
             }
-            cell_colours_of(k.r, k.g, k.b, cell, len, sx, column_step, ncolours, false, k.key);
-            l.block = block;
-            std::copy_n(cell, len, l.entries.data());
-            return;
+            return l.entries.data();
         }
         cell_colours_of(k.r, k.g, k.b, cell, len, sx, column_step, ncolours, diffusion_set, k.key);
+        return cell;
     }
     template <int n>
     [[gnu::always_inline]] void place(int16_t& column, const uint8_t* cell) const
@@ -366,18 +366,20 @@ int16_t ega_row(int16_t s, int16_t column_step, int16_t row)
         uint8_t cell[8] = {};
         const RowCells<plain> cells(row, 16);
         Blocks<block, plain> blocks(s);
+        const uint8_t* placed = cell;   // the entries of the last cell placed
         walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
             const bool even = (s + c) % 2 == 0;
+            placed = cell;
             if (cells.art())
                 std::fill_n(cell, art_entries, line_art_ega(k.r, k.g, k.b));
             else if (even)
-                cells.template colours<len_even>(k, cell, sx, column_step);
+                placed = cells.template colours<len_even>(k, cell, sx, column_step);
             else
-                cells.template colours<len_odd>(k, cell, sx, column_step);
-            cells.template place_either<3, 2>(even, column, cell);
+                placed = cells.template colours<len_odd>(k, cell, sx, column_step);
+            cells.template place_either<3, 2>(even, column, placed);
         });
-        fill_right_edge(row, cell, false);
+        fill_right_edge(row, placed, false);
         return finish_row();
     });
 }
@@ -434,20 +436,22 @@ int16_t two_width_row(int16_t s, int16_t column_step, int16_t row, bool fill_two
         uint8_t cell[8] = {};
         const RowCells<plain> cells(row, search_colours);
         Blocks<block, plain> blocks(s);
+        const uint8_t* placed = cell;   // the entries of the last cell placed
         walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
             const bool wide = is_wide(gx, c);
             if (cells.art()) {
                 cells.template colours<art_len>(k, cell, sx, column_step);
                 std::fill_n(cell + 1, wide_len - 1, cell[0]);
+                placed = cell;
             } else if (wide) {
-                cells.template colours<wide_len>(k, cell, sx, column_step);
+                placed = cells.template colours<wide_len>(k, cell, sx, column_step);
             } else {
-                cells.template colours<narrow_len>(k, cell, sx, column_step);
+                placed = cells.template colours<narrow_len>(k, cell, sx, column_step);
             }
-            cells.template place_either<wide_len, narrow_len>(wide, column, cell);
+            cells.template place_either<wide_len, narrow_len>(wide, column, placed);
         });
-        fill_right_edge(row, cell, fill_two_rows);
+        fill_right_edge(row, placed, fill_two_rows);
         return finish_row();
     });
 }
@@ -487,24 +491,26 @@ int16_t svga_800_row(int16_t s, int16_t column_step, int16_t row)
         uint8_t cell[8] = {};
         const RowCells<plain> cells(row, search_colours);
         Blocks<1, plain> blocks(s);
+        const uint8_t* placed = cell;   // the entries of the last cell placed
         walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int, int16_t& column) {
             const Block k = blocks.at(sx);
+            placed = cell;
             if (cells.art()) {
                 cells.template colours<1>(k, cell, sx, column_step);
                 std::fill_n(cell + 1, 7, cell[0]);
             }
             if (gx % 2 != 0) {
-                if (!cells.art()) cells.template colours<1>(k, cell, sx, column_step);
-                cells.template place<1>(column, cell);
+                if (!cells.art()) placed = cells.template colours<1>(k, cell, sx, column_step);
+                cells.template place<1>(column, placed);
             } else if (gx % 16 != 0) {
-                if (!cells.art()) cells.template colours<2>(k, cell, sx, column_step);
-                cells.template place<2>(column, cell);
+                if (!cells.art()) placed = cells.template colours<2>(k, cell, sx, column_step);
+                cells.template place<2>(column, placed);
             } else {
-                if (!cells.art()) cells.template colours<3>(k, cell, sx, column_step);
-                cells.template place<3>(column, cell);
+                if (!cells.art()) placed = cells.template colours<3>(k, cell, sx, column_step);
+                cells.template place<3>(column, placed);
             }
         });
-        fill_right_edge(row, cell, false);
+        fill_right_edge(row, placed, false);
         return finish_row();
     });
 }
