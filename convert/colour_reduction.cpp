@@ -226,10 +226,13 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
     next_row_used = std::max<int32_t>(next_row_used, x + xstep + 1);
 }
 
+// Entries are written only by diffuse_cell_error, which widens the row's
+// extent: clearing each row up to its extent leaves both rows all zero, as a
+// clear of the whole rows does, without touching pages no conversion wrote.
 void reset_error_rows()
 {
-    std::memset(error_row_a, 0, sizeof error_row_a);
-    std::memset(error_row_b, 0, sizeof error_row_b);
+    std::memset(current_error_row, 0, size_t(current_row_used) * sizeof(ErrorEntry));
+    std::memset(next_error_row, 0, size_t(next_row_used) * sizeof(ErrorEntry));
     current_row_used = 0;
     next_row_used = 0;
 }
@@ -312,9 +315,13 @@ static void reset_colour_reduction()
     saturation_list.fill(ColourListEntry{});
     value_list.fill(ColourListEntry{});
     clear_colour_cache();
+    // Whole rows: a test may have written entries past the extents.
+    std::memset(error_row_a, 0, sizeof error_row_a);
+    std::memset(error_row_b, 0, sizeof error_row_b);
     current_error_row = error_row_a;
     next_error_row = error_row_b;
-    reset_error_rows();
+    current_row_used = 0;
+    next_row_used = 0;
     set_start_up_tables();
 }
 // The records hold their start-up state before any code runs. Their storage

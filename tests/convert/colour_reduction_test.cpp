@@ -479,3 +479,19 @@ TEST_F(PlaceCell, PaletteMapIsResetInFixedModesAndRestoredAfterwards)
 }
 
 }  // namespace
+
+TEST_F(CellColours, ResetClearsEveryWrittenEntryOfBothRows)
+{
+    settings.diffusion_adjustment = 10;
+    for (int i = 0; i < 16; ++i) palette_table[i].green = palette_table[i].blue = 0;
+    uint8_t cell[8];
+    // Errors on both rows, then the rows swapped with errors still in the new current row.
+    cell_colours(35, 0, 0, cell, 1, 32767, 4, 16);
+    advance_error_rows();
+    cell_colours(35, 0, 0, cell, 1, 100, 2, 16);
+    reset_error_rows();
+    for (int x : {100, 102, 32767, 32771}) {
+        EXPECT_EQ(current_error_row[x].red, 0) << x;
+        EXPECT_EQ(next_error_row[x].red, 0) << x;
+    }
+}
