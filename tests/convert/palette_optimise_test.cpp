@@ -238,6 +238,32 @@ TEST_F(VgaPalette, ToleranceRelaxesPassByPass)
     EXPECT_FALSE(too_close(uint16_t(2 << 10 | 2 << 5 | 1), 1, slots));
 }
 
+TEST_F(VgaPalette, NearMeansFourTimesTheSquaredDistanceBelowTheTolerance)
+{
+    settings.display_mode = DisplayMode(6);   // no standard colours besides black
+    auto word = [](int r, int g, int b) { return uint16_t(r << 10 | g << 5 | b); };
+    const struct { uint16_t chosen, colour; int16_t t; bool near; } cases[] = {
+        {word(10, 10, 10), word(13, 10, 10), 37, true},    // 4 x 9 = 36
+        {word(10, 10, 10), word(13, 10, 10), 36, false},
+        {word(10, 10, 10), word(12, 12, 11), 37, true},    // 4 + 4 + 1
+        {word(10, 10, 10), word(12, 12, 12), 37, false},   // 4 x 12 = 48
+        {word(31, 31, 31), word(29, 31, 30), 21, true},    // at the corner of the cube: 4 x 5 = 20
+        {word(31, 31, 31), word(29, 31, 30), 20, false},
+        {word(0, 31, 0), word(0, 29, 2), 33, true},        // 4 x 8
+        {word(0, 31, 0), word(2, 29, 2), 49, true},        // 4 x 12
+        {word(0, 31, 0), word(2, 29, 2), 48, false},
+        {word(0, 31, 0), word(31, 0, 31), 11533, true},   // 4 x 3 x 31^2 = 11532, the widest apart
+        {word(0, 31, 0), word(31, 0, 31), 11532, false},
+        {word(0, 31, 0), word(0, 31, 0), 0, false},        // nothing is below a tolerance of 0
+    };
+    for (const auto& c : cases) {
+        CandidateList slots;
+        slots.fill(PaletteCandidate{0xFFFF, 0});
+        slots[200] = {c.chosen, 1};
+        EXPECT_EQ(too_close(c.colour, c.t, slots), c.near) << std::hex << c.chosen << " " << c.colour << std::dec << " " << c.t;
+    }
+}
+
 TEST_F(VgaPalette, HistogramWeightsTheCentre)
 {
     // Every column its own colour: the count of a colour is the weight of its column summed over the sampled rows.
