@@ -31,6 +31,30 @@ uint8_t ega_register_value(int16_t red_level, int16_t green_level, int16_t blue_
     return uint8_t(red_bits[red_level & 3] | green_bits[green_level & 3] | blue_bits[blue_level & 3]);
 }
 
+namespace {
+
+// Calls f(word) for the colour words of columns from, from + 2, ...
+// below to, in order, as row.word reads them. While the reader holds the row
+// its words are read straight from the held row: f reads no pixel itself,
+// so the reader loads nothing meanwhile and the held row stays the same.
+template <typename F>
+void for_every_second_word(SourceRow& row, int from, int to, F&& f)
+{
+    int x = from;
+    while (x < to) {
+        const uint16_t* held = row.pixels.held_words(int16_t(x), 0);
+        if (held == nullptr) {
+            f(row.word(int16_t(x)));
+            x += 2;
+            continue;
+        }
+        const int held_to = int(std::min<int64_t>(to, row.pixels.held_end));
+        for (; x < held_to; x += 2) f(held[x]);
+    }
+}
+
+}  // namespace
+
 // The 16 standard EGA colours by their codes, in the default order.
 static const uint8_t DEFAULT_EGA_CODES[16] = {0, 2, 8, 10, 32, 34, 36, 42, 21, 23, 29, 31, 53, 55, 61, 63};
 
@@ -48,10 +72,10 @@ int16_t build_ega_palette()
         for (int y = w.first_row; y < w.last_row - 2; y += 2) {
             dos_printf(".");
             SourceRow row{int16_t(y)};
-            for (int x = w.first_column; x < w.last_column - 2; x += 2) {
-                uint16_t& count = palette_table[ega_code(row.word(int16_t(x)))].count;
+            for_every_second_word(row, w.first_column, w.last_column - 2, [](uint16_t word) {
+                uint16_t& count = palette_table[ega_code(word)].count;
                 if (count < 0xFFFF) ++count;   // a large picture must not wrap a colour's count to nothing
-            }
+            });
             if (poll_abort_or_save() != 0) return -1;
         }
         palette_table[0].count = EGA_BLACK_COUNT;   // black is always chosen
@@ -175,12 +199,20 @@ void count_colours()
         const bool quarter_row = qy0 < y && y < qy1;
         const bool third_row = ty0 < y && y < ty1;
         SourceRow row{int16_t(y)};
-        for (int x = x0 + 1; x < x1 - 1; x += 2) {
-            const uint16_t p = row.word(int16_t(x)) & 0x7FFF;
-            if (count[p] >= HISTOGRAM_CAP) continue;
-            count[p] += 1;
-            if (quarter_row && qx0 < x && x < qx1) count[p] += 1;
-            if (third_row && tx0 < x && x < tx1) count[p] += 1;
+        // A pixel's weight changes only where the quarter or the third
+        // rectangle begins or ends: the row goes by runs of one weight.
+        for (int x = x0 + 1; x < x1 - 1;) {
+            const int weight = 1 + (quarter_row && qx0 < x && x < qx1) + (third_row && tx0 < x && x < tx1);
+            int end = x1 - 1;
+            for (const int edge : {qx0 + 1, qx1, tx0 + 1, tx1})
+                if (edge > x) end = std::min(end, edge);
+            for_every_second_word(row, x, end, [&](uint16_t word) {
+                const uint16_t p = word & 0x7FFF;
+                // Below the cap a count takes the whole weight, which may take it past the cap.
+                if (count[p] < HISTOGRAM_CAP) count[p] = uint16_t(count[p] + weight);
+            });
+            // The next run starts at the first column of the step at or after end.
+            x += (end - x + 1) / 2 * 2;
         }
     }
 }

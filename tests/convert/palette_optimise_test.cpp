@@ -282,6 +282,30 @@ TEST_F(VgaPalette, HistogramWeightsTheCentre)
     for (const auto& c : cases) EXPECT_EQ(colour_cache[c.x], c.count) << c.x;
 }
 
+struct VgaFileHistogram : DriveTest {};
+
+TEST_F(VgaFileHistogram, WeightsTheCentreOfAPictureFile)
+{
+    // The picture of HistogramWeightsTheCentre as a file, whose rows the reader holds.
+    Picture p = solid_picture(512, 486, {0, 0, 0});
+    for (int top = 0; top < 486; ++top)
+        for (int x = 0; x < 512; ++x) p.at(x, top) = {0, uint8_t((x >> 5) << 3), uint8_t((x & 31) << 3)};
+    open_file_picture("COLUMNS", p);
+    sample_window = source_window;
+    settings.display_mode = DisplayMode(8);
+    set_color_option(ColorOption(0));
+    clear_colour_cache();
+    set_display_mode();
+    testing::internal::CaptureStdout();
+    optimise_vga_palette(256);
+    testing::internal::GetCapturedStdout();
+    const struct { int x; int count; } cases[] = {
+        {1, 243}, {127, 243}, {129, 364}, {169, 364}, {171, 445}, {339, 445},
+        {341, 364}, {383, 364}, {385, 243}, {509, 243}, {511, 0}, {2, 0}, {0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(colour_cache[c.x], c.count) << c.x;
+}
+
 TEST_F(VgaPalette, HistogramCountsAreCapped)
 {
     put_board_words([](int, int) { return uint16_t(A); });
