@@ -264,6 +264,19 @@ TEST_F(VgaPalette, NearMeansFourTimesTheSquaredDistanceBelowTheTolerance)
     }
 }
 
+// The histogram of a 512 x 486 picture whose every column is its own
+// colour (colour word x): a count is the weight of its column summed over the sampled rows.
+void expect_centre_weights()
+{
+    // w = 510: the quarter rectangle is 127 < x < 384, the third 170 < x < 341.
+    // Rows 0, 2, ..., 484 (243) are sampled, 121 of them in the quarter band, 81 in the third.
+    const struct { int x; int count; } cases[] = {
+        {1, 243}, {127, 243}, {129, 364}, {169, 364}, {171, 445}, {339, 445},
+        {341, 364}, {383, 364}, {385, 243}, {509, 243}, {511, 0}, {2, 0}, {0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(colour_cache[c.x], c.count) << c.x;
+}
+
 TEST_F(VgaPalette, HistogramWeightsTheCentre)
 {
     // Every column its own colour: the count of a colour is the weight of its column summed over the sampled rows.
@@ -273,13 +286,7 @@ TEST_F(VgaPalette, HistogramWeightsTheCentre)
     testing::internal::CaptureStdout();
     optimise_vga_palette(256);
     testing::internal::GetCapturedStdout();
-    // w = 510: the quarter rectangle is 127 < x < 384, the third 170 < x < 341.
-    // Rows 0, 2, ..., 484 (243) are sampled, 121 of them in the quarter band, 81 in the third.
-    const struct { int x; int count; } cases[] = {
-        {1, 243}, {127, 243}, {129, 364}, {169, 364}, {171, 445}, {339, 445},
-        {341, 364}, {383, 364}, {385, 243}, {509, 243}, {511, 0}, {2, 0}, {0, 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(colour_cache[c.x], c.count) << c.x;
+    expect_centre_weights();
 }
 
 struct VgaFileHistogram : DriveTest {};
@@ -299,11 +306,7 @@ TEST_F(VgaFileHistogram, WeightsTheCentreOfAPictureFile)
     testing::internal::CaptureStdout();
     optimise_vga_palette(256);
     testing::internal::GetCapturedStdout();
-    const struct { int x; int count; } cases[] = {
-        {1, 243}, {127, 243}, {129, 364}, {169, 364}, {171, 445}, {339, 445},
-        {341, 364}, {383, 364}, {385, 243}, {509, 243}, {511, 0}, {2, 0}, {0, 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(colour_cache[c.x], c.count) << c.x;
+    expect_centre_weights();
 }
 
 TEST_F(VgaPalette, HistogramCountsAreCapped)
