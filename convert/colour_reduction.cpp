@@ -106,32 +106,35 @@ void build_colour_lists(int16_t count)
 
 namespace {
 
-// The running state of one search: the best distance so far and its entry.
+// An entry's rank in a search: its distance, then its distance in red and
+// green alone. A distance is below 2^16 and its red and green part below
+// 2^15, so a rank orders first by distance and then, between equal
+// distances, by the red-green part: the entry nearer in red and green
+// together wins a tie.
+uint32_t rank(uint8_t r, uint8_t g, uint8_t b, const PaletteEntry& p)
+{
+    const uint32_t red_green = uint32_t(square(r - p.red) + square(g - p.green));
+    const uint32_t d = red_green + uint32_t(square(b - p.blue));
+    return d << 15 | red_green;
+}
+
+// The running state of one search: the rank of the best entry so far and
+// the entry. Only an entry of a lower rank replaces it, so among entries of
+// one rank the first is kept. The search starts below START_DISTANCE.
 struct Search {
     uint8_t r, g, b;
-    uint16_t best = START_DISTANCE;
+    uint32_t best = uint32_t(START_DISTANCE) << 15;
     int result = -1;
 
     // true when entry e is an exact match and the search is over
     bool consider(int e)
     {
-        const PaletteEntry& p = palette_table[e];
-        const uint16_t red_green = uint16_t(square(r - p.red) + square(g - p.green));
-        const uint16_t d = uint16_t(red_green + square(b - p.blue));
-        if (d == 0) {
+        const uint32_t k = rank(r, g, b, palette_table[e]);
+        if (k < best) {
+            best = k;
             result = e;
-            return true;
         }
-        if (d < best) {
-            best = d;
-            result = e;
-        } else if (d == best && result >= 0) {
-            // Equal distance: the entry nearer in red and green together wins.
-            const PaletteEntry& q = palette_table[result];
-            const uint16_t held = uint16_t(square(r - q.red) + square(g - q.green));
-            if (red_green < held) result = e;
-        }
-        return false;
+        return k == 0;
     }
 };
 
@@ -189,7 +192,7 @@ uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
         // Nothing of the searched slice came within the starting distance:
         // take the nearest entry of the whole palette.
         Search all{r, g, b};
-        all.best = 0xFFFF;
+        all.best = UINT32_MAX;
         const int n = ncolours == 16 ? 16 : 256;
         for (int i = 0; i < n; ++i)
             if (all.consider(i)) break;
