@@ -1,6 +1,5 @@
 #include "convert/colour_reduction.h"
 
-#include "convert/ordered_sort.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "display/display_modes.h"
@@ -70,9 +69,11 @@ void colour_hsv(uint8_t r, uint8_t g, uint8_t b, int16_t& hue, int16_t& saturati
     hue = int16_t(h);
 }
 
+// By value, equal values keeping their order. A merge sort: any stable
+// sort gives the one order, and 256 entries take an insertion sort about five times as long.
 static void sort_list(std::array<ColourListEntry, 256>& list)
 {
-    ordered_sort(list.begin(), list.end(),
+    std::stable_sort(list.begin(), list.end(),
                      [](const ColourListEntry& a, const ColourListEntry& b) { return a.value < b.value; });
 }
 
