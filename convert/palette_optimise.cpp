@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 uint8_t ega_code(uint16_t colour_word)
 {
@@ -223,8 +224,18 @@ ColourSet counted_colours()
     const uint16_t* count = histogram();
     ColourSet counted{};
     for (int word = 0; word < 1024; ++word) {
+        const uint16_t* blues = count + word * 32;
+        // Most reds and greens of a picture have no blue at all: 32 counts
+        // of nothing are 64 bytes of zeros, tested 8 at a time.
+        uint64_t any = 0;
+        for (int b = 0; b < 32; b += 4) {
+            uint64_t four;
+            std::memcpy(&four, blues + b, sizeof four);
+            any |= four;
+        }
+        if (any == 0) continue;
         uint32_t bits = 0;
-        for (int b = 0; b < 32; ++b) bits |= uint32_t(count[word * 32 + b] != 0) << b;
+        for (int b = 0; b < 32; ++b) bits |= uint32_t(blues[b] != 0) << b;
         counted[size_t(word)] = bits;
     }
     return counted;
