@@ -168,6 +168,58 @@ void search_hue_window(Search& search, int16_t hue)
         if (search.consider(hue_list[(i + 256) & 255].index)) return;
 }
 
+// Eight 16-bit lanes, and eight 32-bit ones.
+using Lanes16 = int16_t __attribute__((vector_size(16)));
+using Lanes32 = int32_t __attribute__((vector_size(32)));
+
+// The components of palette entries 0..15, an entry a lane, and the entries
+// they were read from: the 16-colour search reads the table's components
+// again only when its first 16 entries have changed. All zero at start-up,
+// as the table is.
+struct FirstSixteen {
+    std::array<PaletteEntry, 16> read_from;
+    Lanes16 red[2], green[2], blue[2];
+};
+FirstSixteen first_sixteen;
+
+const FirstSixteen& first_sixteen_entries()
+{
+    static_assert(sizeof(PaletteEntry) == 8, "entries compared as bytes have no padding");
+    FirstSixteen& f = first_sixteen;
+    if (std::memcmp(f.read_from.data(), palette_table.data(), sizeof f.read_from) != 0) {
+        std::copy_n(palette_table.begin(), 16, f.read_from.begin());
+        for (int i = 0; i < 16; ++i) {
+            f.red[i / 8][i % 8] = palette_table[size_t(i)].red;
+            f.green[i / 8][i % 8] = palette_table[size_t(i)].green;
+            f.blue[i / 8][i % 8] = palette_table[size_t(i)].blue;
+        }
+    }
+    return f;
+}
+
+// The first of palette entries 0..15 of the least rank, eight entries a
+// register. Components are 0..63, where 4 d^2 is square(d), at most 15,876,
+// and a red-green distance at most 31,752: both fit a 16-bit lane; a rank,
+// below 2^31, fits a signed 32-bit one.
+int nearest_of_sixteen(uint8_t r, uint8_t g, uint8_t b)
+{
+    const FirstSixteen& f = first_sixteen_entries();
+    const Lanes16 red = Lanes16{} + int16_t(r), green = Lanes16{} + int16_t(g), blue = Lanes16{} + int16_t(b);
+    Lanes32 ranks[2];
+    for (int k = 0; k < 2; ++k) {
+        const Lanes16 dr = f.red[k] - red, dg = f.green[k] - green, db = f.blue[k] - blue;
+        const Lanes32 red_green = __builtin_convertvector((dr * dr + dg * dg) << 2, Lanes32);
+        const Lanes32 blue_part = __builtin_convertvector((db * db) << 2, Lanes32);
+        ranks[k] = (red_green + blue_part) << 15 | red_green;
+    }
+    const Lanes32 least = ranks[0] < ranks[1] ? ranks[0] : ranks[1];
+    int32_t smallest = least[0];
+    for (int lane = 1; lane < 8; ++lane) smallest = std::min(smallest, least[lane]);
+    int32_t all[16];
+    std::memcpy(all, ranks, sizeof all);
+    return int(std::find(all, all + 16, smallest) - all);
+}
+
 }  // namespace
 
 uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
@@ -175,27 +227,26 @@ uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
     if (settings.color_option == ColorOption::GRAYS_64 && offers_option(settings.display_mode, ColorOption::GRAYS_64))
         return uint8_t((r + g + b) / 3);   // the grey level is the index into the 64-grey ramp
 
+    // The 16-colour search measures every entry, and when none lies within
+    // the starting distance takes the nearest of the same 16: either way the
+    // first entry of the least rank.
+    if (ncolours == 16) return uint8_t(nearest_of_sixteen(r, g, b));
+
     Search search{r, g, b};
-    if (ncolours == 16) {
-        for (int i = 0; i < 16; ++i)
-            if (search.consider(i)) break;
-    } else {
-        int16_t hue, saturation, value;
-        colour_hsv(r, g, b, hue, saturation, value);
-        if (value < DARK_VALUE_LIMIT)
-            search_list(search, value_list, DARK_VALUE_RANGE);
-        else if (saturation < GREY_SATURATION_LIMIT)
-            search_list(search, saturation_list, GREY_SATURATION_RANGE);
-        else
-            search_hue_window(search, hue);
-    }
+    int16_t hue, saturation, value;
+    colour_hsv(r, g, b, hue, saturation, value);
+    if (value < DARK_VALUE_LIMIT)
+        search_list(search, value_list, DARK_VALUE_RANGE);
+    else if (saturation < GREY_SATURATION_LIMIT)
+        search_list(search, saturation_list, GREY_SATURATION_RANGE);
+    else
+        search_hue_window(search, hue);
     if (search.result < 0) {
         // Nothing of the searched slice came within the starting distance:
         // take the nearest entry of the whole palette.
         Search all{r, g, b};
         all.best = UINT32_MAX;
-        const int n = ncolours == 16 ? 16 : 256;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < 256; ++i)
             if (all.consider(i)) break;
         return uint8_t(all.result);
     }
