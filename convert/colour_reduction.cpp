@@ -147,6 +147,81 @@ bool search_list(Search& search, const std::array<ColourListEntry, 256>& list, i
     return false;
 }
 
+// Eight 16-bit lanes, and eight 32-bit ones.
+constexpr int LANES = 8;
+using Lanes16 = int16_t __attribute__((vector_size(2 * LANES)));
+using Lanes32 = int32_t __attribute__((vector_size(4 * LANES)));
+
+// Palette entries in the order a search measures them, their components
+// a lane each, in whole registers of entries: lanes past the last entry
+// repeat it, and a later copy of an entry never wins over the entry itself.
+template <int registers>
+struct EntryLanes {
+    static constexpr int SIZE = registers * LANES;
+    std::array<uint8_t, SIZE> index;
+    alignas(16) std::array<int16_t, SIZE> red, green, blue;
+
+    void set(int position, int e)
+    {
+        const PaletteEntry& p = palette_table[size_t(e)];
+        index[size_t(position)] = uint8_t(e);
+        red[size_t(position)] = p.red;
+        green[size_t(position)] = p.green;
+        blue[size_t(position)] = p.blue;
+    }
+};
+
+// The first entry of the least rank among the lanes, and its rank.
+// Components are 0..63, where 4 d^2 is square(d), at most 15,876, and a
+// red-green distance at most 31,752: both fit a 16-bit lane; a rank, below
+// 2^31, fits a signed 32-bit one.
+template <int registers>
+std::pair<int, int32_t> least_ranked(const EntryLanes<registers>& entries, uint8_t r, uint8_t g, uint8_t b)
+{
+    const Lanes16 red = Lanes16{} + int16_t(r), green = Lanes16{} + int16_t(g), blue = Lanes16{} + int16_t(b);
+    auto lanes_at = [](const std::array<int16_t, EntryLanes<registers>::SIZE>& components, int k) {
+        Lanes16 v;
+        std::memcpy(&v, &components[size_t(k * LANES)], sizeof v);
+        return v;
+    };
+    std::array<int32_t, EntryLanes<registers>::SIZE> ranks;
+    Lanes32 least = Lanes32{} + INT32_MAX;
+    for (int k = 0; k < registers; ++k) {
+        const Lanes16 dr = lanes_at(entries.red, k) - red, dg = lanes_at(entries.green, k) - green,
+                      db = lanes_at(entries.blue, k) - blue;
+        const Lanes32 red_green = __builtin_convertvector((dr * dr + dg * dg) << 2, Lanes32);
+        const Lanes32 blue_part = __builtin_convertvector((db * db) << 2, Lanes32);
+        const Lanes32 rank = (red_green + blue_part) << 15 | red_green;
+        std::memcpy(&ranks[size_t(k * LANES)], &rank, sizeof rank);
+        least = rank < least ? rank : least;
+    }
+    int32_t smallest = least[0];
+    for (int lane = 1; lane < LANES; ++lane) smallest = std::min(smallest, least[lane]);
+    const size_t first = size_t(std::find(ranks.begin(), ranks.end(), smallest) - ranks.begin());
+    return {entries.index[first], smallest};
+}
+
+// Palette entries 0..15, read again whenever the table's first 16 entries
+// differ from the ones they were read from. All zero at start-up, as the table is.
+struct FirstSixteen {
+    std::array<PaletteEntry, 16> read_from{};
+    EntryLanes<2> lanes;
+};
+FirstSixteen first_sixteen;
+
+const EntryLanes<2>& first_sixteen_entries()
+{
+    static_assert(sizeof(PaletteEntry) == 8, "entries compared as bytes have no padding");
+    FirstSixteen& f = first_sixteen;
+    if (std::memcmp(f.read_from.data(), palette_table.data(), sizeof f.read_from) != 0) {
+        std::copy_n(palette_table.begin(), 16, f.read_from.begin());
+        for (int i = 0; i < 16; ++i) f.lanes.set(i, i);
+    }
+    return f.lanes;
+}
+
+// The 100 entries around hue's place in the hue list, three more above than
+// below; the list is a circle.
 void search_hue_window(Search& search, int16_t hue)
 {
     int p = 128;
@@ -163,61 +238,17 @@ void search_hue_window(Search& search, int16_t hue)
             break;
         }
     }
-    // 100 entries around the place, three more above than below; the list is a circle.
-    for (int i = p - HUE_WINDOW + 3; i < p + HUE_WINDOW + 3; ++i)
-        if (search.consider(hue_list[(i + 256) & 255].index)) return;
-}
-
-// Eight 16-bit lanes, and eight 32-bit ones.
-using Lanes16 = int16_t __attribute__((vector_size(16)));
-using Lanes32 = int32_t __attribute__((vector_size(32)));
-
-// The components of palette entries 0..15, an entry a lane, and the entries
-// they were read from: the 16-colour search reads the table's components
-// again only when its first 16 entries have changed. All zero at start-up,
-// as the table is.
-struct FirstSixteen {
-    std::array<PaletteEntry, 16> read_from;
-    Lanes16 red[2], green[2], blue[2];
-};
-FirstSixteen first_sixteen;
-
-const FirstSixteen& first_sixteen_entries()
-{
-    static_assert(sizeof(PaletteEntry) == 8, "entries compared as bytes have no padding");
-    FirstSixteen& f = first_sixteen;
-    if (std::memcmp(f.read_from.data(), palette_table.data(), sizeof f.read_from) != 0) {
-        std::copy_n(palette_table.begin(), 16, f.read_from.begin());
-        for (int i = 0; i < 16; ++i) {
-            f.red[i / 8][i % 8] = palette_table[size_t(i)].red;
-            f.green[i / 8][i % 8] = palette_table[size_t(i)].green;
-            f.blue[i / 8][i % 8] = palette_table[size_t(i)].blue;
-        }
+    constexpr int WINDOW = 2 * HUE_WINDOW;
+    EntryLanes<(WINDOW + LANES - 1) / LANES> window;
+    const int first = p - HUE_WINDOW + 3;
+    for (int i = 0; i < window.SIZE; ++i) window.set(i, hue_list[(first + std::min(i, WINDOW - 1) + 256) & 255].index);
+    // The window's answer is its first entry of the least rank, the one a
+    // search measuring entry after entry keeps.
+    const auto [nearest, rank] = least_ranked(window, search.r, search.g, search.b);
+    if (uint32_t(rank) < search.best) {
+        search.best = uint32_t(rank);
+        search.result = nearest;
     }
-    return f;
-}
-
-// The first of palette entries 0..15 of the least rank, eight entries a
-// register. Components are 0..63, where 4 d^2 is square(d), at most 15,876,
-// and a red-green distance at most 31,752: both fit a 16-bit lane; a rank,
-// below 2^31, fits a signed 32-bit one.
-int nearest_of_sixteen(uint8_t r, uint8_t g, uint8_t b)
-{
-    const FirstSixteen& f = first_sixteen_entries();
-    const Lanes16 red = Lanes16{} + int16_t(r), green = Lanes16{} + int16_t(g), blue = Lanes16{} + int16_t(b);
-    Lanes32 ranks[2];
-    for (int k = 0; k < 2; ++k) {
-        const Lanes16 dr = f.red[k] - red, dg = f.green[k] - green, db = f.blue[k] - blue;
-        const Lanes32 red_green = __builtin_convertvector((dr * dr + dg * dg) << 2, Lanes32);
-        const Lanes32 blue_part = __builtin_convertvector((db * db) << 2, Lanes32);
-        ranks[k] = (red_green + blue_part) << 15 | red_green;
-    }
-    const Lanes32 least = ranks[0] < ranks[1] ? ranks[0] : ranks[1];
-    int32_t smallest = least[0];
-    for (int lane = 1; lane < 8; ++lane) smallest = std::min(smallest, least[lane]);
-    int32_t all[16];
-    std::memcpy(all, ranks, sizeof all);
-    return int(std::find(all, all + 16, smallest) - all);
 }
 
 }  // namespace
@@ -230,7 +261,7 @@ uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
     // The 16-colour search measures every entry, and when none lies within
     // the starting distance takes the nearest of the same 16: either way the
     // first entry of the least rank.
-    if (ncolours == 16) return uint8_t(nearest_of_sixteen(r, g, b));
+    if (ncolours == 16) return uint8_t(least_ranked(first_sixteen_entries(), r, g, b).first);
 
     Search search{r, g, b};
     int16_t hue, saturation, value;
