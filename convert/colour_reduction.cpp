@@ -241,7 +241,8 @@ void search_hue_window(Search& search, int16_t hue)
     constexpr int WINDOW = 2 * HUE_WINDOW;
     EntryLanes<(WINDOW + LANES - 1) / LANES> window;
     const int first = p - HUE_WINDOW + 3;
-    for (int i = 0; i < window.SIZE; ++i) window.set(i, hue_list[(first + std::min(i, WINDOW - 1) + 256) & 255].index);
+    for (int i = 0; i < WINDOW; ++i) window.set(i, hue_list[(first + i + 256) & 255].index);
+    for (int i = WINDOW; i < window.SIZE; ++i) window.set(i, window.index[WINDOW - 1]);
     // The window's answer is its first entry of the least rank, the one a
     // search measuring entry after entry keeps.
     const auto [nearest, rank] = least_ranked(window, search.r, search.g, search.b);
