@@ -70,13 +70,15 @@ int16_t build_ega_palette()
     if (settings.optimize_palette) {
         dos_printf("working");
         const ViewRect w = sample_window;
+        // Counted in full, and held at FFFFh in the table as each row ends:
+        // a large picture must not wrap a colour's count to nothing.
+        std::array<uint32_t, 64> counts{};
         for (int y = w.first_row; y < w.last_row - 2; y += 2) {
             dos_printf(".");
             SourceRow row{int16_t(y)};
-            for_every_second_word(row, w.first_column, w.last_column - 2, [](uint16_t word) {
-                uint16_t& count = palette_table[ega_code(word)].count;
-                if (count < 0xFFFF) ++count;   // a large picture must not wrap a colour's count to nothing
-            });
+            for_every_second_word(row, w.first_column, w.last_column - 2,
+                                  [&counts](uint16_t word) { ++counts[ega_code(word)]; });
+            for (int i = 0; i < 64; ++i) palette_table[i].count = uint16_t(std::min<uint32_t>(counts[i], 0xFFFF));
             if (poll_abort_or_save() != 0) return -1;
         }
         palette_table[0].count = EGA_BLACK_COUNT;   // black is always chosen
