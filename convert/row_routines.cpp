@@ -14,6 +14,7 @@
 #include "display/palette.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <iterator>
 #include <type_traits>
@@ -123,10 +124,14 @@ struct ColumnSources {
     bool through_last = false;
     int count = 0;
     std::array<int16_t, 65536> column{};
+    // The columns a walk with this limit visits: those before the first
+    // whose source column passes it (INT_MIN: not worked out yet).
+    int limit = INT_MIN;
+    int within = 0;
 };
 ColumnSources column_sources;
 
-const ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
+ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
 {
     ColumnSources& t = column_sources;
     const int16_t first = frame_extent.first_column, last = frame_extent.last_column;
@@ -140,6 +145,7 @@ const ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
     t.last = last;
     t.step = column_step;
     t.through_last = through_last;
+    t.limit = INT_MIN;
     t.count = 0;
     for (int gx = first; through_last ? gx <= last : gx < last; gx += column_step)
         t.column[size_t(t.count++)] = source_x(int16_t(gx));
@@ -148,25 +154,28 @@ const ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
 
 // Walks the frame grid columns of one row: `cell_at` (gx, sx, c, column)
 // reads the block at source column sx, builds the cell and places it from
-// screen column `column` on, which it advances; draw_column follows it.
-// `through_last` takes the frame's last column too; `lookahead` stops a block
-// whose extra columns would pass the drawn window.
+// screen column `column` on, which it advances; draw_column ends where it
+// does. `through_last` takes the frame's last column too; `lookahead` stops
+// a block whose extra columns would pass the drawn window. The columns a
+// walk visits stay the same through a conversion and are counted once.
 template <typename CellAt>
 void walk_columns(int16_t column_step, bool through_last, int16_t lookahead, CellAt cell_at)
 {
     draw_column = 0;
     int16_t column = 0;
-    const ColumnSources& sources = grid_column_sources(column_step, through_last);
+    ColumnSources& sources = grid_column_sources(column_step, through_last);
     const int limit = draw_window.last_column - lookahead;
-    const int count = sources.count;
+    if (sources.limit != limit) {
+        sources.limit = limit;
+        sources.within = 0;
+        while (sources.within < sources.count && sources.column[size_t(sources.within)] <= limit) ++sources.within;
+    }
+    const int within = sources.within;
     const int first = sources.first;
     const int16_t* source = sources.column.data();
-    for (int c = 0; c < count; ++c) {
-        const int16_t sx = source[c];
-        if (sx > limit) break;
-        cell_at(int16_t(first + c * column_step), sx, c, column);
-        draw_column = column;
-    }
+    // Nothing a cell does looks at draw_column: it is set once, after the cells.
+    for (int c = 0; c < within; ++c) cell_at(int16_t(first + c * column_step), source[c], c, column);
+    draw_column = column;
 }
 
 struct Block {
@@ -227,9 +236,9 @@ struct RowCells {
     int16_t ncolours;    // colours of the nearest-colour search
     // While every cell so far has gone into the row's run from its column 0
     // on (as the row routines place them), the run holds next_column pixels
-    // and the next cell at next_column continues it.
-    mutable bool gathering = false;
-    mutable int16_t next_column = 0;
+    // and the next cell at next_column continues it; -1 once one has not
+    // (or the mode's pixels go straight to its routine).
+    mutable int next_column = -1;
 
     RowCells(int16_t screen_row, int16_t colours)
         : row(screen_row), phase(cell_phase(screen_row)), line_art_set(!plain && line_art()),
@@ -240,7 +249,7 @@ struct RowCells {
         row_run.direct = pixel_runs_in_one_step(put) ? nullptr : put;
         row_run.y = row;
         row_run.first = 0;
-        gathering = !row_run.direct;
+        next_column = row_run.direct ? -1 : 0;
     }
     bool art() const { return !plain && line_art_set; }
     // The block and the entries of the row's last cell of each length: a
@@ -283,7 +292,7 @@ struct RowCells {
         // pixel where run_pixel would have put it.
         static_assert((n == 6) == tall, "the cells of a row are of one height");
         constexpr int width = n == 6 ? 3 : n;
-        if (gathering && column == next_column && column + width <= int(row_run.colours.size())) [[likely]] {
+        if (column == next_column && column <= int(row_run.colours.size()) - width) [[likely]] {
             int16_t* upper = row_run.colours.data() + column;
             const int16_t at = column;
             if constexpr (n == 6) {
@@ -301,7 +310,7 @@ struct RowCells {
             row_run.count = column;
             return;
         }
-        gathering = false;
+        next_column = -1;
         place_cell_of<n>(column, row, phase, cell, [](int16_t x, int16_t y, int16_t colour) {
             run_pixel(x, y, colour);
         });
