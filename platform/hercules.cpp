@@ -71,7 +71,7 @@ void hercules_reset()
 {
     // In place: the card's 64 KB need no second copy.
     HerculesState& h = hercules();
-    h.memory.fill(0);
+    zeroed_memory_clear(h.memory, HERCULES_MEMORY_SIZE);
     h.crtc_index = 0;
     h.crtc.fill(0);
     h.mode_control = 0;
@@ -81,10 +81,10 @@ void hercules_reset()
 void hercules_update_memory_map()
 {
     HerculesState& h = hercules();
-    map_memory(0xB0000, 0x8000, h.memory.data());
+    map_memory(0xB0000, 0x8000, h.memory);
     // Beside a colour adapter B800h belongs to the VGA whatever the switch says.
     if (vga_present()) return;
-    if (h.config & 0x02) map_memory(0xB8000, 0x8000, h.memory.data() + 0x8000);
+    if (h.config & 0x02) map_memory(0xB8000, 0x8000, h.memory + 0x8000);
     else unmap_memory(0xB8000, 0x8000);
 }
 

@@ -14,7 +14,8 @@
 #include <vector>
 
 struct HerculesState {
-    std::array<uint8_t, HERCULES_MEMORY_SIZE> memory{};
+    // HERCULES_MEMORY_SIZE bytes that read as zero until drawn on (zeroed_memory_allocate).
+    uint8_t* memory = nullptr;
     uint8_t crtc_index = 0;
     std::array<uint8_t, 32> crtc{};
     uint8_t mode_control = 0;
