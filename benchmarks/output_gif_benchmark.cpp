@@ -16,15 +16,19 @@
 
 namespace {
 
-// A photograph-like screen: smooth gradients with some noise, so the string
-// table fills and restarts as it does for converted pictures.
-void paint_screen()
+// A noisy screen: smooth gradients with noise in every pixel, so the string
+// table fills and restarts often (strings of two or three pixels); or, with
+// `smooth`, noise in one pixel of 32, which compresses as a converted
+// photograph does (strings of a dozen pixels and more).
+void paint_screen(bool smooth)
 {
     for (int y = 0; y <= screen_max_y; ++y)
         for (int x = 0; x <= screen_max_x; ++x) {
             uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
             h ^= h >> 15;
-            put_pixel(int16_t(x), int16_t(y), int16_t(((x / 4 + y / 3) + (h & 7)) & 0xFF));
+            const int noise = smooth ? ((h & 31) == 0 ? int(h >> 5 & 7) : 0) : int(h & 7);
+            const int shade = smooth ? x / 16 + y / 12 : x / 4 + y / 3;
+            put_pixel(int16_t(x), int16_t(y), int16_t((shade + noise) & 0xFF));
         }
 }
 
@@ -42,7 +46,7 @@ void gif_800x600(benchmark::State& state)
     settings.display_mode = DisplayMode(9);
     settings.expanded_vga = Chip(int16_t(state.range(0)));
     set_display_mode();
-    paint_screen();
+    paint_screen(state.range(1) != 0);
     draw_column = 800;
     draw_row = -1;
     for (auto _ : state) {
@@ -53,8 +57,8 @@ void gif_800x600(benchmark::State& state)
     std::filesystem::remove_all(pattern, ignored);
 }
 
-// 0 Video7, 1 Tseng, 2 Paradise.
-BENCHMARK(gif_800x600)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Chip 0 Video7, 1 Tseng, 2 Paradise; screen 0 noisy, 1 smooth.
+BENCHMARK(gif_800x600)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

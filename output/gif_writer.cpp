@@ -216,16 +216,34 @@ inline void add_string(unsigned& bits, size_t h, uint32_t probe, uint32_t ent)
 // The rest of a probe whose first slot, h, did not hold the string: `code`
 // is that slot ^ probe, which is the probe itself for an empty slot. The
 // code of the longer string when found, or else the pixel, after
-// add_string has dealt with the miss.
-inline uint32_t probe_on(unsigned& bits, size_t h, uint32_t code, uint32_t probe, uint32_t ent, uint32_t pixel)
+// add_string has dealt with the miss. Out of line, so that the pixel loop
+// keeps its few values in registers.
+[[gnu::noinline]] uint32_t probe_on(size_t h, uint32_t code, uint32_t probe, uint32_t ent, uint32_t pixel)
 {
     while (code != probe) {
         h = (h + 1) & (STRING_TABLE_SLOTS - 1);
         code = gif.table[h] ^ probe;
         if (code - 1 < GIF_MAX_CODE) return code;
     }
-    add_string(bits, h, probe, ent);
+    add_string(gif.pending_bits, h, probe, ent);
     return pixel;
+}
+
+// LZW over one row of pixels, `ent` the string carried in from the row
+// before; returns the string carried on.
+inline uint32_t compress_row(const uint8_t* pixel, const uint8_t* end, uint32_t ent)
+{
+    for (; pixel != end; ++pixel) {
+        const uint32_t c = *pixel;
+        // The slot of a string differs from its key << 12 in the code
+        // alone, which is at least 6; an empty slot never leaves
+        // 1 .. 4095 (it leaves 0 for the key 0).
+        const uint32_t probe = string_key(ent, c) << 12;
+        const size_t h = string_home(probe);
+        const uint32_t code = gif.table[h] ^ probe;
+        ent = code - 1 < GIF_MAX_CODE ? code : probe_on(h, code, probe, ent, c);
+    }
+    return ent;
 }
 
 }  // namespace
@@ -266,27 +284,14 @@ int16_t gif_compress(int16_t size)
     const int16_t last_row = screen_max_y;
     int16_t row = gif.top;
     if (width > 0 && row <= last_row) {
-        unsigned bits = gif.pending_bits;   // a local, kept in a register across the rows
         std::vector<uint8_t> pixels(static_cast<size_t>(width));
+        const uint8_t* end = pixels.data() + pixels.size();
         get_pixel_row(0, row, width, pixels.data());
-        uint32_t ent = pixels[0];
-        size_t x = 1;
-        for (;;) {
-            for (; x < pixels.size(); ++x) {
-                const uint32_t c = pixels[x];
-                // The slot of a string differs from its key << 12 in the
-                // code alone, which is at least 6; an empty slot never
-                // leaves 1 .. 4095 (it leaves 0 for the key 0).
-                const uint32_t probe = string_key(ent, c) << 12;
-                const size_t h = string_home(probe);
-                const uint32_t code = gif.table[h] ^ probe;
-                ent = code - 1 < GIF_MAX_CODE ? code : probe_on(bits, h, code, probe, ent, c);
-            }
-            if (++row > last_row) break;
+        uint32_t ent = compress_row(pixels.data() + 1, end, pixels[0]);
+        while (++row <= last_row) {
             get_pixel_row(0, row, width, pixels.data());
-            x = 0;
+            ent = compress_row(pixels.data(), end, ent);
         }
-        gif.pending_bits = bits;
         gif_output_code(ent);
         // A decoder makes a table entry for that last code too, and widens
         // its codes once the entry reaches max_code: the end code must come

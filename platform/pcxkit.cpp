@@ -249,17 +249,22 @@ void put_word(uint8_t* at, int value)
 
 int get_word(const uint8_t* at) { return at[0] | (at[1] << 8); }
 
-// Run-length codes one plane line.
-void encode_line(const uint8_t* line, int count, Writer& w)
+// Run-length codes one plane line. A byte of the line takes two bytes of
+// code at most: the line is coded into `coded` and put in one step.
+void encode_line(const uint8_t* line, int count, Writer& w, std::vector<uint8_t>& coded)
 {
+    coded.resize(size_t(2 * count));
+    uint8_t* out = coded.data();
     for (int i = 0; i < count;) {
         const uint8_t b = line[i];
+        const int longest = std::min(count - i, int(MAX_RUN));
         int run = 1;
-        while (i + run < count && run < MAX_RUN && line[i + run] == b) ++run;
-        if (run > 1 || b >= 0xC0) w.put_byte(uint8_t(0xC0 | run));
-        w.put_byte(b);
+        while (run < longest && line[i + run] == b) ++run;
+        if (run > 1 || b >= 0xC0) *out++ = uint8_t(0xC0 | run);
+        *out++ = b;
         i += run;
     }
+    w.put(coded.data(), size_t(out - coded.data()));
 }
 
 int bytes_per_line(int width, int bits)
@@ -434,7 +439,7 @@ int pcx_write_screen_file(const char* file_name, int x1, int y1, int x2, int y2,
     w.put(header.data(), header.size());
 
     std::vector<uint8_t> pixels(static_cast<size_t>(width));
-    std::vector<uint8_t> line(static_cast<size_t>(line_bytes));
+    std::vector<uint8_t> line(static_cast<size_t>(line_bytes)), coded;
     for (int y = y1; y <= y2; ++y) {
         if (t.access == Access::bios_dot && page == 0)
             bios_read_dot_row(uint16_t(x1), uint16_t(y), width, pixels.data());   // the row's dots in one step
@@ -453,7 +458,7 @@ int pcx_write_screen_file(const char* file_name, int x1, int y1, int x2, int y2,
                     line[size_t(x / per_byte)] = uint8_t(line[size_t(x / per_byte)] | (value << shift));
                 }
             }
-            encode_line(line.data(), line_bytes, w);
+            encode_line(line.data(), line_bytes, w, coded);
         }
     }
     if (is_256_colour(t)) {

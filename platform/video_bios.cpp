@@ -17,6 +17,8 @@
 #include "platform/video_internal.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -492,6 +494,46 @@ void video_bios(Regs& r)
 
 }  // namespace
 
+namespace {
+
+// DOTS_OF_BITS[b] holds bit 7 - k of b in its byte k: the eight one-bit dots
+// of a byte of a two-colour row or of one plane, leftmost first.
+constexpr std::array<uint64_t, 256> DOTS_OF_BITS = [] {
+    std::array<uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k) t[size_t(b)] |= uint64_t((b >> (7 - k)) & 1) << (8 * k);
+    return t;
+}();
+
+// The dots of the display-memory byte at `at`, one to eight of them, in
+// out[0 ..]; the byte's dots per byte for the layout. A planar byte's four
+// planes give bits 0-3 of each dot.
+inline void dots_of_byte(const VgaState& v, VgaLayout layout, uint32_t at, uint8_t* out)
+{
+    uint64_t dots = 0;
+    int n = 8;
+    if (layout == VgaLayout::planar) {
+        const uint32_t planes = vga_planes(v, at);
+        for (int plane = 0; plane < 4; ++plane) dots |= DOTS_OF_BITS[(planes >> (8 * plane)) & 0xFF] << plane;
+    } else if (layout == VgaLayout::cga2) {
+        dots = DOTS_OF_BITS[v.memory[at]];
+    } else {   // cga4: two bits a dot
+        const uint8_t b = v.memory[at];
+        for (int k = 0; k < 4; ++k) dots |= uint64_t((b >> (6 - 2 * k)) & 3) << (8 * k);
+        n = 4;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n == 8)
+            std::memcpy(out, &dots, 8);
+        else
+            std::memcpy(out, &dots, 4);
+    } else {
+        for (int k = 0; k < n; ++k) out[k] = uint8_t(dots >> (8 * k));
+    }
+}
+
+}  // namespace
+
 void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
 {
     if (interrupt_service(0x10) != video_bios) {   // someone else's int 10h sees every call
@@ -499,24 +541,39 @@ void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
         return;
     }
     const VideoModeInfo* m = graphics_mode();
-    if (m && m->layout == VgaLayout::planar && y < m->height) {
-        // Eight dots share a byte of each plane: its four planes are read once.
-        const VgaState& v = vga();
-        for (int i = 0; i < count;) {
-            const int at = uint16_t(x + i);
-            if (at >= m->width) {
-                out[i++] = 0;
-                continue;
-            }
-            const uint32_t planes = vga_planes(v, uint32_t(y) * (m->width / 8) + uint32_t(at >> 3));
-            for (int bit = at & 7; bit < 8 && i < count; ++bit) {   // a mode's width is whole bytes
-                const uint32_t p = planes >> (7 - bit);
-                out[i++] = uint8_t((p & 1) | (p >> 7 & 2) | (p >> 14 & 4) | (p >> 21 & 8));
-            }
-        }
+    if (!m || y >= m->height || m->layout == VgaLayout::text) {
+        for (int i = 0; i < count; ++i) out[i] = point(uint16_t(x + i), y);
         return;
     }
-    for (int i = 0; i < count; ++i) out[i] = point(uint16_t(x + i), y);
+    // The row in pieces of what reads at once: a row of display memory in
+    // the byte-a-dot layouts, a byte of 4 or 8 dots in the others (whose
+    // widths are whole bytes). A piece that starts inside a byte reads dot
+    // by dot; dots past the mode's width read 0, up to where x + i wraps.
+    const VgaState& v = vga();
+    const bool byte_a_dot = m->layout == VgaLayout::chain4 || m->layout == VgaLayout::packed;
+    const int per_byte = m->layout == VgaLayout::cga4 ? 4 : 8;
+    for (int i = 0; i < count;) {
+        const uint16_t at = uint16_t(x + i);
+        if (at >= m->width) {
+            const int zeros = std::min(count - i, 0x10000 - at);
+            std::fill_n(out + i, zeros, uint8_t(0));
+            i += zeros;
+        } else if (byte_a_dot) {
+            // The place of a dot wraps at the end of display memory.
+            const uint32_t place = (uint32_t(y) * m->width + at) & (VGA_MEMORY_SIZE - 1);
+            const int n = int(std::min<uint32_t>({uint32_t(count - i), uint32_t(m->width - at), VGA_MEMORY_SIZE - place}));
+            std::memcpy(out + i, v.memory + place, size_t(n));
+            i += n;
+        } else if (at % per_byte == 0 && count - i >= per_byte && at + per_byte <= m->width) {
+            const uint32_t byte = m->layout == VgaLayout::planar
+                                      ? uint32_t(y) * (m->width / 8) + uint32_t(at >> 3)
+                                      : uint32_t((y & 1) << 13) + uint32_t(y >> 1) * 80 + uint32_t(at / per_byte);
+            dots_of_byte(v, m->layout, byte, out + i);
+            i += per_byte;
+        } else {
+            out[i++] = point(at, y);
+        }
+    }
 }
 
 namespace {

@@ -209,12 +209,18 @@ TEST_F(MachineTest, ARowOfDotsReadsAsTheDotsOneByOne)
         const int top = mode == 4 ? 3 : mode == 6 ? 1 : mode >= 19 ? 255 : 15;
         const uint16_t y = uint16_t(m.height - 1);
         for (int x = 0; x < m.width; ++x) bios_write_dot(uint16_t(x), y, uint8_t((x * 7 + 1) % (top + 1)));
-        const int count = m.width + 3;
-        const size_t n = size_t(count);
-        std::vector<uint8_t> row(n, 0xEE), one_by_one(n);
-        for (int x = 0; x < count; ++x) one_by_one[size_t(x)] = bios_read_dot(uint16_t(x), y);
-        bios_read_dot_row(0, y, count, row.data());
-        EXPECT_EQ(row, one_by_one);
+        // From the left edge past the right one; from inside the row; and a
+        // start whose columns wrap past 65535 back to the row's first dots.
+        const struct { uint16_t first; int count; } reads[] = {
+            {0, m.width + 3}, {uint16_t(m.width - 5), 9}, {65533, 6}};
+        for (const auto& read : reads) {
+            SCOPED_TRACE(read.first);
+            const size_t n = size_t(read.count);
+            std::vector<uint8_t> row(n, 0xEE), one_by_one(n);
+            for (size_t i = 0; i < n; ++i) one_by_one[i] = bios_read_dot(uint16_t(read.first + i), y);
+            bios_read_dot_row(read.first, y, read.count, row.data());
+            EXPECT_EQ(row, one_by_one);
+        }
     }
     // Another int 10h service sees each dot's call.
     set_interrupt_service(0x10, dot_hook);
