@@ -146,7 +146,7 @@ void set_drive_current_directory(int drive, std::vector<std::string> components)
     if (valid_drive(drive)) drives().current[size_t(drive)] = std::move(components);
 }
 
-std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir)
+std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool details)
 {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(host_dir.c_str());
@@ -155,14 +155,23 @@ std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir)
         if (d->d_name[0] == '.') continue;   // ".", ".." and the host's hidden files
         DosDirEntry e;
         e.host_name = d->d_name;
+        // A plain file or directory says so in its entry; a link (followed
+        // to what it names) or an entry of unknown type takes a stat.
+        if (!details && (d->d_type == DT_DIR || d->d_type == DT_REG)) {
+            e.directory = d->d_type == DT_DIR;
+            entries.push_back(std::move(e));
+            continue;
+        }
         std::string full = host_dir + "/" + e.host_name;
         struct stat st;
         if (stat(full.c_str(), &st) != 0) continue;   // a dangling link
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
         e.directory = S_ISDIR(st.st_mode);
-        e.read_only = access(full.c_str(), W_OK) != 0;
-        e.size = e.directory ? 0 : uint64_t(st.st_size);
-        e.mtime = int64_t(st.st_mtime);
+        if (details) {
+            e.read_only = access(full.c_str(), W_OK) != 0;
+            e.size = e.directory ? 0 : uint64_t(st.st_size);
+            e.mtime = int64_t(st.st_mtime);
+        }
         entries.push_back(std::move(e));
     }
     closedir(dir);
@@ -249,7 +258,7 @@ bool resolve_dos_path(const char* path, bool last_may_be_new, ResolvedPath& out)
         }
         std::string host_dir = root;
         for (const Step& s : stack) host_dir += "/" + s.host_name;
-        std::vector<DosDirEntry> list = dos_list_directory(host_dir);
+        std::vector<DosDirEntry> list = dos_list_directory(host_dir, false);
         std::string wanted = upper(token);
         const DosDirEntry* hit = nullptr;
         for (const DosDirEntry& e : list)
