@@ -99,10 +99,6 @@ void hercules_set_text_mode(bool clear_memory)
         port_out8(0x3B4, uint8_t(i));
         port_out8(0x3B5, TEXT_CRTC[i]);
     }
-    if (clear_memory)
-        for (uint32_t i = 0; i < 0x8000; i += 2) {
-            h.memory[i] = 0x20;
-            h.memory[i + 1] = 0x07;
-        }
+    if (clear_memory) blank_text_memory(h.memory, 0x8000);
     port_out8(0x3B8, 0x29);
 }

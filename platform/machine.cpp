@@ -121,7 +121,9 @@ void machine_boot(const MachineConfig& config)
     fast.retired_port_accesses = 0;
     fast.vga_ports_inline = false;
     fast.inline_port_accesses = 0;
-    for (bus_detail::PortSlot& h : bus_detail::port_handlers) h.accesses = 0;
+    // Only the slots taken since the last boot have counted (slot 0, the
+    // open bus, always counts): the others' pages stay untouched.
+    for (int i = 0; i < b.port_slots_taken; ++i) bus_detail::port_handlers[size_t(i)].accesses = 0;
     b.port_slots_taken = 1;
     b.real_start = std::chrono::steady_clock::now();
     b.booted = true;

@@ -77,6 +77,8 @@ void hercules_reset();
 // The BIOS's own mode sets (int 10h AH=00h, 6F05h) and the text mode of the Hercules card.
 bool vga_set_mode(const VideoModeInfo& info, bool clear_memory);
 void hercules_set_text_mode(bool clear_memory);
+// `bytes` of text memory blank: every cell a space, light grey on black.
+void blank_text_memory(uint8_t* memory, uint32_t bytes);
 void install_video_bios();
 void video_bios_reset_data_area(bool mono_machine);
 
