@@ -14,8 +14,10 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,12 +49,25 @@ std::string font_directory()
     return d && *d ? std::string(d) : std::string("/usr/share/consolefonts");
 }
 
+// The whole file in one read of its size (a font is a few KB).
 bool read_file(const std::string& path, std::vector<uint8_t>& data)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0;
+    if (ok) {
+        data.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        data.resize(got);
+    }
+    ::close(fd);
+    return ok;
 }
 
 // The first 256 glyphs of a PSF font whose glyphs are 8 dots wide and `height` rows high.

@@ -2,6 +2,7 @@
 // deflate): a small canonical-Huffman inflater, enough for files of a few KB.
 #include "platform/video_internal.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -241,6 +242,11 @@ bool gunzip(const std::vector<uint8_t>& file, std::vector<uint8_t>& out)
         }
     if (flags & 0x02) at += 2;
     if (at >= file.size()) return false;
+    // The member ends with the size of what it holds (modulo 2^32): room
+    // for that much at once, within reason for a font.
+    const size_t stated = size_t(file[file.size() - 4] | file[file.size() - 3] << 8 | file[file.size() - 2] << 16 |
+                                 uint32_t(file[file.size() - 1]) << 24);
+    out.reserve(std::min<size_t>(stated, 1 << 20));
     BitReader in{file.data() + at, file.size() - at};
     int last;
     do {
