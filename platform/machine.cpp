@@ -188,10 +188,17 @@ uint8_t region_for(const MemoryWindow& wanted)
     throw MachineFault("the memory map has no room for another mapping");
 }
 
+// The paragraphs of linear .. linear + size - 1 (as many as 16-byte steps
+// from `linear` fit in `size`): consecutive entries of the table, wrapping
+// at 1 MB as the addresses do, so one or two stretches.
 void set_paragraphs(uint32_t linear, uint32_t size, uint8_t region)
 {
     bus().tables_changed = true;
-    for (uint32_t p = 0; p < size; p += 16) fast.paragraph_region[((linear + p) & (MEMORY_SIZE - 1)) >> 4] = region;
+    const uint32_t start = (linear & (MEMORY_SIZE - 1)) >> 4;
+    const uint32_t count = uint32_t(std::min<uint64_t>((uint64_t(size) + 15) / 16, bus_detail::PARAGRAPHS));
+    const uint32_t below_top = std::min(count, bus_detail::PARAGRAPHS - start);
+    std::memset(&fast.paragraph_region[start], region, below_top);
+    std::memset(&fast.paragraph_region[0], region, count - below_top);
 }
 
 }  // namespace
