@@ -80,7 +80,13 @@ std::string alias_characters(const std::string& s)
     return out;
 }
 
-std::string make_alias(const std::string& host_name, const std::set<std::string>& used)
+// The lowest number an alias may still take, for each stem: the first six
+// alias characters of a name and its extension, all an alias is made of.
+// The aliases of one directory listing take ever more names, so a number
+// found taken stays taken, and the next name of the same stem starts past it.
+using AliasNumbers = std::map<std::pair<std::string, std::string>, int>;
+
+std::string make_alias(const std::string& host_name, const std::set<std::string>& used, AliasNumbers& numbers)
 {
     size_t dot = host_name.rfind('.');
     std::string base = dot == std::string::npos || dot == 0 ? host_name : host_name.substr(0, dot);
@@ -88,7 +94,8 @@ std::string make_alias(const std::string& host_name, const std::set<std::string>
     std::string b = alias_characters(base);
     std::string e = alias_characters(ext).substr(0, 3);
     if (b.empty()) b.assign(1, '_');
-    for (int n = 1;; ++n) {
+    int& lowest = numbers.try_emplace({b.substr(0, 6), e}, 1).first->second;
+    for (int& n = lowest;; ++n) {
         std::string suffix = std::to_string(n);
         suffix.insert(suffix.begin(), '~');
         std::string alias = b.substr(0, std::min<size_t>(6, 8 - suffix.size())) + suffix;
@@ -182,6 +189,7 @@ std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool de
     // "photo.tga" the first keeps the name), then aliases already given,
     // then new aliases.
     std::set<std::string> used;
+    AliasNumbers numbers;
     std::map<std::string, std::string>& known = drives().aliases[host_dir];
     for (DosDirEntry& e : entries)
         if (is_dos_83_name(e.host_name) && used.insert(upper(e.host_name)).second) e.dos_name = upper(e.host_name);
@@ -191,7 +199,7 @@ std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool de
     }
     for (DosDirEntry& e : entries)
         if (e.dos_name.empty()) {
-            e.dos_name = make_alias(e.host_name, used);
+            e.dos_name = make_alias(e.host_name, used, numbers);
             used.insert(e.dos_name);
             known[e.host_name] = e.dos_name;
         }
