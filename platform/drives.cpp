@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,9 @@ bool valid_drive(int drive) { return drive >= 0 && drive < DRIVE_COUNT; }
 
 std::string upper(std::string s)
 {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    // What toupper does in the "C" locale the program runs in: a to z only.
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return s;
 }
 
@@ -86,7 +89,22 @@ std::string alias_characters(const std::string& s)
 // found taken stays taken, and the next name of the same stem starts past it.
 using AliasNumbers = std::map<std::pair<std::string, std::string>, int>;
 
-std::string make_alias(const std::string& host_name, const std::set<std::string>& used, AliasNumbers& numbers)
+using NamesTaken = std::unordered_set<std::string>;
+
+// Sorted by one of their names: the order is found on indices and the
+// entries then moved once each, not at every step of the sort.
+void sort_entries(std::vector<DosDirEntry>& entries, std::string DosDirEntry::*name)
+{
+    std::vector<uint32_t> order(entries.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return entries[a].*name < entries[b].*name; });
+    std::vector<DosDirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+std::string make_alias(const std::string& host_name, const NamesTaken& used, AliasNumbers& numbers)
 {
     size_t dot = host_name.rfind('.');
     std::string base = dot == std::string::npos || dot == 0 ? host_name : host_name.substr(0, dot);
@@ -182,20 +200,21 @@ std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool de
         entries.push_back(std::move(e));
     }
     closedir(dir);
-    std::sort(entries.begin(), entries.end(),
-              [](const DosDirEntry& a, const DosDirEntry& b) { return a.host_name < b.host_name; });
+    sort_entries(entries, &DosDirEntry::host_name);
 
     // Real 8.3 names first (in sorted order, so of "PHOTO.TGA" and
     // "photo.tga" the first keeps the name), then aliases already given,
     // then new aliases.
-    std::set<std::string> used;
+    NamesTaken used;
+    used.reserve(entries.size());
     AliasNumbers numbers;
     std::map<std::string, std::string>& known = drives().aliases[host_dir];
     for (DosDirEntry& e : entries)
         if (is_dos_83_name(e.host_name) && used.insert(upper(e.host_name)).second) e.dos_name = upper(e.host_name);
     for (DosDirEntry& e : entries) {
+        if (!e.dos_name.empty()) continue;
         auto it = known.find(e.host_name);
-        if (e.dos_name.empty() && it != known.end() && used.insert(it->second).second) e.dos_name = it->second;
+        if (it != known.end() && used.insert(it->second).second) e.dos_name = it->second;
     }
     for (DosDirEntry& e : entries)
         if (e.dos_name.empty()) {
@@ -203,8 +222,7 @@ std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool de
             used.insert(e.dos_name);
             known[e.host_name] = e.dos_name;
         }
-    std::sort(entries.begin(), entries.end(),
-              [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos_name < b.dos_name; });
+    sort_entries(entries, &DosDirEntry::dos_name);
     return entries;
 }
 
