@@ -35,6 +35,17 @@ struct Drives {
     int current_drive = 2;
     // host directory -> host name -> alias once given
     std::map<std::string, std::map<std::string, std::string>> aliases;
+    // The last listing of each host directory made from its names and kinds
+    // alone (no entry took a stat), with the names and kinds it was made
+    // from, in the order the directory read gave them. A read that gives the
+    // same gives the same listing: its real names are the same, and the
+    // aliases it made are known by then and still free. Any other listing of
+    // the directory (which may give aliases anew) forgets it.
+    struct NamesListing {
+        std::vector<std::pair<std::string, bool>> read;
+        std::vector<DosDirEntry> entries;
+    };
+    std::map<std::string, NamesListing> names_listings;
 };
 
 Drives& drives()
@@ -176,6 +187,7 @@ std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool de
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(host_dir.c_str());
     if (!dir) return entries;
+    bool stat_taken = false;
     while (dirent* d = readdir(dir)) {
         if (d->d_name[0] == '.') continue;   // ".", ".." and the host's hidden files
         DosDirEntry e;
@@ -187,6 +199,7 @@ std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool de
             entries.push_back(std::move(e));
             continue;
         }
+        stat_taken = true;
         std::string full = host_dir + "/" + e.host_name;
         struct stat st;
         if (stat(full.c_str(), &st) != 0) continue;   // a dangling link
@@ -200,6 +213,22 @@ std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool de
         entries.push_back(std::move(e));
     }
     closedir(dir);
+    std::map<std::string, Drives::NamesListing>& listings = drives().names_listings;
+    const bool from_names = !details && !stat_taken;
+    std::vector<std::pair<std::string, bool>> read;
+    if (from_names) {
+        auto last = listings.find(host_dir);
+        if (last != listings.end() && last->second.read.size() == entries.size() &&
+            std::equal(entries.begin(), entries.end(), last->second.read.begin(),
+                       [](const DosDirEntry& e, const std::pair<std::string, bool>& r) {
+                           return e.directory == r.second && e.host_name == r.first;
+                       }))
+            return last->second.entries;
+        read.reserve(entries.size());
+        for (const DosDirEntry& e : entries) read.emplace_back(e.host_name, e.directory);
+    } else {
+        listings.erase(host_dir);
+    }
     sort_entries(entries, &DosDirEntry::host_name);
 
     // Real 8.3 names first (in sorted order, so of "PHOTO.TGA" and
@@ -223,6 +252,7 @@ std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool de
             known[e.host_name] = e.dos_name;
         }
     sort_entries(entries, &DosDirEntry::dos_name);
+    if (from_names) listings[host_dir] = {std::move(read), entries};
     return entries;
 }
 

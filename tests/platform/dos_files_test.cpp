@@ -534,3 +534,22 @@ TEST_F(DosDriveTest, ManyNamesOfOneStemNumberOnPastTheNamesAlreadyTaken)
     for (const auto& [dos, host] : expected) EXPECT_EQ(read_dos_file(dos), host) << dos;
     EXPECT_EQ(find_all("*.*").size(), 16u);
 }
+
+TEST_F(DosDriveTest, AnAliasGivenAnewStaysWhenTheDirectoryIsAsBeforeAgain)
+{
+    // Paths alone: no directory search between (a search lists the details).
+    host_files({"holiday_photo.tga", "notes.txt"});
+    EXPECT_EQ(read_dos_file("HOLIDA~1.TGA"), "holiday_photo.tga");
+    EXPECT_EQ(read_dos_file("HOLIDA~1.TGA"), "holiday_photo.tga") << "the same directory, the same names";
+    write_host_file(root / "HOLIDA~1.TGA", "a real name");   // takes the alias's name
+    EXPECT_EQ(read_dos_file("HOLIDA~1.TGA"), "a real name");
+    EXPECT_EQ(read_dos_file("HOLIDA~2.TGA"), "holiday_photo.tga");
+    fs::remove(root / "HOLIDA~1.TGA");   // the directory holds what it held at first
+    EXPECT_EQ(read_dos_file("HOLIDA~2.TGA"), "holiday_photo.tga") << "the alias given last is kept";
+    EXPECT_EQ(read_dos_file("HOLIDA~1.TGA"), "<cannot open>");
+    EXPECT_EQ(read_dos_file("NOTES.TXT"), "notes.txt");
+    host_files({"holiday_photo.tga"});   // written again, same name: nothing changes
+    EXPECT_EQ(read_dos_file("HOLIDA~2.TGA"), "holiday_photo.tga");
+    fs::remove(root / "notes.txt");
+    EXPECT_EQ(read_dos_file("NOTES.TXT"), "<cannot open>");
+}
