@@ -1,6 +1,5 @@
 #include "convert/colour_reduction.h"
 
-#include "convert/ordered_sort.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "display/display_modes.h"
@@ -70,9 +69,11 @@ void colour_hsv(uint8_t r, uint8_t g, uint8_t b, int16_t& hue, int16_t& saturati
     hue = int16_t(h);
 }
 
+// By value, equal values keeping their order. A merge sort: any stable
+// sort gives the one order, and 256 entries take an insertion sort about five times as long.
 static void sort_list(std::array<ColourListEntry, 256>& list)
 {
-    ordered_sort(list.begin(), list.end(),
+    std::stable_sort(list.begin(), list.end(),
                      [](const ColourListEntry& a, const ColourListEntry& b) { return a.value < b.value; });
 }
 
@@ -106,32 +107,35 @@ void build_colour_lists(int16_t count)
 
 namespace {
 
-// The running state of one search: the best distance so far and its entry.
+// An entry's rank in a search: its distance, then its distance in red and
+// green alone. A distance is below 2^16 and its red and green part below
+// 2^15, so a rank orders first by distance and then, between equal
+// distances, by the red-green part: the entry nearer in red and green
+// together wins a tie.
+uint32_t rank(uint8_t r, uint8_t g, uint8_t b, const PaletteEntry& p)
+{
+    const uint32_t red_green = uint32_t(square(r - p.red) + square(g - p.green));
+    const uint32_t d = red_green + uint32_t(square(b - p.blue));
+    return d << 15 | red_green;
+}
+
+// The running state of one search: the rank of the best entry so far and
+// the entry. Only an entry of a lower rank replaces it, so among entries of
+// one rank the first is kept. The search starts below START_DISTANCE.
 struct Search {
     uint8_t r, g, b;
-    uint16_t best = START_DISTANCE;
+    uint32_t best = uint32_t(START_DISTANCE) << 15;
     int result = -1;
 
     // true when entry e is an exact match and the search is over
     bool consider(int e)
     {
-        const PaletteEntry& p = palette_table[e];
-        const uint16_t red_green = uint16_t(square(r - p.red) + square(g - p.green));
-        const uint16_t d = uint16_t(red_green + square(b - p.blue));
-        if (d == 0) {
+        const uint32_t k = rank(r, g, b, palette_table[e]);
+        if (k < best) {
+            best = k;
             result = e;
-            return true;
         }
-        if (d < best) {
-            best = d;
-            result = e;
-        } else if (d == best && result >= 0) {
-            // Equal distance: the entry nearer in red and green together wins.
-            const PaletteEntry& q = palette_table[result];
-            const uint16_t held = uint16_t(square(r - q.red) + square(g - q.green));
-            if (red_green < held) result = e;
-        }
-        return false;
+        return k == 0;
     }
 };
 
@@ -143,6 +147,81 @@ bool search_list(Search& search, const std::array<ColourListEntry, 256>& list, i
     return false;
 }
 
+// Eight 16-bit lanes, and eight 32-bit ones.
+constexpr int LANES = 8;
+using Lanes16 = int16_t __attribute__((vector_size(2 * LANES)));
+using Lanes32 = int32_t __attribute__((vector_size(4 * LANES)));
+
+// Palette entries in the order a search measures them, their components
+// a lane each, in whole registers of entries: lanes past the last entry
+// repeat it, and a later copy of an entry never wins over the entry itself.
+template <int registers>
+struct EntryLanes {
+    static constexpr int SIZE = registers * LANES;
+    std::array<uint8_t, SIZE> index;
+    alignas(16) std::array<int16_t, SIZE> red, green, blue;
+
+    void set(int position, int e)
+    {
+        const PaletteEntry& p = palette_table[size_t(e)];
+        index[size_t(position)] = uint8_t(e);
+        red[size_t(position)] = p.red;
+        green[size_t(position)] = p.green;
+        blue[size_t(position)] = p.blue;
+    }
+};
+
+// The first entry of the least rank among the lanes, and its rank.
+// Components are 0..63, where 4 d^2 is square(d), at most 15,876, and a
+// red-green distance at most 31,752: both fit a 16-bit lane; a rank, below
+// 2^31, fits a signed 32-bit one.
+template <int registers>
+std::pair<int, int32_t> least_ranked(const EntryLanes<registers>& entries, uint8_t r, uint8_t g, uint8_t b)
+{
+    const Lanes16 red = Lanes16{} + int16_t(r), green = Lanes16{} + int16_t(g), blue = Lanes16{} + int16_t(b);
+    auto lanes_at = [](const std::array<int16_t, EntryLanes<registers>::SIZE>& components, int k) {
+        Lanes16 v;
+        std::memcpy(&v, &components[size_t(k * LANES)], sizeof v);
+        return v;
+    };
+    std::array<int32_t, EntryLanes<registers>::SIZE> ranks;
+    Lanes32 least = Lanes32{} + INT32_MAX;
+    for (int k = 0; k < registers; ++k) {
+        const Lanes16 dr = lanes_at(entries.red, k) - red, dg = lanes_at(entries.green, k) - green,
+                      db = lanes_at(entries.blue, k) - blue;
+        const Lanes32 red_green = __builtin_convertvector((dr * dr + dg * dg) << 2, Lanes32);
+        const Lanes32 blue_part = __builtin_convertvector((db * db) << 2, Lanes32);
+        const Lanes32 rank = (red_green + blue_part) << 15 | red_green;
+        std::memcpy(&ranks[size_t(k * LANES)], &rank, sizeof rank);
+        least = rank < least ? rank : least;
+    }
+    int32_t smallest = least[0];
+    for (int lane = 1; lane < LANES; ++lane) smallest = std::min(smallest, least[lane]);
+    const size_t first = size_t(std::find(ranks.begin(), ranks.end(), smallest) - ranks.begin());
+    return {entries.index[first], smallest};
+}
+
+// Palette entries 0..15, read again whenever the table's first 16 entries
+// differ from the ones they were read from. All zero at start-up, as the table is.
+struct FirstSixteen {
+    std::array<PaletteEntry, 16> read_from{};
+    EntryLanes<2> lanes;
+};
+FirstSixteen first_sixteen;
+
+const EntryLanes<2>& first_sixteen_entries()
+{
+    static_assert(sizeof(PaletteEntry) == 8, "entries compared as bytes have no padding");
+    FirstSixteen& f = first_sixteen;
+    if (std::memcmp(f.read_from.data(), palette_table.data(), sizeof f.read_from) != 0) {
+        std::copy_n(palette_table.begin(), 16, f.read_from.begin());
+        for (int i = 0; i < 16; ++i) f.lanes.set(i, i);
+    }
+    return f.lanes;
+}
+
+// The 100 entries around hue's place in the hue list, three more above than
+// below; the list is a circle.
 void search_hue_window(Search& search, int16_t hue)
 {
     int p = 128;
@@ -159,9 +238,18 @@ void search_hue_window(Search& search, int16_t hue)
             break;
         }
     }
-    // 100 entries around the place, three more above than below; the list is a circle.
-    for (int i = p - HUE_WINDOW + 3; i < p + HUE_WINDOW + 3; ++i)
-        if (search.consider(hue_list[(i + 256) & 255].index)) return;
+    constexpr int WINDOW = 2 * HUE_WINDOW;
+    EntryLanes<(WINDOW + LANES - 1) / LANES> window;
+    const int first = p - HUE_WINDOW + 3;
+    for (int i = 0; i < WINDOW; ++i) window.set(i, hue_list[(first + i + 256) & 255].index);
+    for (int i = WINDOW; i < window.SIZE; ++i) window.set(i, window.index[WINDOW - 1]);
+    // The window's answer is its first entry of the least rank, the one a
+    // search measuring entry after entry keeps.
+    const auto [nearest, rank] = least_ranked(window, search.r, search.g, search.b);
+    if (uint32_t(rank) < search.best) {
+        search.best = uint32_t(rank);
+        search.result = nearest;
+    }
 }
 
 }  // namespace
@@ -171,27 +259,26 @@ uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
     if (settings.color_option == ColorOption::GRAYS_64 && offers_option(settings.display_mode, ColorOption::GRAYS_64))
         return uint8_t((r + g + b) / 3);   // the grey level is the index into the 64-grey ramp
 
+    // The 16-colour search measures every entry, and when none lies within
+    // the starting distance takes the nearest of the same 16: either way the
+    // first entry of the least rank.
+    if (ncolours == 16) return uint8_t(least_ranked(first_sixteen_entries(), r, g, b).first);
+
     Search search{r, g, b};
-    if (ncolours == 16) {
-        for (int i = 0; i < 16; ++i)
-            if (search.consider(i)) break;
-    } else {
-        int16_t hue, saturation, value;
-        colour_hsv(r, g, b, hue, saturation, value);
-        if (value < DARK_VALUE_LIMIT)
-            search_list(search, value_list, DARK_VALUE_RANGE);
-        else if (saturation < GREY_SATURATION_LIMIT)
-            search_list(search, saturation_list, GREY_SATURATION_RANGE);
-        else
-            search_hue_window(search, hue);
-    }
+    int16_t hue, saturation, value;
+    colour_hsv(r, g, b, hue, saturation, value);
+    if (value < DARK_VALUE_LIMIT)
+        search_list(search, value_list, DARK_VALUE_RANGE);
+    else if (saturation < GREY_SATURATION_LIMIT)
+        search_list(search, saturation_list, GREY_SATURATION_RANGE);
+    else
+        search_hue_window(search, hue);
     if (search.result < 0) {
         // Nothing of the searched slice came within the starting distance:
         // take the nearest entry of the whole palette.
         Search all{r, g, b};
-        all.best = 0xFFFF;
-        const int n = ncolours == 16 ? 16 : 256;
-        for (int i = 0; i < n; ++i)
+        all.best = UINT32_MAX;
+        for (int i = 0; i < 256; ++i)
             if (all.consider(i)) break;
         return uint8_t(all.result);
     }
@@ -226,10 +313,13 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
     next_row_used = std::max<int32_t>(next_row_used, x + xstep + 1);
 }
 
+// Entries are written only by diffuse_cell_error, which widens the row's
+// extent: clearing each row up to its extent leaves both rows all zero, as a
+// clear of the whole rows does, without touching pages no conversion wrote.
 void reset_error_rows()
 {
-    std::memset(error_row_a, 0, sizeof error_row_a);
-    std::memset(error_row_b, 0, sizeof error_row_b);
+    std::memset(current_error_row, 0, size_t(current_row_used) * sizeof(ErrorEntry));
+    std::memset(next_error_row, 0, size_t(next_row_used) * sizeof(ErrorEntry));
     current_row_used = 0;
     next_row_used = 0;
 }
@@ -312,9 +402,13 @@ static void reset_colour_reduction()
     saturation_list.fill(ColourListEntry{});
     value_list.fill(ColourListEntry{});
     clear_colour_cache();
+    // Whole rows: a test may have written entries past the extents.
+    std::memset(error_row_a, 0, sizeof error_row_a);
+    std::memset(error_row_b, 0, sizeof error_row_b);
     current_error_row = error_row_a;
     next_error_row = error_row_b;
-    reset_error_rows();
+    current_row_used = 0;
+    next_row_used = 0;
     set_start_up_tables();
 }
 // The records hold their start-up state before any code runs. Their storage

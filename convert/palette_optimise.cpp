@@ -12,6 +12,8 @@
 #include "platform/winlib.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 uint8_t ega_code(uint16_t colour_word)
@@ -30,6 +32,30 @@ uint8_t ega_register_value(int16_t red_level, int16_t green_level, int16_t blue_
     return uint8_t(red_bits[red_level & 3] | green_bits[green_level & 3] | blue_bits[blue_level & 3]);
 }
 
+namespace {
+
+// Calls f(word) for the colour words of columns from, from + 2, ...
+// below to, in order, as row.word reads them. While the reader holds the row
+// its words are read straight from the held row: f reads no pixel itself,
+// so the reader loads nothing meanwhile and the held row stays the same.
+template <typename F>
+void for_every_second_word(SourceRow& row, int from, int to, F&& f)
+{
+    int x = from;
+    while (x < to) {
+        const uint16_t* held = row.pixels.held_words(int16_t(x), 0);
+        if (held == nullptr) {
+            f(row.word(int16_t(x)));
+            x += 2;
+            continue;
+        }
+        const int held_to = int(std::min<int64_t>(to, row.pixels.held_end));
+        for (; x < held_to; x += 2) f(held[x]);
+    }
+}
+
+}  // namespace
+
 // The 16 standard EGA colours by their codes, in the default order.
 static const uint8_t DEFAULT_EGA_CODES[16] = {0, 2, 8, 10, 32, 34, 36, 42, 21, 23, 29, 31, 53, 55, 61, 63};
 
@@ -44,13 +70,15 @@ int16_t build_ega_palette()
     if (settings.optimize_palette) {
         dos_printf("working");
         const ViewRect w = sample_window;
+        // Counted in full, and held at FFFFh in the table as each row ends:
+        // a large picture must not wrap a colour's count to nothing.
+        std::array<uint32_t, 64> counts{};
         for (int y = w.first_row; y < w.last_row - 2; y += 2) {
             dos_printf(".");
             SourceRow row{int16_t(y)};
-            for (int x = w.first_column; x < w.last_column - 2; x += 2) {
-                uint16_t& count = palette_table[ega_code(row.word(int16_t(x)))].count;
-                if (count < 0xFFFF) ++count;   // a large picture must not wrap a colour's count to nothing
-            }
+            for_every_second_word(row, w.first_column, w.last_column - 2,
+                                  [&counts](uint16_t word) { ++counts[ega_code(word)]; });
+            for (int i = 0; i < 64; ++i) palette_table[i].count = uint16_t(std::min<uint32_t>(counts[i], 0xFFFF));
             if (poll_abort_or_save() != 0) return -1;
         }
         palette_table[0].count = EGA_BLACK_COUNT;   // black is always chosen
@@ -81,84 +109,77 @@ int16_t build_ega_palette()
 
 namespace {
 
-// Eight 16-bit lanes: two registers of any x86-64, or one of most others.
-using Lanes = int16_t __attribute__((vector_size(16)));
-constexpr int LANES = int(sizeof(Lanes) / sizeof(int16_t));
+// A set of colour words: bit (c & 31) of word c >> 5, so that the 32 blues
+// of one red and green share a word. 4 KB, on the stack.
+using ColourSet = std::array<uint32_t, 1024>;
 
-// The colours of the candidate slots alone, a register of them at a time.
-using CandidateColours = std::array<uint16_t, CANDIDATE_SLOTS>;
-static_assert(CANDIDATE_SLOTS % LANES == 0);
+void add_colour(ColourSet& set, uint16_t c) { set[size_t(c >> 5) & 1023] |= 1u << (c & 31); }
+void remove_colour(ColourSet& set, uint16_t c) { set[size_t(c >> 5) & 1023] &= ~(1u << (c & 31)); }
 
-bool any_lane(Lanes v)
+// The largest k with k * k <= n (n small: the loop runs a few times).
+int square_root_floor(int n)
 {
-    uint64_t halves[2];
-    std::memcpy(halves, &v, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
+    int k = 0;
+    while ((k + 1) * (k + 1) <= n) ++k;
+    return k;
 }
 
-// The 15 standard colours after black as 5-bit components, one colour a lane.
-struct StandardLanes {
-    Lanes red[2], green[2], blue[2];
-};
-StandardLanes standard_lanes()
+// True when a colour of the set lies nearer to c than t: 4 (dr^2 + dg^2 + db^2) < t
+// on the 5-bit components. Rather than measuring every member, the query
+// looks at the members that could be near: for each red and green within
+// reach, the blues within the reach left form one run of bits of one word.
+bool set_has_colour_near(const ColourSet& set, uint16_t c, int16_t t)
 {
-    StandardLanes s{};
+    if (t <= 0) return false;   // no distance is below a tolerance of 0 or less
+    // 4 d < t for whole numbers d and t >= 1 is d <= (t - 1) / 4; no two
+    // colours lie further apart than 3 x 31^2.
+    const int reach = std::min((t - 1) / 4, 3 * 31 * 31);
+    const int R = (c >> 10) & 31, G = (c >> 5) & 31, B = c & 31;
+    const int red_reach = square_root_floor(reach);
+    for (int r = std::max(R - red_reach, 0); r <= std::min(R + red_reach, 31); ++r) {
+        const int left_after_red = reach - (r - R) * (r - R);
+        const int green_reach = square_root_floor(left_after_red);
+        for (int g = std::max(G - green_reach, 0); g <= std::min(G + green_reach, 31); ++g) {
+            const int blue_reach = square_root_floor(left_after_red - (g - G) * (g - G));
+            const int low = std::max(B - blue_reach, 0), high = std::min(B + blue_reach, 31);
+            // Bits low..high of the word.
+            const uint32_t run = (0xFFFFFFFFu >> (31 - (high - low))) << low;
+            if (set[size_t(r * 32 + g)] & run) return true;
+        }
+    }
+    return false;
+}
+
+// The colours too_close measures against besides the candidates: the 15
+// standard colours after black, which stay in a 256-colour palette, their
+// 6-bit components halved to 5 bits. Mode 6 keeps only black, which it
+// tests on its own.
+void add_standard_colours(ColourSet& set)
+{
+    if (current_mode().palette == PaletteKind::VGA_16) return;
     for (int i = 1; i < 16; ++i) {
         const uint8_t* e = &default_dac_palette[3 * i];
-        s.red[(i - 1) / 8][(i - 1) % 8] = int16_t(e[0] / 2);
-        s.green[(i - 1) / 8][(i - 1) % 8] = int16_t(e[1] / 2);
-        s.blue[(i - 1) / 8][(i - 1) % 8] = int16_t(e[2] / 2);
+        add_colour(set, uint16_t((e[0] / 2) << 10 | (e[1] / 2) << 5 | (e[2] / 2)));
     }
-    // The unused lane repeats the last colour, which changes no answer.
-    s.red[1][7] = s.red[1][6];
-    s.green[1][7] = s.green[1][6];
-    s.blue[1][7] = s.blue[1][6];
-    return s;
 }
 
-// too_close with the candidates' colours on their own.
-bool too_close_to(uint16_t c, int16_t t, const CandidateColours& colours)
+// too_close with the set of the candidates' colours and the standard colours.
+bool too_close_in(uint16_t c, int16_t t, const ColourSet& chosen)
 {
-    const int R = (c >> 10) & 31, G = (c >> 5) & 31, B = c & 31;
-    // 5-bit components differ by 31 at most, where square(d) is 4 d^2 and
-    // three of them stay below 11,533: every distance fits a 16-bit lane.
-    const Lanes red = Lanes{} + int16_t(R), green = Lanes{} + int16_t(G), blue = Lanes{} + int16_t(B);
-    const Lanes tolerance = Lanes{} + t;
-    auto distance = [&](Lanes r, Lanes g, Lanes b) {
-        const Lanes dr = r - red, dg = g - green, db = b - blue;
-        return (dr * dr + dg * dg + db * db) << 2;
-    };
-    if (current_mode().palette == PaletteKind::VGA_16) {
-        if (R + G + B <= 4) return true;   // black is entry 0 already
-    } else {
-        // The 16 standard colours stay in the palette; their 6-bit components halve to 5 bits.
-        static const StandardLanes standard = standard_lanes();
-        Lanes near = {};
-        for (int k = 0; k < 2; ++k)
-            near |= distance(standard.red[k], standard.green[k], standard.blue[k]) < tolerance;
-        if (any_lane(near)) return true;
-    }
-    // No distance is below a tolerance of 0 or less.
-    if (t <= 0) return false;
-    // All slots are compared, with no stop at the first near one: the answer
-    // is the same, and a loop without exits compares a register of slots at
-    // once. An empty slot holds colour FFFFh, -1 in a lane.
-    Lanes near = {};
-    for (int k = 0; k < CANDIDATE_SLOTS; k += LANES) {
-        Lanes v;
-        std::memcpy(&v, &colours[size_t(k)], sizeof v);
-        near |= (v != -1) & (distance((v >> 10) & 31, (v >> 5) & 31, v & 31) < tolerance);
-    }
-    return any_lane(near);
+    if (current_mode().palette == PaletteKind::VGA_16 && ((c >> 10) & 31) + ((c >> 5) & 31) + (c & 31) <= 4)
+        return true;   // black is entry 0 already
+    return set_has_colour_near(chosen, c, t);
 }
 
 }  // namespace
 
 bool too_close(uint16_t c, int16_t t, const CandidateList& candidates)
 {
-    CandidateColours colours;
-    for (int i = 0; i < CANDIDATE_SLOTS; ++i) colours[size_t(i)] = candidates[size_t(i)].colour;
-    return too_close_to(c, t, colours);
+    ColourSet chosen{};
+    add_standard_colours(chosen);
+    for (const PaletteCandidate& slot : candidates)
+        if (slot.colour != 0xFFFF) add_colour(chosen, slot.colour);
+    return too_close_in(c, t, chosen);
 }
 
 namespace {
@@ -181,23 +202,72 @@ void count_colours()
         const bool quarter_row = qy0 < y && y < qy1;
         const bool third_row = ty0 < y && y < ty1;
         SourceRow row{int16_t(y)};
-        for (int x = x0 + 1; x < x1 - 1; x += 2) {
-            const uint16_t p = row.word(int16_t(x)) & 0x7FFF;
-            if (count[p] >= HISTOGRAM_CAP) continue;
-            count[p] += 1;
-            if (quarter_row && qx0 < x && x < qx1) count[p] += 1;
-            if (third_row && tx0 < x && x < tx1) count[p] += 1;
+        // A pixel's weight changes only where the quarter or the third
+        // rectangle begins or ends: the row goes by runs of one weight.
+        for (int x = x0 + 1; x < x1 - 1;) {
+            const int weight = 1 + (quarter_row && qx0 < x && x < qx1) + (third_row && tx0 < x && x < tx1);
+            int end = x1 - 1;
+            for (const int edge : {qx0 + 1, qx1, tx0 + 1, tx1})
+                if (edge > x) end = std::min(end, edge);
+            for_every_second_word(row, x, end, [&](uint16_t word) {
+                const uint16_t p = word & 0x7FFF;
+                // Below the cap a count takes the whole weight, which may take it past the cap.
+                if (count[p] < HISTOGRAM_CAP) count[p] = uint16_t(count[p] + weight);
+            });
+            // The next run starts at the first column of the step at or after end.
+            x += (end - x + 1) / 2 * 2;
         }
     }
 }
 
+// The colours the histogram counted at least once.
+ColourSet counted_colours()
+{
+    const uint16_t* count = histogram();
+    ColourSet counted{};
+    for (int word = 0; word < 1024; ++word) {
+        const uint16_t* blues = count + word * 32;
+        // Most reds and greens of a picture have no blue at all: 32 counts
+        // of nothing are 64 bytes of zeros, tested 8 at a time.
+        uint64_t any = 0;
+        for (int b = 0; b < 32; b += 4) {
+            uint64_t four;
+            std::memcpy(&four, blues + b, sizeof four);
+            any |= four;
+        }
+        if (any == 0) continue;
+        uint32_t bits = 0;
+        for (int b = 0; b < 32; ++b) bits |= uint32_t(blues[b] != 0) << b;
+        counted[size_t(word)] = bits;
+    }
+    return counted;
+}
+
+// The slot replaced after slot m took a colour: the first slot with the
+// smallest count when that is smaller than slot m's, else m again. Counts
+// are compared as signed 16-bit numbers.
+int next_slot(const std::array<int16_t, CANDIDATE_SLOTS>& counts, int m)
+{
+    int16_t least = INT16_MAX;
+    for (const int16_t c : counts) least = std::min(least, c);
+    if (!(least < counts[size_t(m)])) return m;
+    return int(std::find(counts.begin(), counts.end(), least) - counts.begin());
+}
+
 // Passes over all colours with a tolerance relaxed by one each time, until
 // `ncolours` colours have been accepted or the tolerance is down to 1.
+// A colour the histogram never counted cannot beat any slot's count, so the
+// passes visit only the counted ones, still in order of colour word.
 void select_candidates(CandidateList& slots, int16_t ncolours)
 {
     slots.fill(PaletteCandidate{0xFFFF, 0});
-    CandidateColours colours;   // the slots' colours, kept alongside for too_close
-    colours.fill(0xFFFF);
+    std::array<int16_t, CANDIDATE_SLOTS> counts{};   // the slots' counts, kept alongside for next_slot
+    // The slots' colours and the standard colours. A slot's colour is
+    // never near a standard colour nor another slot's, a colour being at
+    // distance 0 from itself: replacing it removes it alone from the set.
+    ColourSet chosen{};
+    add_standard_colours(chosen);
+    const ColourSet counted = counted_colours();
     const uint16_t* count = histogram();
     int found = 0;
     int m = 0;   // the slot replaced next: the one with the smallest count
@@ -205,14 +275,18 @@ void select_candidates(CandidateList& slots, int16_t ncolours)
     while (found < ncolours) {
         if (t <= 1) break;
         t -= 1;
-        for (int c = 0; c < 0x8000; ++c) {
-            if (!(count[c] > slots[m].count) || too_close_to(uint16_t(c), t, colours)) continue;
-            found += 1;
-            if (found % 4 == 1) dos_printf(".");
-            slots[m] = {uint16_t(c), count[c]};
-            colours[size_t(m)] = uint16_t(c);
-            for (int j = 0; j < CANDIDATE_SLOTS; ++j)
-                if (int16_t(slots[j].count) < int16_t(slots[m].count)) m = j;
+        for (int word = 0; word < 1024; ++word) {
+            for (uint32_t bits = counted[size_t(word)]; bits != 0; bits &= bits - 1) {
+                const uint16_t c = uint16_t(word * 32 + std::countr_zero(bits));
+                if (!(count[c] > slots[m].count) || too_close_in(c, t, chosen)) continue;
+                found += 1;
+                if (found % 4 == 1) dos_printf(".");
+                if (slots[m].colour != 0xFFFF) remove_colour(chosen, slots[m].colour);
+                slots[m] = {c, count[c]};
+                add_colour(chosen, c);
+                counts[size_t(m)] = int16_t(count[c]);
+                m = next_slot(counts, m);
+            }
         }
     }
     ordered_sort(slots.begin(), slots.end(), [](const PaletteCandidate& a, const PaletteCandidate& b) {

@@ -160,6 +160,22 @@ TEST_F(NearestColour, SixteenColourTiesGoToTheLowerIndexUnlessCloserInRedAndGree
     EXPECT_EQ(nearest_colour(20, 20, 20, 16), 3) << "equal in red and green together: the earlier stays";
 }
 
+TEST_F(NearestColour, SixteenColourSearchSeesEveryChangeOfTheTable)
+{
+    for (int i = 0; i < 16; ++i) set_entry(i, 63, 63, 63);
+    set_entry(4, 30, 30, 30);
+    EXPECT_EQ(nearest_colour(10, 10, 10, 16), 4);
+    // A nearer entry, then a change of a field besides the components, then the nearer entry moved away.
+    set_entry(15, 11, 10, 10);
+    EXPECT_EQ(nearest_colour(10, 10, 10, 16), 15);
+    palette_table[15].count = 7;
+    EXPECT_EQ(nearest_colour(10, 10, 10, 16), 15);
+    set_entry(15, 63, 0, 0);
+    EXPECT_EQ(nearest_colour(10, 10, 10, 16), 4);
+    palette_table.fill(PaletteEntry{});
+    EXPECT_EQ(nearest_colour(10, 10, 10, 16), 0) << "all black: the first entry";
+}
+
 TEST_F(NearestColour, NoCandidateWithinTheStartingDistanceGivesTheOverallNearest)
 {
     // Pure red against a palette of blues: every entry is 12,000 or more away.
@@ -479,3 +495,19 @@ TEST_F(PlaceCell, PaletteMapIsResetInFixedModesAndRestoredAfterwards)
 }
 
 }  // namespace
+
+TEST_F(CellColours, ResetClearsEveryWrittenEntryOfBothRows)
+{
+    settings.diffusion_adjustment = 10;
+    for (int i = 0; i < 16; ++i) palette_table[i].green = palette_table[i].blue = 0;
+    uint8_t cell[8];
+    // Errors on both rows, then the rows swapped with errors still in the new current row.
+    cell_colours(35, 0, 0, cell, 1, 32767, 4, 16);
+    advance_error_rows();
+    cell_colours(35, 0, 0, cell, 1, 100, 2, 16);
+    reset_error_rows();
+    for (int x : {100, 102, 32767, 32771}) {
+        EXPECT_EQ(current_error_row[x].red, 0) << x;
+        EXPECT_EQ(next_error_row[x].red, 0) << x;
+    }
+}

@@ -238,6 +238,45 @@ TEST_F(VgaPalette, ToleranceRelaxesPassByPass)
     EXPECT_FALSE(too_close(uint16_t(2 << 10 | 2 << 5 | 1), 1, slots));
 }
 
+TEST_F(VgaPalette, NearMeansFourTimesTheSquaredDistanceBelowTheTolerance)
+{
+    settings.display_mode = DisplayMode(6);   // no standard colours besides black
+    auto word = [](int r, int g, int b) { return uint16_t(r << 10 | g << 5 | b); };
+    const struct { uint16_t chosen, colour; int16_t t; bool near; } cases[] = {
+        {word(10, 10, 10), word(13, 10, 10), 37, true},    // 4 x 9 = 36
+        {word(10, 10, 10), word(13, 10, 10), 36, false},
+        {word(10, 10, 10), word(12, 12, 11), 37, true},    // 4 + 4 + 1
+        {word(10, 10, 10), word(12, 12, 12), 37, false},   // 4 x 12 = 48
+        {word(31, 31, 31), word(29, 31, 30), 21, true},    // at the corner of the cube: 4 x 5 = 20
+        {word(31, 31, 31), word(29, 31, 30), 20, false},
+        {word(0, 31, 0), word(0, 29, 2), 33, true},        // 4 x 8
+        {word(0, 31, 0), word(2, 29, 2), 49, true},        // 4 x 12
+        {word(0, 31, 0), word(2, 29, 2), 48, false},
+        {word(0, 31, 0), word(31, 0, 31), 11533, true},   // 4 x 3 x 31^2 = 11532, the widest apart
+        {word(0, 31, 0), word(31, 0, 31), 11532, false},
+        {word(0, 31, 0), word(0, 31, 0), 0, false},        // nothing is below a tolerance of 0
+    };
+    for (const auto& c : cases) {
+        CandidateList slots;
+        slots.fill(PaletteCandidate{0xFFFF, 0});
+        slots[200] = {c.chosen, 1};
+        EXPECT_EQ(too_close(c.colour, c.t, slots), c.near) << std::hex << c.chosen << " " << c.colour << std::dec << " " << c.t;
+    }
+}
+
+// The histogram of a 512 x 486 picture whose every column is its own
+// colour (colour word x): a count is the weight of its column summed over the sampled rows.
+void expect_centre_weights()
+{
+    // w = 510: the quarter rectangle is 127 < x < 384, the third 170 < x < 341.
+    // Rows 0, 2, ..., 484 (243) are sampled, 121 of them in the quarter band, 81 in the third.
+    const struct { int x; int count; } cases[] = {
+        {1, 243}, {127, 243}, {129, 364}, {169, 364}, {171, 445}, {339, 445},
+        {341, 364}, {383, 364}, {385, 243}, {509, 243}, {511, 0}, {2, 0}, {0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(colour_cache[c.x], c.count) << c.x;
+}
+
 TEST_F(VgaPalette, HistogramWeightsTheCentre)
 {
     // Every column its own colour: the count of a colour is the weight of its column summed over the sampled rows.
@@ -247,13 +286,27 @@ TEST_F(VgaPalette, HistogramWeightsTheCentre)
     testing::internal::CaptureStdout();
     optimise_vga_palette(256);
     testing::internal::GetCapturedStdout();
-    // w = 510: the quarter rectangle is 127 < x < 384, the third 170 < x < 341.
-    // Rows 0, 2, ..., 484 (243) are sampled, 121 of them in the quarter band, 81 in the third.
-    const struct { int x; int count; } cases[] = {
-        {1, 243}, {127, 243}, {129, 364}, {169, 364}, {171, 445}, {339, 445},
-        {341, 364}, {383, 364}, {385, 243}, {509, 243}, {511, 0}, {2, 0}, {0, 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(colour_cache[c.x], c.count) << c.x;
+    expect_centre_weights();
+}
+
+struct VgaFileHistogram : DriveTest {};
+
+TEST_F(VgaFileHistogram, WeightsTheCentreOfAPictureFile)
+{
+    // The picture of HistogramWeightsTheCentre as a file, whose rows the reader holds.
+    Picture p = solid_picture(512, 486, {0, 0, 0});
+    for (int top = 0; top < 486; ++top)
+        for (int x = 0; x < 512; ++x) p.at(x, top) = {0, uint8_t((x >> 5) << 3), uint8_t((x & 31) << 3)};
+    open_file_picture("COLUMNS", p);
+    sample_window = source_window;
+    settings.display_mode = DisplayMode(8);
+    set_color_option(ColorOption(0));
+    clear_colour_cache();
+    set_display_mode();
+    testing::internal::CaptureStdout();
+    optimise_vga_palette(256);
+    testing::internal::GetCapturedStdout();
+    expect_centre_weights();
 }
 
 TEST_F(VgaPalette, HistogramCountsAreCapped)
