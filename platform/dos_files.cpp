@@ -330,16 +330,21 @@ int dos_open(const char* path, int access)
 std::string dos_installed_host_path(const char* name)
 {
     if (!name || !*name || std::strpbrk(name, ":\\/") || std::strcmp(name, "..") == 0) return "";
-    std::vector<std::filesystem::path> places;
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        places.push_back(program.parent_path());
-        places.push_back(program.parent_path().parent_path() / "share" / "pavo");
-    }
+    // Where the program is installed does not change while it runs: looked up once.
+    static const std::vector<std::filesystem::path> places = [] {
+        std::vector<std::filesystem::path> p;
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error) {
+            p.push_back(program.parent_path());
+            p.push_back(program.parent_path().parent_path() / "share" / "pavo");
+        }
 #ifdef PAVO_DATA_DIR
-    places.emplace_back(PAVO_DATA_DIR);
+        p.emplace_back(PAVO_DATA_DIR);
 #endif
+        return p;
+    }();
+    std::error_code error;
     for (const std::filesystem::path& place : places)
         if (std::filesystem::is_regular_file(place / name, error)) return (place / name).string();
     return "";
