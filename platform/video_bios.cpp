@@ -763,15 +763,67 @@ void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour)
     const VideoModeInfo* m = bios_graphics_mode();
     if (!m) return;
     const bool byte_pixels = m->layout == VgaLayout::chain4 || m->layout == VgaLayout::packed;
-    for (int y = 0; y < h; ++y)
+    // The dot the BIOS plots for an on or off bit of the glyph: with XOR
+    // (colour bit 7) the off dots are left alone outside the byte-a-dot
+    // layouts, which know no XOR and take the colour as it is.
+    const uint8_t on_colour = byte_pixels ? colour : uint8_t(colour & 0x7F);
+    const auto dot_by_dot = [&](int y) {
         for (int x = 0; x < 8; ++x) {
-            bool on = (glyph[y] >> (7 - x)) & 1;
+            const bool on = (glyph[y] >> (7 - x)) & 1;
             if (exclusive_or && !byte_pixels) {
                 if (on) bios_plot(column * 8 + x, row * h + y, colour);
             } else {
-                bios_plot(column * 8 + x, row * h + y, on ? uint8_t(byte_pixels ? colour : colour & 0x7F) : 0);
+                bios_plot(column * 8 + x, row * h + y, on ? on_colour : 0);
             }
         }
+    };
+    VgaState& v = vga();
+    const int left = column * 8;
+    for (int y = 0; y < h; ++y) {
+        const int top = row * h + y;
+        const uint8_t bits = glyph[y];
+        if (column < 0 || top < 0 || top >= m->height || left + 8 > m->width) {
+            dot_by_dot(y);   // the dots off the screen are clipped one by one
+            continue;
+        }
+        // A glyph row is one display-memory byte of 8 dots (two of 4 in
+        // CGA 4-colour, 8 bytes where a byte is a dot), written whole as
+        // its dots one by one leave it.
+        switch (m->layout) {
+        case VgaLayout::chain4:
+        case VgaLayout::packed: {
+            const uint32_t place = uint32_t(top) * m->width + uint32_t(left);
+            if (place + 8 > VGA_MEMORY_SIZE) {
+                dot_by_dot(y);
+                break;
+            }
+            for (int x = 0; x < 8; ++x) v.memory[place + uint32_t(x)] = (bits >> (7 - x)) & 1 ? on_colour : 0;
+            break;
+        }
+        case VgaLayout::planar: {
+            const uint32_t offset = uint32_t(top) * (m->width / 8) + uint32_t(left >> 3);
+            const uint32_t on = plane_bytes(colour) & every_plane(bits);
+            vga_set_planes(v, offset, exclusive_or ? vga_planes(v, offset) ^ on : on);
+            break;
+        }
+        case VgaLayout::cga2: {
+            uint8_t& b = v.memory[((top & 1) << 13) + (top >> 1) * 80 + (left >> 3)];
+            const uint8_t on = (colour & 1) ? bits : 0;
+            b = exclusive_or ? uint8_t(b ^ on) : on;
+            break;
+        }
+        case VgaLayout::cga4:
+            for (int half = 0; half < 2; ++half) {
+                uint8_t& b = v.memory[((top & 1) << 13) + (top >> 1) * 80 + (left >> 2) + half];
+                uint8_t on = 0;
+                for (int k = 0; k < 4; ++k)
+                    if ((bits >> (7 - (4 * half + k))) & 1) on = uint8_t(on | (colour & 3) << (6 - 2 * k));
+                b = exclusive_or ? uint8_t(b ^ on) : on;
+            }
+            break;
+        case VgaLayout::text: break;
+        }
+    }
 }
 
 void install_video_bios()

@@ -229,3 +229,37 @@ TEST_F(MachineTest, ARowOfDotsReadsAsTheDotsOneByOne)
     EXPECT_EQ(hooked_dots, (std::vector<uint16_t>{5, 6, 7}));
     EXPECT_EQ(row, (std::vector<uint8_t>{5, 6, 7}));
 }
+
+TEST_F(MachineTest, ATextGlyphInAGraphicsModeSetsItsDotsAndAnXorGlyphFlipsThem)
+{
+    // The BIOS text of graphics modes: on a background, a glyph's cell takes
+    // the colour where the glyph is set and 0 elsewhere; with colour bit 7 the
+    // set dots are XORed with the colour and the others keep the background,
+    // except where a dot is a byte (no XOR there: the colour as it is).
+    for (int mode : {4, 6, 13, 16, 18, 19, 0x2E, 0x5F}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(gfx_set_mode(mode));
+        const VideoModeInfo& m = vga_current_mode();
+        const int h = m.char_height;
+        const uint8_t top = mode == 4 ? 3 : mode == 6 ? 1 : mode >= 19 ? 255 : 15;
+        const bool byte_a_dot = mode >= 19;
+        const uint8_t* glyph = cp437_glyphs(h) + 'A' * h;
+        const int column = m.width / 8 - 1, row = 1;   // the last column of the row
+        const auto background = [&](int x, int y) { return uint8_t((x * 5 + y * 3) % (top + 1)); };
+        for (const uint8_t colour : {uint8_t(0x0E), uint8_t(0x8B)}) {
+            SCOPED_TRACE(int(colour));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < 8; ++x)
+                    bios_write_dot(uint16_t(column * 8 + x), uint16_t(row * h + y), background(x, y));
+            bios_draw_glyph(column, row, 'A', colour);
+            const bool exclusive_or = (colour & 0x80) && !byte_a_dot;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const bool on = (glyph[y] >> (7 - x)) & 1;
+                    const uint8_t want = exclusive_or ? uint8_t(on ? background(x, y) ^ (colour & top) : background(x, y))
+                                                      : uint8_t(on ? (byte_a_dot ? colour : colour & 0x7F & top) : 0);
+                    ASSERT_EQ(bios_read_dot(uint16_t(column * 8 + x), uint16_t(row * h + y)), want) << x << "," << y;
+                }
+        }
+    }
+}
