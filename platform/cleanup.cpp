@@ -10,18 +10,16 @@
 
 namespace {
 
-struct PathSlot {
-    std::atomic<bool> used{false};
-    char path[PATH_MAX] = {};
-};
-
-PathSlot path_slots[CLEANUP_PATHS];
+// The flags side by side, apart from the names: the way out looks at every
+// flag, and they then lie on one page of memory rather than one page each.
+std::atomic<bool> slot_used[CLEANUP_PATHS];
+char slot_path[CLEANUP_PATHS][PATH_MAX];
 std::atomic<CleanupHook> hooks[CLEANUP_HOOKS];
 
 void remove_paths()
 {
-    for (PathSlot& s : path_slots)
-        if (s.used.exchange(false, std::memory_order_acq_rel)) ::unlink(s.path);
+    for (int i = 0; i < CLEANUP_PATHS; ++i)
+        if (slot_used[i].exchange(false, std::memory_order_acq_rel)) ::unlink(slot_path[i]);
 }
 
 void remove_and_restore()
@@ -43,12 +41,11 @@ int cleanup_add_path(const char* host_path)
 {
     if (!host_path || std::strlen(host_path) >= PATH_MAX) return -1;
     for (int i = 0; i < CLEANUP_PATHS; ++i) {
-        PathSlot& s = path_slots[i];
-        if (s.used.load(std::memory_order_acquire)) continue;
+        if (slot_used[i].load(std::memory_order_acquire)) continue;
         // The path is in place before the slot counts as used, so the
         // handler never removes half a name.
-        std::strcpy(s.path, host_path);
-        s.used.store(true, std::memory_order_release);
+        std::strcpy(slot_path[i], host_path);
+        slot_used[i].store(true, std::memory_order_release);
         return i;
     }
     return -1;
@@ -56,7 +53,7 @@ int cleanup_add_path(const char* host_path)
 
 void cleanup_forget_path(int slot)
 {
-    if (slot >= 0 && slot < CLEANUP_PATHS) path_slots[slot].used.store(false, std::memory_order_release);
+    if (slot >= 0 && slot < CLEANUP_PATHS) slot_used[slot].store(false, std::memory_order_release);
 }
 
 void cleanup_add_hook(CleanupHook hook)

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -50,8 +51,10 @@ struct OpenFile {
     int access = DOS_READ;
     int drive = -1;
     // Read ahead, not yet given out: ahead[ahead_at .. ahead_end). The host
-    // file's position is the end of it.
-    std::vector<uint8_t> ahead;
+    // file's position is the end of it. READ_AHEAD bytes once the handle
+    // first reads ahead, never cleared: the host read fills what is used,
+    // and a small file touches no more of it than it holds.
+    std::unique_ptr<uint8_t[]> ahead;
     size_t ahead_at = 0, ahead_end = 0;
     // A file being written whole: the temporary the handle writes, the name
     // it becomes at the close, and its slot in the cleanup registry.
@@ -327,16 +330,21 @@ int dos_open(const char* path, int access)
 std::string dos_installed_host_path(const char* name)
 {
     if (!name || !*name || std::strpbrk(name, ":\\/") || std::strcmp(name, "..") == 0) return "";
-    std::vector<std::filesystem::path> places;
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        places.push_back(program.parent_path());
-        places.push_back(program.parent_path().parent_path() / "share" / "pavo");
-    }
+    // Where the program is installed does not change while it runs: looked up once.
+    static const std::vector<std::filesystem::path> places = [] {
+        std::vector<std::filesystem::path> p;
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error) {
+            p.push_back(program.parent_path());
+            p.push_back(program.parent_path().parent_path() / "share" / "pavo");
+        }
 #ifdef PAVO_DATA_DIR
-    places.emplace_back(PAVO_DATA_DIR);
+        p.emplace_back(PAVO_DATA_DIR);
 #endif
+        return p;
+    }();
+    std::error_code error;
     for (const std::filesystem::path& place : places)
         if (std::filesystem::is_regular_file(place / name, error)) return (place / name).string();
     return "";
@@ -364,7 +372,7 @@ int dos_read(int handle, void* buffer, unsigned count)
     while (done < count) {
         if (f->ahead_at < f->ahead_end) {
             const size_t n = std::min(size_t(count) - done, f->ahead_end - f->ahead_at);
-            std::memcpy(out + done, f->ahead.data() + f->ahead_at, n);
+            std::memcpy(out + done, f->ahead.get() + f->ahead_at, n);
             f->ahead_at += n;
             done += n;
             continue;
@@ -376,8 +384,8 @@ int dos_read(int handle, void* buffer, unsigned count)
             done += size_t(n);
             continue;
         }
-        f->ahead.resize(READ_AHEAD);
-        ssize_t n = ::read(f->fd, f->ahead.data(), READ_AHEAD);
+        if (!f->ahead) f->ahead.reset(new uint8_t[READ_AHEAD]);
+        ssize_t n = ::read(f->fd, f->ahead.get(), READ_AHEAD);
         if (n < 0) return done ? int(done) : -1;
         if (n == 0) break;
         f->ahead_at = 0;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,17 @@ struct Drives {
     int current_drive = 2;
     // host directory -> host name -> alias once given
     std::map<std::string, std::map<std::string, std::string>> aliases;
+    // The last listing of each host directory made from its names and kinds
+    // alone (no entry took a stat), with the names and kinds it was made
+    // from, in the order the directory read gave them. A read that gives the
+    // same gives the same listing: its real names are the same, and the
+    // aliases it made are known by then and still free. Any other listing of
+    // the directory (which may give aliases anew) forgets it.
+    struct NamesListing {
+        std::vector<std::pair<std::string, bool>> read;
+        std::vector<DosDirEntry> entries;
+    };
+    std::map<std::string, NamesListing> names_listings;
 };
 
 Drives& drives()
@@ -46,7 +58,9 @@ bool valid_drive(int drive) { return drive >= 0 && drive < DRIVE_COUNT; }
 
 std::string upper(std::string s)
 {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    // What toupper does in the "C" locale the program runs in: a to z only.
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return s;
 }
 
@@ -80,7 +94,28 @@ std::string alias_characters(const std::string& s)
     return out;
 }
 
-std::string make_alias(const std::string& host_name, const std::set<std::string>& used)
+// The lowest number an alias may still take, for each stem: the first six
+// alias characters of a name and its extension, all an alias is made of.
+// The aliases of one directory listing take ever more names, so a number
+// found taken stays taken, and the next name of the same stem starts past it.
+using AliasNumbers = std::map<std::pair<std::string, std::string>, int>;
+
+using NamesTaken = std::unordered_set<std::string>;
+
+// Sorted by one of their names: the order is found on indices and the
+// entries then moved once each, not at every step of the sort.
+void sort_entries(std::vector<DosDirEntry>& entries, std::string DosDirEntry::*name)
+{
+    std::vector<uint32_t> order(entries.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return entries[a].*name < entries[b].*name; });
+    std::vector<DosDirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+std::string make_alias(const std::string& host_name, const NamesTaken& used, AliasNumbers& numbers)
 {
     size_t dot = host_name.rfind('.');
     std::string base = dot == std::string::npos || dot == 0 ? host_name : host_name.substr(0, dot);
@@ -88,7 +123,8 @@ std::string make_alias(const std::string& host_name, const std::set<std::string>
     std::string b = alias_characters(base);
     std::string e = alias_characters(ext).substr(0, 3);
     if (b.empty()) b.assign(1, '_');
-    for (int n = 1;; ++n) {
+    int& lowest = numbers.try_emplace({b.substr(0, 6), e}, 1).first->second;
+    for (int& n = lowest;; ++n) {
         std::string suffix = std::to_string(n);
         suffix.insert(suffix.begin(), '~');
         std::string alias = b.substr(0, std::min<size_t>(6, 8 - suffix.size())) + suffix;
@@ -146,48 +182,77 @@ void set_drive_current_directory(int drive, std::vector<std::string> components)
     if (valid_drive(drive)) drives().current[size_t(drive)] = std::move(components);
 }
 
-std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir)
+std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool details)
 {
     std::vector<DosDirEntry> entries;
     DIR* dir = opendir(host_dir.c_str());
     if (!dir) return entries;
+    bool stat_taken = false;
     while (dirent* d = readdir(dir)) {
         if (d->d_name[0] == '.') continue;   // ".", ".." and the host's hidden files
         DosDirEntry e;
         e.host_name = d->d_name;
+        // A plain file or directory says so in its entry; a link (followed
+        // to what it names) or an entry of unknown type takes a stat.
+        if (!details && (d->d_type == DT_DIR || d->d_type == DT_REG)) {
+            e.directory = d->d_type == DT_DIR;
+            entries.push_back(std::move(e));
+            continue;
+        }
+        stat_taken = true;
         std::string full = host_dir + "/" + e.host_name;
         struct stat st;
         if (stat(full.c_str(), &st) != 0) continue;   // a dangling link
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
         e.directory = S_ISDIR(st.st_mode);
-        e.read_only = access(full.c_str(), W_OK) != 0;
-        e.size = e.directory ? 0 : uint64_t(st.st_size);
-        e.mtime = int64_t(st.st_mtime);
+        if (details) {
+            e.read_only = access(full.c_str(), W_OK) != 0;
+            e.size = e.directory ? 0 : uint64_t(st.st_size);
+            e.mtime = int64_t(st.st_mtime);
+        }
         entries.push_back(std::move(e));
     }
     closedir(dir);
-    std::sort(entries.begin(), entries.end(),
-              [](const DosDirEntry& a, const DosDirEntry& b) { return a.host_name < b.host_name; });
+    std::map<std::string, Drives::NamesListing>& listings = drives().names_listings;
+    const bool from_names = !details && !stat_taken;
+    std::vector<std::pair<std::string, bool>> read;
+    if (from_names) {
+        auto last = listings.find(host_dir);
+        if (last != listings.end() && last->second.read.size() == entries.size() &&
+            std::equal(entries.begin(), entries.end(), last->second.read.begin(),
+                       [](const DosDirEntry& e, const std::pair<std::string, bool>& r) {
+                           return e.directory == r.second && e.host_name == r.first;
+                       }))
+            return last->second.entries;
+        read.reserve(entries.size());
+        for (const DosDirEntry& e : entries) read.emplace_back(e.host_name, e.directory);
+    } else {
+        listings.erase(host_dir);
+    }
+    sort_entries(entries, &DosDirEntry::host_name);
 
     // Real 8.3 names first (in sorted order, so of "PHOTO.TGA" and
     // "photo.tga" the first keeps the name), then aliases already given,
     // then new aliases.
-    std::set<std::string> used;
+    NamesTaken used;
+    used.reserve(entries.size());
+    AliasNumbers numbers;
     std::map<std::string, std::string>& known = drives().aliases[host_dir];
     for (DosDirEntry& e : entries)
         if (is_dos_83_name(e.host_name) && used.insert(upper(e.host_name)).second) e.dos_name = upper(e.host_name);
     for (DosDirEntry& e : entries) {
+        if (!e.dos_name.empty()) continue;
         auto it = known.find(e.host_name);
-        if (e.dos_name.empty() && it != known.end() && used.insert(it->second).second) e.dos_name = it->second;
+        if (it != known.end() && used.insert(it->second).second) e.dos_name = it->second;
     }
     for (DosDirEntry& e : entries)
         if (e.dos_name.empty()) {
-            e.dos_name = make_alias(e.host_name, used);
+            e.dos_name = make_alias(e.host_name, used, numbers);
             used.insert(e.dos_name);
             known[e.host_name] = e.dos_name;
         }
-    std::sort(entries.begin(), entries.end(),
-              [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos_name < b.dos_name; });
+    sort_entries(entries, &DosDirEntry::dos_name);
+    if (from_names) listings[host_dir] = {std::move(read), entries};
     return entries;
 }
 
@@ -249,7 +314,7 @@ bool resolve_dos_path(const char* path, bool last_may_be_new, ResolvedPath& out)
         }
         std::string host_dir = root;
         for (const Step& s : stack) host_dir += "/" + s.host_name;
-        std::vector<DosDirEntry> list = dos_list_directory(host_dir);
+        std::vector<DosDirEntry> list = dos_list_directory(host_dir, false);
         std::string wanted = upper(token);
         const DosDirEntry* hit = nullptr;
         for (const DosDirEntry& e : list)

@@ -45,8 +45,11 @@ struct DosDirEntry {
 };
 // The DOS view of the host directory `host_dir`, sorted by DOS name (the
 // aliases are stable for the life of the machine). Hidden host entries
-// (names starting with a dot) are left out.
-std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir);
+// (names starting with a dot) are left out. Without `details` the entries
+// have their names and `directory` only (read_only, size and mtime stay 0):
+// enough to find a path, and most entries then need no call to the host
+// beyond the directory read.
+std::vector<DosDirEntry> dos_list_directory(const std::string& host_dir, bool details = true);
 
 // A DOS path taken apart and located on the host.
 struct ResolvedPath {

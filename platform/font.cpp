@@ -14,19 +14,34 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
+using Glyphs = std::array<uint8_t, 256 * 16>;
+
+// The glyphs apart from the records: zero storage that start-up does not
+// touch (a record with a string is set up when the program starts); a
+// font's pages are written only when it is loaded.
+Glyphs glyphs8, glyphs14, glyphs16;
+
 struct Font {
+    explicit Font(Glyphs& storage) : glyphs(storage) {}
+    Glyphs& glyphs;
     bool tried = false;
     bool loaded = false;
     std::string error;
-    std::array<uint8_t, 256 * 16> glyphs{};
+    void forget()
+    {
+        tried = loaded = false;
+        error.clear();
+    }
 };
 
-Font font8, font14, font16;
+Font font8(glyphs8), font14(glyphs14), font16(glyphs16);
 
 std::string font_directory()
 {
@@ -34,16 +49,29 @@ std::string font_directory()
     return d && *d ? std::string(d) : std::string("/usr/share/consolefonts");
 }
 
+// The whole file in one read of its size (a font is a few KB).
 bool read_file(const std::string& path, std::vector<uint8_t>& data)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0;
+    if (ok) {
+        data.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        data.resize(got);
+    }
+    ::close(fd);
+    return ok;
 }
 
 // The first 256 glyphs of a PSF font whose glyphs are 8 dots wide and `height` rows high.
-bool load_psf(const std::string& name, int height, std::array<uint8_t, 256 * 16>& glyphs, std::string& error)
+bool load_psf(const std::string& name, int height, Glyphs& glyphs, std::string& error)
 {
     std::string path = font_directory() + "/" + name;
     std::vector<uint8_t> file, data;
@@ -94,7 +122,7 @@ void load(Font& f, int height)
         f.loaded = load_psf("default8x16.psf.gz", 16, f.glyphs, f.error);
         return;
     }
-    std::array<uint8_t, 256 * 16> latin1{};
+    Glyphs latin1{};
     const std::string size = "-8x" + std::to_string(height) + ".psf.gz";
     if (!load_psf("cp865" + size, height, f.glyphs, f.error) || !load_psf("cp850" + size, height, latin1, f.error))
         return;
@@ -125,7 +153,6 @@ bool cp437_fonts_available(std::string& error)
 
 void cp437_fonts_forget()
 {
-    font8 = Font{};
-    font14 = Font{};
-    font16 = Font{};
+    // A font loaded again writes its glyphs anew.
+    for (Font* f : {&font8, &font14, &font16}) f->forget();
 }

@@ -2,6 +2,7 @@
 // deflate): a small canonical-Huffman inflater, enough for files of a few KB.
 #include "platform/video_internal.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -29,16 +30,37 @@ struct BitReader {
         count -= need;
         return int(value & ((1u << need) - 1));
     }
+
+    // At least `need` bits in the buffer, without taking them; false near the end.
+    bool peek(int need)
+    {
+        while (count < need) {
+            if (position >= size) return false;
+            buffer |= uint32_t(data[position++]) << count;
+            count += 8;
+        }
+        return true;
+    }
 };
+
+constexpr int MAX_BITS = 15;
+// Codes of up to FAST_BITS bits are looked up in one step: the next
+// FAST_BITS bits of the stream (first bit lowest) index a table of the
+// symbol and length of the code they begin with.
+constexpr int FAST_BITS = 9;
 
 struct Huffman {
     std::array<uint16_t, 16> count{};      // codes of each length
     std::array<uint16_t, 320> symbol{};    // symbols ordered by code
+    struct Fast {
+        uint16_t symbol;
+        uint8_t length;                    // 0: the code is longer (or none begins so)
+    };
+    std::array<Fast, 1u << FAST_BITS> fast{};
 };
 
-constexpr int MAX_BITS = 15;
-
-int decode(BitReader& in, const Huffman& h)
+// Bit by bit, as the codes are defined: the first bit is the code's highest.
+int decode_slowly(BitReader& in, const Huffman& h)
 {
     int code = 0, first = 0, index = 0;
     for (int length = 1; length <= MAX_BITS; ++length) {
@@ -54,10 +76,24 @@ int decode(BitReader& in, const Huffman& h)
     return -1;
 }
 
+int decode(BitReader& in, const Huffman& h)
+{
+    if (in.peek(FAST_BITS)) {
+        const Huffman::Fast f = h.fast[in.buffer & ((1u << FAST_BITS) - 1)];
+        if (f.length) {
+            in.buffer >>= f.length;
+            in.count -= f.length;
+            return f.symbol;
+        }
+    }
+    return decode_slowly(in, h);
+}
+
 // Builds the decoding table from code lengths; false for an over-subscribed set.
 bool construct(Huffman& h, const uint16_t* length, int n)
 {
     h.count.fill(0);
+    h.fast.fill({});
     for (int s = 0; s < n; ++s) ++h.count[length[s]];
     if (h.count[0] == n) return true;
     int left = 1;
@@ -70,6 +106,18 @@ bool construct(Huffman& h, const uint16_t* length, int n)
     for (int len = 1; len < MAX_BITS; ++len) offsets[len + 1] = uint16_t(offsets[len] + h.count[len]);
     for (int s = 0; s < n; ++s)
         if (length[s] != 0) h.symbol[offsets[length[s]]++] = uint16_t(s);
+    // The canonical codes in symbol order, each length's codes following
+    // the shorter ones'; the short ones go into the fast table, bit reversed
+    // (the stream sends a code's highest bit first).
+    int code = 0, index = 0;
+    for (int len = 1; len <= MAX_BITS; ++len, code <<= 1)
+        for (int k = 0; k < h.count[len]; ++k, ++code, ++index) {
+            if (len > FAST_BITS) continue;
+            unsigned reversed = 0;
+            for (int b = 0; b < len; ++b) reversed |= unsigned((code >> b) & 1) << (len - 1 - b);
+            for (unsigned fill = reversed; fill < (1u << FAST_BITS); fill += 1u << len)
+                h.fast[fill] = {h.symbol[size_t(index)], uint8_t(len)};
+        }
     return true;
 }
 
@@ -194,6 +242,11 @@ bool gunzip(const std::vector<uint8_t>& file, std::vector<uint8_t>& out)
         }
     if (flags & 0x02) at += 2;
     if (at >= file.size()) return false;
+    // The member ends with the size of what it holds (modulo 2^32): room
+    // for that much at once, within reason for a font.
+    const size_t stated = size_t(file[file.size() - 4] | file[file.size() - 3] << 8 | file[file.size() - 2] << 16 |
+                                 uint32_t(file[file.size() - 1]) << 24);
+    out.reserve(std::min<size_t>(stated, 1 << 20));
     BitReader in{file.data() + at, file.size() - at};
     int last;
     do {

@@ -71,7 +71,7 @@ void hercules_reset()
 {
     // In place: the card's 64 KB need no second copy.
     HerculesState& h = hercules();
-    h.memory.fill(0);
+    zeroed_memory_clear(h.memory, HERCULES_MEMORY_SIZE);
     h.crtc_index = 0;
     h.crtc.fill(0);
     h.mode_control = 0;
@@ -81,10 +81,10 @@ void hercules_reset()
 void hercules_update_memory_map()
 {
     HerculesState& h = hercules();
-    map_memory(0xB0000, 0x8000, h.memory.data());
+    map_memory(0xB0000, 0x8000, h.memory);
     // Beside a colour adapter B800h belongs to the VGA whatever the switch says.
     if (vga_present()) return;
-    if (h.config & 0x02) map_memory(0xB8000, 0x8000, h.memory.data() + 0x8000);
+    if (h.config & 0x02) map_memory(0xB8000, 0x8000, h.memory + 0x8000);
     else unmap_memory(0xB8000, 0x8000);
 }
 
@@ -99,10 +99,6 @@ void hercules_set_text_mode(bool clear_memory)
         port_out8(0x3B4, uint8_t(i));
         port_out8(0x3B5, TEXT_CRTC[i]);
     }
-    if (clear_memory)
-        for (uint32_t i = 0; i < 0x8000; i += 2) {
-            h.memory[i] = 0x20;
-            h.memory[i + 1] = 0x07;
-        }
+    if (clear_memory) blank_text_memory(h.memory, 0x8000);
     port_out8(0x3B8, 0x29);
 }

@@ -121,7 +121,9 @@ void machine_boot(const MachineConfig& config)
     fast.retired_port_accesses = 0;
     fast.vga_ports_inline = false;
     fast.inline_port_accesses = 0;
-    for (bus_detail::PortSlot& h : bus_detail::port_handlers) h.accesses = 0;
+    // Only the slots taken since the last boot have counted (slot 0, the
+    // open bus, always counts): the others' pages stay untouched.
+    for (int i = 0; i < b.port_slots_taken; ++i) bus_detail::port_handlers[size_t(i)].accesses = 0;
     b.port_slots_taken = 1;
     b.real_start = std::chrono::steady_clock::now();
     b.booted = true;
@@ -186,10 +188,17 @@ uint8_t region_for(const MemoryWindow& wanted)
     throw MachineFault("the memory map has no room for another mapping");
 }
 
+// The paragraphs of linear .. linear + size - 1 (as many as 16-byte steps
+// from `linear` fit in `size`): consecutive entries of the table, wrapping
+// at 1 MB as the addresses do, so one or two stretches.
 void set_paragraphs(uint32_t linear, uint32_t size, uint8_t region)
 {
     bus().tables_changed = true;
-    for (uint32_t p = 0; p < size; p += 16) fast.paragraph_region[((linear + p) & (MEMORY_SIZE - 1)) >> 4] = region;
+    const uint32_t start = (linear & (MEMORY_SIZE - 1)) >> 4;
+    const uint32_t count = uint32_t(std::min<uint64_t>((uint64_t(size) + 15) / 16, bus_detail::PARAGRAPHS));
+    const uint32_t below_top = std::min(count, bus_detail::PARAGRAPHS - start);
+    std::memset(&fast.paragraph_region[start], region, below_top);
+    std::memset(&fast.paragraph_region[0], region, count - below_top);
 }
 
 }  // namespace
@@ -302,18 +311,54 @@ uint8_t* zeroed_memory_allocate(size_t size)
     return static_cast<uint8_t*>(p);
 }
 
+namespace {
+
+bool all_zero(const uint8_t* bytes, size_t n)
+{
+    // Eight words at a time: a page that holds a picture differs in its first line.
+    const auto* words = reinterpret_cast<const uint64_t*>(bytes);
+    for (size_t i = 0; i < n / 8; i += 8) {
+        uint64_t any = 0;
+        for (size_t k = 0; k < 8; ++k) any |= words[i + k];
+        if (any) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void zeroed_memory_clear(uint8_t* memory, size_t size)
 {
-    // Whole pages go back to the kernel and read as zero again; the ragged ends are cleared by hand.
+    // Whole pages the process holds are cleared in place (those that still
+    // read zero are left alone), so that the next mode's drawing finds them
+    // without a page fault; the pages it does not hold (never touched, or
+    // swapped out) go back to the kernel and read as zero again. Which pages
+    // are held only picks the cheaper way: either way every byte reads zero.
+    // The ragged ends are cleared by hand.
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = uintptr_t(memory), end = begin + size;
     const uintptr_t inner_begin = (begin + page - 1) & ~(page - 1), inner_end = end & ~(page - 1);
-    if (inner_end <= inner_begin || madvise(reinterpret_cast<void*>(inner_begin), inner_end - inner_begin, MADV_DONTNEED) != 0) {
+    if (inner_end <= inner_begin) {
         std::memset(memory, 0, size);
         return;
     }
     std::memset(memory, 0, inner_begin - begin);
     std::memset(reinterpret_cast<void*>(inner_end), 0, end - inner_end);
+    std::vector<unsigned char> held((inner_end - inner_begin) / page);
+    if (mincore(reinterpret_cast<void*>(inner_begin), inner_end - inner_begin, held.data()) != 0)
+        std::fill(held.begin(), held.end(), 0);
+    for (size_t i = 0; i < held.size();) {
+        auto* at = reinterpret_cast<uint8_t*>(inner_begin + i * page);
+        if (held[i] & 1) {
+            if (!all_zero(at, page)) std::memset(at, 0, page);
+            ++i;
+            continue;
+        }
+        size_t n = 1;
+        while (i + n < held.size() && !(held[i + n] & 1)) ++n;
+        if (madvise(at, n * page, MADV_DONTNEED) != 0) std::memset(at, 0, n * page);
+        i += n;
+    }
 }
 
 // ---------------------------------------------------------------------------

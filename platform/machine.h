@@ -125,7 +125,8 @@ void mem_fill(uint16_t segment, uint16_t offset, uint8_t value, size_t count);
 
 // Host memory that reads as zero until it is written: the parts never
 // touched cost nothing, as display memory of a mode that draws on a corner
-// of it. `zeroed_memory_clear` makes all of it zero again.
+// of it. `zeroed_memory_clear` makes all of it zero again; the pages drawn
+// on stay the process's, so drawing on them again costs no page fault.
 uint8_t* zeroed_memory_allocate(size_t size);
 void zeroed_memory_clear(uint8_t* memory, size_t size);
 

@@ -28,9 +28,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <span>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -268,27 +273,60 @@ int bytes_per_line(int width, int bits)
     return n + (n & 1);
 }
 
+// A file's bytes, read whole: a copy of a file read through DOS, or an
+// installed file mapped from the host. The start-up pictures are installed
+// files, read twice (their palette, then their picture): mapped, their bytes
+// come from the host's file cache, where a copy would be fresh memory to
+// fault in page by page each time.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes()
+    {
+        if (mapping_) munmap(mapping_, bytes_.size());
+    }
+    std::vector<uint8_t>& copy() { return copy_; }
+    void use_copy() { bytes_ = copy_; }
+    bool map(int fd, size_t size)
+    {
+        if (size == 0) return true;
+        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED) return false;
+        mapping_ = p;
+        bytes_ = {static_cast<const uint8_t*>(p), size};
+        return true;
+    }
+    std::span<const uint8_t> bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> copy_;
+    void* mapping_ = nullptr;
+    std::span<const uint8_t> bytes_;
+};
+
 // A bare file name that is not in the current directory is looked for where
 // the program is installed (dos_installed_host_path). That is where the
 // start-up pictures live.
-bool read_installed_file(const char* file_name, std::vector<uint8_t>& data)
+bool read_installed_file(const char* file_name, FileBytes& file)
 {
     const std::string path = dos_installed_host_path(file_name);
     if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || !in.seekg(0)) return false;
-    data.resize(size_t(size));
-    return in.read(reinterpret_cast<char*>(data.data()), size) && in.gcount() == size;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && file.map(fd, size_t(st.st_size));
+    ::close(fd);
+    return ok;
 }
 
 // The whole file; false with `error` set when it cannot be read.
-bool read_file(const char* file_name, std::vector<uint8_t>& data, int& error)
+bool read_file(const char* file_name, FileBytes& file, int& error)
 {
     const int handle = dos_open(file_name, DOS_READ);
     if (handle < 0) {
-        if (read_installed_file(file_name, data)) return true;
+        if (read_installed_file(file_name, file)) return true;
         error = PCX_ERR_OPEN;
         return false;
     }
@@ -298,6 +336,7 @@ bool read_file(const char* file_name, std::vector<uint8_t>& data, int& error)
         error = PCX_ERR_READ;
         return false;
     }
+    std::vector<uint8_t>& data = file.copy();
     data.resize(size_t(size));
     const int got = size > 0 ? dos_read(handle, data.data(), unsigned(size)) : 0;
     dos_close(handle);
@@ -305,6 +344,7 @@ bool read_file(const char* file_name, std::vector<uint8_t>& data, int& error)
         error = PCX_ERR_READ;
         return false;
     }
+    file.use_copy();
     return true;
 }
 
@@ -314,7 +354,7 @@ struct Picture {
     int bits, planes, line_bytes;
 };
 
-bool parse_header(const std::vector<uint8_t>& data, const DisplayType& t, Picture& p)
+bool parse_header(std::span<const uint8_t> data, const DisplayType& t, Picture& p)
 {
     if (data.size() < size_t(HEADER_SIZE) || data[0] != MANUFACTURER || data[2] != RLE_ENCODING) return false;
     p.bits = data[3];
@@ -329,7 +369,7 @@ bool parse_header(const std::vector<uint8_t>& data, const DisplayType& t, Pictur
     return p.line_bytes >= ((p.x2 - p.x1 + 1) * p.bits + 7) / 8;
 }
 
-bool has_palette_block(const std::vector<uint8_t>& data)
+bool has_palette_block(std::span<const uint8_t> data)
 {
     return data.size() >= size_t(HEADER_SIZE + 1 + PALETTE_BLOCK) && data[1] == VERSION &&
            data[data.size() - PALETTE_BLOCK - 1] == PALETTE_MARKER;
@@ -472,9 +512,10 @@ int pcx_read_file_palette(int type, const char* file_name, uint8_t* palette)
 {
     if (!valid_type(type)) return PCX_ERR_TYPE;
     const DisplayType& t = TYPES[size_t(type)];
-    std::vector<uint8_t> data;
+    FileBytes file;
     int error = PCX_OK;
-    if (!read_file(file_name, data, error)) return error;
+    if (!read_file(file_name, file, error)) return error;
+    const std::span<const uint8_t> data = file.bytes();
     Picture p;
     if (!parse_header(data, t, p)) return PCX_ERR_FORMAT;
     if (is_256_colour(t)) {
@@ -502,9 +543,10 @@ int pcx_set_palette(int type, const uint8_t* palette)
 int pcx_display_file(const char* file_name, int page, int x, int y)
 {
     const DisplayType& t = TYPES[size_t(kit().display_type)];
-    std::vector<uint8_t> data;
+    FileBytes file;
     int error = PCX_OK;
-    if (!read_file(file_name, data, error)) return error;
+    if (!read_file(file_name, file, error)) return error;
+    const std::span<const uint8_t> data = file.bytes();
     Picture p;
     if (!parse_header(data, t, p)) return PCX_ERR_FORMAT;
 

@@ -194,7 +194,7 @@ RgbImage render_hercules(const RenderOptions& options)
         RgbImage image = blank(720, 348);
         if (!video_on) return image;
         const Rgb on = phosphor_colour(options.phosphor, true);
-        const uint8_t* page = h.memory.data() + ((h.mode_control & 0x80) ? 0x8000 : 0);
+        const uint8_t* page = h.memory + ((h.mode_control & 0x80) ? 0x8000 : 0);
         for (int y = 0; y < 348; ++y) {
             const uint8_t* row = page + 0x2000 * (y & 3) + 90 * (y >> 2);
             for (int x = 0; x < 720; ++x)

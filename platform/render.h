@@ -47,8 +47,9 @@ inline uint8_t dac_to_8bit(uint8_t six) { return uint8_t((six & 0x3F) * 255 / 63
 // attribute palette and colour select into the DAC).
 std::array<uint8_t, 3> vga_colour_of_pixel(uint8_t value);
 
-// Writes the image as an 8-bit RGB PNG. False (and nothing left behind) when it cannot.
-bool write_png(const char* path, const RgbImage& image);
+// Writes the image as an 8-bit RGB PNG. False (and nothing left behind) when
+// it cannot, with the reason in `reason` when one is asked for.
+bool write_png(const char* path, const RgbImage& image, std::string* reason = nullptr);
 
 // The code page 437 glyphs, 256 characters of `height` rows (8 or 16), one
 // byte a row, bit 7 the leftmost dot. Loaded on first use from the console

@@ -8,7 +8,7 @@
 namespace video_detail {
 
 // Live to process exit, like the machine.
-HerculesState* const hercules_state = new HerculesState;
+HerculesState* const hercules_state = new HerculesState{zeroed_memory_allocate(HERCULES_MEMORY_SIZE)};
 bool vga_installed = true;
 
 }  // namespace video_detail
@@ -79,7 +79,7 @@ const VideoModeInfo& vga_current_mode()
     return vga().mode ? *vga().mode : none;
 }
 
-std::span<const uint8_t> hercules_memory() { return {hercules_state->memory.data(), hercules_state->memory.size()}; }
+std::span<const uint8_t> hercules_memory() { return {hercules_state->memory, HERCULES_MEMORY_SIZE}; }
 uint8_t hercules_mode_control() { return hercules_state->mode_control; }
 uint8_t hercules_config_switch() { return hercules_state->config; }
 uint8_t hercules_crtc_register(int index) { return hercules_state->crtc[index & 0x1F]; }
@@ -110,7 +110,7 @@ void hercules_text_view(TextScreenView& view)
 {
     const HerculesState& h = *hercules_state;
     view = TextScreenView{};
-    text_view(view, h.memory.data(), uint32_t(h.crtc[0x0C]) << 8 | h.crtc[0x0D], uint32_t(h.crtc[0x0E]) << 8 | h.crtc[0x0F],
+    text_view(view, h.memory, uint32_t(h.crtc[0x0C]) << 8 | h.crtc[0x0D], uint32_t(h.crtc[0x0E]) << 8 | h.crtc[0x0F],
               80, 25);
     view.monochrome = true;
     view.blink_enabled = (h.mode_control & 0x20) != 0;

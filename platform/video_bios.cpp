@@ -68,7 +68,7 @@ uint8_t* text_memory(uint32_t& size)
 {
     if (data_area[0x49] == 0x07) {
         size = 0x8000;
-        return hercules().memory.data();
+        return hercules().memory;
     }
     size = 0x8000;
     return vga().memory;

@@ -14,7 +14,8 @@
 #include <vector>
 
 struct HerculesState {
-    std::array<uint8_t, HERCULES_MEMORY_SIZE> memory{};
+    // HERCULES_MEMORY_SIZE bytes that read as zero until drawn on (zeroed_memory_allocate).
+    uint8_t* memory = nullptr;
     uint8_t crtc_index = 0;
     std::array<uint8_t, 32> crtc{};
     uint8_t mode_control = 0;
@@ -76,6 +77,8 @@ void hercules_reset();
 // The BIOS's own mode sets (int 10h AH=00h, 6F05h) and the text mode of the Hercules card.
 bool vga_set_mode(const VideoModeInfo& info, bool clear_memory);
 void hercules_set_text_mode(bool clear_memory);
+// `bytes` of text memory blank: every cell a space, light grey on black.
+void blank_text_memory(uint8_t* memory, uint32_t bytes);
 void install_video_bios();
 void video_bios_reset_data_area(bool mono_machine);
 

@@ -214,17 +214,21 @@ bool vga_set_mode(const VideoModeInfo& info, bool clear_memory)
     vga_load_dac_for(info);
 
     if (clear_memory) {
-        // The four planes (the first 256 KB) or, in the chips' modes, all of it.
-        zeroed_memory_clear(v.memory, info.layout == L::packed ? VGA_MEMORY_SIZE : 0x40000);
-        if (text) {
-            // Every cell a space, light grey on black.
-            uint8_t blanks[256];
-            for (size_t i = 0; i < sizeof blanks; i += 2) {
-                blanks[i] = 0x20;
-                blanks[i + 1] = 0x07;
-            }
-            for (uint32_t i = 0; i < 0x8000; i += sizeof blanks) std::memcpy(v.memory + i, blanks, sizeof blanks);
-        }
+        // The four planes (the first 256 KB) or, in the chips' modes, all of
+        // it; a text mode's first 32 KB are blanked below instead.
+        const uint32_t blanked = text ? 0x8000 : 0;
+        zeroed_memory_clear(v.memory + blanked, (info.layout == L::packed ? VGA_MEMORY_SIZE : 0x40000) - blanked);
+        if (text) blank_text_memory(v.memory, blanked);
     }
     return true;
+}
+
+void blank_text_memory(uint8_t* memory, uint32_t bytes)
+{
+    uint8_t blanks[256];
+    for (size_t i = 0; i < sizeof blanks; i += 2) {
+        blanks[i] = 0x20;
+        blanks[i + 1] = 0x07;
+    }
+    for (uint32_t i = 0; i < bytes; i += sizeof blanks) std::memcpy(memory + i, blanks, std::min<size_t>(sizeof blanks, bytes - i));
 }

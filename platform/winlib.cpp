@@ -11,6 +11,7 @@
 #include "platform/winlib_text.h"
 
 #include <algorithm>
+#include <array>
 
 TextScreen text_screen()
 {
@@ -119,8 +120,20 @@ void win_repeat(int row, int column, char character, int count, uint8_t fg, uint
 
 void win_fill(int row0, int col0, int row1, int col1, char character, uint8_t fg, uint8_t bg)
 {
-    uint16_t cell = uint16_t(text_attribute(fg, bg) << 8 | uint8_t(character));
-    each_cell(row0, col0, row1, col1, [&](uint16_t) { return cell; });
+    // The cells of a row lie side by side in display memory: each row is
+    // one string move of the same character and attribute bytes, in the
+    // order the cells were written one by one.
+    TextScreen s = text_screen();
+    const int first = std::max(col0, 0), last = std::min(col1, s.columns - 1);
+    if (first > last) return;
+    std::array<uint8_t, 2 * 80> cells;
+    const size_t bytes = size_t(last - first + 1) * 2;
+    for (size_t i = 0; i < bytes; i += 2) {
+        cells[i] = uint8_t(character);
+        cells[i + 1] = text_attribute(fg, bg);
+    }
+    for (int r = std::max(row0, 0); r <= std::min(row1, s.rows - 1); ++r)
+        mem_write_block(s.segment, cell_offset(s, r, first), cells.data(), bytes);
 }
 
 void win_recolour(int row0, int col0, int row1, int col1, uint8_t fg, uint8_t bg)

@@ -234,6 +234,30 @@ TEST(ZeroedMemory, ReadsZeroUntilWrittenAndClearsAgain)
     munmap(m, SIZE);
 }
 
+TEST(ZeroedMemory, ClearsPagesDrawnOnReadOnlyAndNeverTouchedAlike)
+{
+    // Page by page: drawn on (one byte late in the page, or all of it), only
+    // read, never touched; cleared twice, drawn on again between.
+    constexpr size_t PAGE = 4096, PAGES = 8;
+    uint8_t* m = zeroed_memory_allocate(PAGES * PAGE);
+    auto draw = [&] {
+        m[0 * PAGE + PAGE - 1] = 0x5A;
+        for (size_t i = 0; i < PAGE; ++i) m[2 * PAGE + i] = uint8_t(i | 1);
+        m[3 * PAGE] = 0xFF;
+        m[6 * PAGE + 100] = 1;
+    };
+    draw();
+    volatile uint8_t read_only = m[4 * PAGE] | m[5 * PAGE + 7];
+    (void)read_only;
+    for (int round = 0; round < 2; ++round) {
+        zeroed_memory_clear(m, PAGES * PAGE);
+        for (size_t i = 0; i < PAGES * PAGE; ++i) ASSERT_EQ(m[i], 0) << "round " << round << " byte " << i;
+        draw();
+    }
+    EXPECT_EQ(m[2 * PAGE + 2], 3);
+    munmap(m, PAGES * PAGE);
+}
+
 namespace {
 
 void vga_seq(uint8_t index, uint8_t value)

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -308,4 +309,42 @@ TEST_F(DrivesTest, StandardOutputGoesToAFrontEndHookWhenOneIsSet)
     testing::internal::CaptureStdout();
     dos_printf("headless\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "headless\n") << "a boot clears the hook";
+}
+
+TEST_F(DrivesTest, PathsSeeTheSameEntriesAndAliasesAsTheDirectorySearch)
+{
+    // Entries the directory read names by type, and those that take a look
+    // at what they are: links to a file and to a directory, a dangling link,
+    // a named pipe (no DOS file at all).
+    std::ofstream(start / "Long picture name.tga") << "picture";
+    fs::create_directory(start / "Scans of today");
+    std::ofstream(start / "Scans of today" / "a.tga") << "a";
+    fs::create_symlink(start / "Long picture name.tga", start / "Long picture link.tga");
+    fs::create_symlink(start / "Scans of today", start / "Scans link");
+    fs::create_symlink(start / "gone.tga", start / "Dangling link.tga");
+    ASSERT_EQ(mkfifo((start / "pipe.tga").c_str(), 0600), 0);
+
+    const std::vector<DosDirEntry> with = dos_list_directory(start.string());
+    const std::vector<DosDirEntry> names = dos_list_directory(start.string(), false);
+    ASSERT_EQ(names.size(), 4u) << "the file, the directory and the two links that lead somewhere";
+    ASSERT_EQ(with.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i].dos_name, with[i].dos_name) << i;
+        EXPECT_EQ(names[i].host_name, with[i].host_name) << i;
+        EXPECT_EQ(names[i].directory, with[i].directory) << names[i].host_name;
+    }
+    for (const DosDirEntry& e : with) {
+        ResolvedPath r;
+        ASSERT_TRUE(resolve_dos_path(("C:\\" + e.dos_name).c_str(), false, r)) << e.dos_name;
+        EXPECT_EQ(r.host_path, fs::canonical(start).string() + "/" + e.host_name);
+        EXPECT_EQ(r.directory, e.directory) << e.dos_name;
+        if (e.directory) {
+            ASSERT_TRUE(resolve_dos_path(("C:\\" + e.dos_name + "\\A.TGA").c_str(), false, r)) << e.dos_name;
+            EXPECT_TRUE(r.exists && !r.directory);
+        } else {
+            EXPECT_EQ(e.size, 7u) << e.host_name;
+        }
+    }
+    ResolvedPath r;
+    EXPECT_TRUE(resolve_dos_path("C:\\PIPE.TGA", true, r) && !r.exists) << "a pipe is no file: only a new name";
 }

@@ -512,3 +512,44 @@ TEST_F(DosDriveTest, ASignalWhileAFileIsWrittenRemovesItsTemporaryAndEndsWith128
         EXPECT_EQ(read_host_file(root / "OUT.PIK"), "old");
     }
 }
+
+TEST_F(DosDriveTest, ManyNamesOfOneStemNumberOnPastTheNamesAlreadyTaken)
+{
+    // Real 8.3 names keep theirs; the aliases of one stem (the first six
+    // alias characters and the extension) count up past them, in host
+    // name order, and from ten on the stem gives up a character.
+    host_files({"HOLIDA~3.TGA", "HOLID~11.TGA", "holiday photo 01.gif", "holidays in rome.tga"});
+    for (int i = 1; i <= 12; ++i) {
+        const std::string name = "holiday photo " + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".tga";
+        write_host_file(root / name, name);
+    }
+    const std::pair<const char*, const char*> expected[] = {
+        {"HOLIDA~3.TGA", "HOLIDA~3.TGA"},         {"HOLID~11.TGA", "HOLID~11.TGA"},
+        {"HOLIDA~1.GIF", "holiday photo 01.gif"}, {"HOLIDA~1.TGA", "holiday photo 01.tga"},
+        {"HOLIDA~2.TGA", "holiday photo 02.tga"}, {"HOLIDA~4.TGA", "holiday photo 03.tga"},
+        {"HOLIDA~9.TGA", "holiday photo 08.tga"}, {"HOLID~10.TGA", "holiday photo 09.tga"},
+        {"HOLID~12.TGA", "holiday photo 10.tga"}, {"HOLID~14.TGA", "holiday photo 12.tga"},
+        {"HOLID~15.TGA", "holidays in rome.tga"},
+    };
+    for (const auto& [dos, host] : expected) EXPECT_EQ(read_dos_file(dos), host) << dos;
+    EXPECT_EQ(find_all("*.*").size(), 16u);
+}
+
+TEST_F(DosDriveTest, AnAliasGivenAnewStaysWhenTheDirectoryIsAsBeforeAgain)
+{
+    // Paths alone: no directory search between (a search lists the details).
+    host_files({"holiday_photo.tga", "notes.txt"});
+    EXPECT_EQ(read_dos_file("HOLIDA~1.TGA"), "holiday_photo.tga");
+    EXPECT_EQ(read_dos_file("HOLIDA~1.TGA"), "holiday_photo.tga") << "the same directory, the same names";
+    write_host_file(root / "HOLIDA~1.TGA", "a real name");   // takes the alias's name
+    EXPECT_EQ(read_dos_file("HOLIDA~1.TGA"), "a real name");
+    EXPECT_EQ(read_dos_file("HOLIDA~2.TGA"), "holiday_photo.tga");
+    fs::remove(root / "HOLIDA~1.TGA");   // the directory holds what it held at first
+    EXPECT_EQ(read_dos_file("HOLIDA~2.TGA"), "holiday_photo.tga") << "the alias given last is kept";
+    EXPECT_EQ(read_dos_file("HOLIDA~1.TGA"), "<cannot open>");
+    EXPECT_EQ(read_dos_file("NOTES.TXT"), "notes.txt");
+    host_files({"holiday_photo.tga"});   // written again, same name: nothing changes
+    EXPECT_EQ(read_dos_file("HOLIDA~2.TGA"), "holiday_photo.tga");
+    fs::remove(root / "notes.txt");
+    EXPECT_EQ(read_dos_file("NOTES.TXT"), "<cannot open>");
+}
