@@ -37,13 +37,15 @@ constexpr unsigned FILE_BUFFER_SIZE = 16384;
 
 // The string table: each string is a known string (its code, the prefix)
 // plus one pixel (the suffix), found by open addressing with linear probes
-// in a table kept at most half full. A slot holds the string's key (prefix
-// and suffix, 20 bits) above its code (12 bits); 0 is an empty slot, since
-// codes below clear_code + 2 are never stored. Which code a string gets
-// depends only on the order strings are added, not on where they sit.
-constexpr int STRING_TABLE_BITS = 13;
+// in a table kept at most a quarter full (at half full, one string in six
+// or so missed its first slot, and each miss costs a wrong guess of the
+// processor's). A slot holds the string's key (prefix and suffix, 20 bits)
+// above its code (12 bits); 0 is an empty slot, since codes below
+// clear_code + 2 are never stored. Which code a string gets depends only on
+// the order strings are added, not on where they sit.
+constexpr int STRING_TABLE_BITS = 14;
 constexpr uint32_t STRING_TABLE_SLOTS = 1u << STRING_TABLE_BITS;
-static_assert(STRING_TABLE_SLOTS >= 2 * (GIF_MAX_CODE + 1));
+static_assert(STRING_TABLE_SLOTS >= 4 * (GIF_MAX_CODE + 1));
 
 inline uint32_t string_key(uint32_t prefix, uint32_t suffix) { return prefix << 8 | suffix; }
 inline size_t string_home(uint32_t probe) { return uint32_t(probe * 0x9E3779B1u) >> (32 - STRING_TABLE_BITS); }
