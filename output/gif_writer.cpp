@@ -48,7 +48,16 @@ constexpr uint32_t STRING_TABLE_SLOTS = 1u << STRING_TABLE_BITS;
 static_assert(STRING_TABLE_SLOTS >= 4 * (GIF_MAX_CODE + 1));
 
 inline uint32_t string_key(uint32_t prefix, uint32_t suffix) { return prefix << 8 | suffix; }
-inline size_t string_home(uint32_t probe) { return uint32_t(probe * 0x9E3779B1u) >> (32 - STRING_TABLE_BITS); }
+// The first slot of the string (prefix, suffix): the top bits of its key
+// << 12 times a large odd number. The key's two parts are multiplied
+// apart and added (the same product, modulo 2^32), so that the prefix, the
+// code just found, waits on one multiplication: each pixel's search waits
+// on the one before, and that wait is the compressor's speed.
+constexpr uint32_t HASH_FACTOR = 0x9E3779B1u;
+inline size_t string_home(uint32_t prefix, uint32_t suffix)
+{
+    return (prefix * (HASH_FACTOR << 20) + (suffix << 12) * HASH_FACTOR) >> (32 - STRING_TABLE_BITS);
+}
 
 struct GifWriter {
     // The file, written through a staging buffer; `failed` at the first short write.
@@ -241,7 +250,7 @@ inline uint32_t compress_row(const uint8_t* pixel, const uint8_t* end, uint32_t 
         // alone, which is at least 6; an empty slot never leaves
         // 1 .. 4095 (it leaves 0 for the key 0).
         const uint32_t probe = string_key(ent, c) << 12;
-        const size_t h = string_home(probe);
+        const size_t h = string_home(ent, c);
         const uint32_t code = gif.table[h] ^ probe;
         ent = code - 1 < GIF_MAX_CODE ? code : probe_on(h, code, probe, ent, c);
     }
