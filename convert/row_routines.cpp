@@ -181,30 +181,55 @@ void walk_columns(int16_t column_step, bool through_last, int16_t lookahead, Cel
 struct Block {
     uint8_t r = 0, g = 0, b = 0;
     int key = -1;   // colour_cache_key(r, g, b) where it came cheaper, else -1
+    // Names the block's components among the blocks of one row routine:
+    // KEYED with the colour word's 15 bits where the block is one held pixel
+    // without adjustment (its components are its fields doubled, so the word
+    // names them), else COMPONENTS with the components themselves.
+    uint32_t id = 0;
+    static constexpr uint32_t COMPONENTS = 1u << 24, KEYED = 1u << 25;
 };
 
 // The blocks of one row routine's source row.
 template <int count, bool plain>
 struct Blocks {
     BlockRow<count, plain> row;
+    // Single pixels read the reader's words of the row straight from here,
+    // at columns below words_end (0 while the reader does not hold the row).
+    // The reader loads other rows only when a pixel it does not hold is read,
+    // so they are asked for again only after that.
+    const uint16_t* words = nullptr;
+    uint32_t words_end = 0;
 
-    explicit Blocks(int16_t s) : row(s) {}
+    explicit Blocks(int16_t s) : row(s)
+    {
+        if constexpr (count == 1 && plain) hold_words();
+    }
+    void hold_words()
+    {
+        words = row.held_words(0, 0);
+        words_end = words ? row.held_end : 0;
+    }
     [[gnu::always_inline]] Block at(int16_t sx)
     {
         Block block;
         if constexpr (count == 1 && plain) {
             // A single pixel's components are its 5-bit fields doubled: without
             // a brightness adjustment the cache key is the colour word itself.
-            if (const uint16_t* held = row.held_words(sx, 0)) {
-                const uint16_t word = held[sx];
+            if (uint32_t(int32_t(sx)) < words_end) [[likely]] {
+                const uint16_t word = words[sx];
                 BlockSums sums;
                 sums.add(word);
                 row.components(sums, block.r, block.g, block.b);
                 block.key = word & 0x7FFF;
+                block.id = Block::KEYED | uint32_t(block.key);
                 return block;
             }
+            row.components(row.sums_at(sx), block.r, block.g, block.b);
+            hold_words();
+        } else {
+            row.components(row.sums_at(sx), block.r, block.g, block.b);
         }
-        row.components(row.sums_at(sx), block.r, block.g, block.b);
+        block.id = Block::COMPONENTS | uint32_t(block.r) << 16 | uint32_t(block.g) << 8 | block.b;
         return block;
     }
 };
@@ -255,10 +280,9 @@ struct RowCells {
     // The block and the entries of the row's last cell of each length: a
     // smooth picture gives the same block again and again.
     struct LastCell {
-        uint32_t block = 0;   // NEW_BLOCK | red << 16 | green << 8 | blue, 0 for none yet
+        uint32_t block = 0;   // its Block::id, 0 for none yet
         std::array<uint8_t, 6> entries{};
     };
-    static constexpr uint32_t NEW_BLOCK = 1u << 24;
     mutable std::array<LastCell, 7> last{};
 
     // Finds the cell's entries and says where they are: in `cell`, or for a
@@ -273,11 +297,10 @@ struct RowCells {
             // knows stays as it is: the search of a block it has done on this
             // row finds every colour it asks for known, and so the same entries,
             // leaving the cache as it is. Such a cell takes the entries it got.
-            const uint32_t block = NEW_BLOCK | uint32_t(k.r) << 16 | uint32_t(k.g) << 8 | k.b;
             LastCell& l = last[len];
-            if (l.block != block) {
+            if (l.block != k.id) {
                 cell_colours_of(k.r, k.g, k.b, l.entries.data(), len, sx, column_step, ncolours, false, k.key);
-                l.block = block;
+                l.block = k.id;
             }
             return l.entries.data();
         }
