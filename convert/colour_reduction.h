@@ -106,11 +106,20 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
 // column step, `diffusing` whether diffusion_adjustment is set. In the header
 // so that each row routine gets it with its own cell lengths, worked out at
 // compile time; the error rows are worked on out of line.
-// `key`, when not -1, is colour_cache_key(r, g, b), which the caller had at hand.
+// `key`, when not -1, is the 15-bit colour word of a block whose components
+// are its 5-bit fields doubled: that is its colour_cache_key, and r, g and b
+// are taken from it, so a caller need not have worked them out. They are
+// needed only where the cache does not know a colour or a further entry is
+// aimed at, and are then worked out there.
 [[gnu::always_inline]] inline void cell_colours_of(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int len,
                                                    int16_t x, int16_t xstep, int16_t ncolours, bool diffusing,
                                                    int key = -1)
 {
+    if (key >= 0) {
+        r = uint8_t(key >> 9 & 0x3E);
+        g = uint8_t(key >> 4 & 0x3E);
+        b = uint8_t(key << 1 & 0x3E);
+    }
     const bool diffuse = diffusing && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH && xstep >= 0;
     int tr = r, tg = g, tb = b;
     if (diffuse) add_carried_error(x, tr, tg, tb);

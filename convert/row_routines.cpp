@@ -179,8 +179,12 @@ void walk_columns(int16_t column_step, bool through_last, int16_t lookahead, Cel
 }
 
 struct Block {
+    // The components; a keyed block leaves them at 0, its key names them.
     uint8_t r = 0, g = 0, b = 0;
-    int key = -1;   // colour_cache_key(r, g, b) where it came cheaper, else -1
+    // -1, or for a held pixel without adjustment its colour word's 15 bits,
+    // as cell_colours_of takes them (its colour_cache_key, its components the
+    // fields doubled). Only the plain rows' cells of single pixels have one.
+    int key = -1;
     // Names the block's components among the blocks of one row routine:
     // KEYED with the colour word's 15 bits where the block is one held pixel
     // without adjustment (its components are its fields doubled, so the word
@@ -214,13 +218,10 @@ struct Blocks {
         Block block;
         if constexpr (count == 1 && plain) {
             // A single pixel's components are its 5-bit fields doubled: without
-            // a brightness adjustment the cache key is the colour word itself.
+            // a brightness adjustment the cache key is the colour word itself,
+            // and the search takes the components from it where it needs them.
             if (uint32_t(int32_t(sx)) < words_end) [[likely]] {
-                const uint16_t word = words[sx];
-                BlockSums sums;
-                sums.add(word);
-                row.components(sums, block.r, block.g, block.b);
-                block.key = word & 0x7FFF;
+                block.key = words[sx] & 0x7FFF;
                 block.id = Block::KEYED | uint32_t(block.key);
                 return block;
             }
