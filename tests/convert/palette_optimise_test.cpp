@@ -193,6 +193,17 @@ TEST_F(VgaPalette, SixteenColours)
     EXPECT_EQ(palette_table[2].red, 50);
 }
 
+// The 256-colour palette of the current picture chosen from a fresh
+// histogram, its progress marks taken off the standard output.
+void choose_vga_palette()
+{
+    clear_colour_cache();
+    set_display_mode();
+    testing::internal::CaptureStdout();
+    optimise_vga_palette(256);
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(VgaPalette, WhiteReplacesTheLastEntryOfAFullPalette)
 {
     // 992 distinct colours, more than the palette takes.
@@ -200,11 +211,7 @@ TEST_F(VgaPalette, WhiteReplacesTheLastEntryOfAFullPalette)
         const int i = (x / 16) + 32 * (row / 16);
         return uint16_t((i % 32) << 10 | ((i / 32) % 32) << 5 | ((i * 5) % 32));
     });
-    clear_colour_cache();
-    set_display_mode();
-    testing::internal::CaptureStdout();
-    optimise_vga_palette(256);
-    testing::internal::GetCapturedStdout();
+    choose_vga_palette();
     EXPECT_EQ(dac(255), (std::array<int, 3>{63, 63, 63}));
     EXPECT_NE(dac(254), (std::array<int, 3>{62, 62, 62})) << "the histogram filled every slot";
 }
@@ -281,11 +288,7 @@ TEST_F(VgaPalette, HistogramWeightsTheCentre)
 {
     // Every column its own colour: the count of a colour is the weight of its column summed over the sampled rows.
     put_board_words([](int x, int) { return uint16_t(x); });
-    clear_colour_cache();
-    set_display_mode();
-    testing::internal::CaptureStdout();
-    optimise_vga_palette(256);
-    testing::internal::GetCapturedStdout();
+    choose_vga_palette();
     expect_centre_weights();
 }
 
@@ -301,22 +304,14 @@ TEST_F(VgaFileHistogram, WeightsTheCentreOfAPictureFile)
     sample_window = source_window;
     settings.display_mode = DisplayMode(8);
     set_color_option(ColorOption(0));
-    clear_colour_cache();
-    set_display_mode();
-    testing::internal::CaptureStdout();
-    optimise_vga_palette(256);
-    testing::internal::GetCapturedStdout();
+    choose_vga_palette();
     expect_centre_weights();
 }
 
 TEST_F(VgaPalette, HistogramCountsAreCapped)
 {
     put_board_words([](int, int) { return uint16_t(A); });
-    clear_colour_cache();
-    set_display_mode();
-    testing::internal::CaptureStdout();
-    optimise_vga_palette(256);
-    testing::internal::GetCapturedStdout();
+    choose_vga_palette();
     EXPECT_GE(colour_cache[A], 3000);
     EXPECT_LE(colour_cache[A], 3002);
 }
