@@ -139,12 +139,6 @@ bool creatable_name(const std::string& name)
     return true;
 }
 
-std::string upper_name(std::string s)
-{
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string host_base_name(const std::string& host_path) { return host_path.substr(host_path.rfind('/') + 1); }
 
 std::string host_directory(const std::string& host_path) { return host_path.substr(0, host_path.rfind('/')); }
@@ -271,7 +265,7 @@ int commit(OpenFile& f)
 bool refused_target(const std::string& last, const ResolvedPath& r)
 {
     const std::string host_name = host_base_name(r.host_path);
-    if (upper_name(last) != upper_name(host_name)) {
+    if (upper(last) != upper(host_name)) {
         dos_report_cause("%s is the DOS name of \"%s\", another file: not replaced", last.c_str(), host_name.c_str());
         return true;
     }
