@@ -6,7 +6,10 @@
 
 namespace {
 
-bool names_directory(const char* name) { return std::strpbrk(name, ":\\/") != nullptr; }
+// What ends a drive or a directory in a name the command line gives.
+constexpr const char* SEPARATORS = ":\\/";
+
+bool names_directory(const char* name) { return std::strpbrk(name, SEPARATORS) != nullptr; }
 
 }  // namespace
 
@@ -26,8 +29,7 @@ const char* batch_output_name(char* name)
         return "";
     }
     const char* last = picture;
-    for (const char* p = picture; *p; ++p)
-        if (*p == ':' || *p == '\\' || *p == '/') last = p + 1;
+    for (const char* s; (s = std::strpbrk(last, SEPARATORS)) != nullptr;) last = s + 1;
     std::strcpy(name, settings.target_path);
     std::strcat(name, last);
     return settings.target_path;

@@ -222,21 +222,25 @@ static void load_colour_map(PictureReader& r)
 {
     ColourMap& map = *r.colour_map;
     int handle = r.picture_handle;
-    uint8_t* at = map.data() + int32_t(r.header.colour_map_first) * held_entry_bytes(r);
-    if (r.header.colour_map_type == 1 && held_map_bytes(r) <= 768 && r.header.colour_map_entry_size == 32) {
-        // At most 256 entries of 4 bytes: read whole, then packed to 3 bytes each.
-        std::array<uint8_t, 1024> entries{};
-        dos_read(handle, entries.data(), unsigned(r.map_bytes));
-        for (int32_t e = 0; e < r.header.colour_map_length; ++e) std::memcpy(at + 3 * e, &entries[size_t(4 * e)], 3);
-    } else if (r.header.colour_map_type == 1 && held_map_bytes(r) <= 768) {
-        dos_read(handle, at, unsigned(r.map_bytes));
-    } else if (r.header.colour_map_type == 1) {
+    if (r.header.colour_map_type != 1) {
+        dos_seek(handle, r.map_bytes, DOS_SEEK_CUR);
+        return;
+    }
+    if (held_map_bytes(r) > 768) {
         // Too big for the buffer: a grey ramp stands in for it.
         dos_seek(handle, r.map_bytes, DOS_SEEK_CUR);
         for (int n = 0; n < 256; ++n) map[3 * n] = map[3 * n + 1] = map[3 * n + 2] = uint8_t(n);
         r.map_replaced = TRUE_FLAG;
+        return;
+    }
+    uint8_t* at = map.data() + int32_t(r.header.colour_map_first) * held_entry_bytes(r);
+    if (r.header.colour_map_entry_size == 32) {
+        // At most 256 entries of 4 bytes: read whole, then packed to 3 bytes each.
+        std::array<uint8_t, 1024> entries{};
+        dos_read(handle, entries.data(), unsigned(r.map_bytes));
+        for (int32_t e = 0; e < r.header.colour_map_length; ++e) std::memcpy(at + 3 * e, &entries[size_t(4 * e)], 3);
     } else {
-        dos_seek(handle, r.map_bytes, DOS_SEEK_CUR);
+        dos_read(handle, at, unsigned(r.map_bytes));
     }
 }
 

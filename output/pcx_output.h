@@ -13,5 +13,6 @@ extern uint8_t pcx_palette_buffer[PCX_PALETTE_BUFFER_SIZE];
 // kept, `name` unchanged) for the saved rectangle, then, for the EGA
 // 640 x 350 type, the palette registers of the picture into its header. On
 // failure prints "problem saving PCX file" (and waits for a key in an
-// interactive run), removes the broken file and returns -1; 0 when written.
+// interactive run) and returns -1, whatever had the name left as it was; 0
+// when written.
 int16_t write_pcx(const char* name);

@@ -103,6 +103,17 @@ int free_handle()
     return -1;   // DOS: too many open files
 }
 
+// Handle `h`, free, from now on for the host file `fd`.
+OpenFile& take_handle(int h, int fd, int access, int drive)
+{
+    OpenFile& f = handles()[size_t(h)];
+    f = OpenFile{};
+    f.fd = fd;
+    f.access = access;
+    f.drive = drive;
+    return f;
+}
+
 int new_handle(int fd, int access, int drive)
 {
     const int h = free_handle();
@@ -110,11 +121,7 @@ int new_handle(int fd, int access, int drive)
         ::close(fd);
         return -1;
     }
-    OpenFile& f = handles()[size_t(h)];
-    f = OpenFile{};
-    f.fd = fd;
-    f.access = access;
-    f.drive = drive;
+    take_handle(h, fd, access, drive);
     return h;
 }
 
@@ -130,12 +137,6 @@ bool creatable_name(const std::string& name)
         if (u < 0x20 || u == 0x7F || std::strchr("\"*/:<>?\\|", c)) return false;
     }
     return true;
-}
-
-std::string upper_name(std::string s)
-{
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string host_base_name(const std::string& host_path) { return host_path.substr(host_path.rfind('/') + 1); }
@@ -221,11 +222,7 @@ int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, cons
         cleanup_forget_path(slot);
         return -1;
     }
-    OpenFile& f = handles()[size_t(h)];
-    f = OpenFile{};
-    f.fd = fd;
-    f.access = access;
-    f.drive = r.drive;
+    OpenFile& f = take_handle(h, fd, access, r.drive);
     f.temporary = temporary;
     f.final_name = r.host_path;
     f.cleanup_slot = slot;
@@ -263,15 +260,12 @@ int commit(OpenFile& f)
     return 0;
 }
 
-// A file `path` names that the program may not replace: one seen through
-// an alias of another host name, or the picture being converted. Says why.
-bool refused_target(const char* path, const ResolvedPath& r)
+// An existing file that the program may not replace under the DOS name
+// `last`: one seen through an alias of another host name. Says why.
+bool refused_target(const std::string& last, const ResolvedPath& r)
 {
-    if (!r.exists) return false;
-    std::string directory, last;
-    split_dos_path(path, directory, last);
     const std::string host_name = host_base_name(r.host_path);
-    if (upper_name(last) != upper_name(host_name)) {
+    if (upper(last) != upper(host_name)) {
         dos_report_cause("%s is the DOS name of \"%s\", another file: not replaced", last.c_str(), host_name.c_str());
         return true;
     }
@@ -283,14 +277,14 @@ int create_file(const char* path, bool only_new)
     ResolvedPath r;
     if (!resolve_dos_path(path, true, r)) return -1;
     if (r.directory) return -1;
+    std::string directory, last;
+    split_dos_path(path, directory, last);
     if (r.exists) {
-        if (only_new || refused_target(path, r)) return -1;
+        if (only_new || refused_target(last, r)) return -1;
     } else if (!creatable_name(host_base_name(r.host_path))) {
         return -1;
     }
     drop_every_read_ahead();
-    std::string directory, last;
-    split_dos_path(path, directory, last);
     const int h = begin_whole_file(r, DOS_READ_WRITE, false, last.c_str());
     if (h >= 0) handles()[size_t(h)].no_replace = only_new;
     return h;

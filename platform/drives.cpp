@@ -56,13 +56,6 @@ Drives& drives()
 
 bool valid_drive(int drive) { return drive >= 0 && drive < DRIVE_COUNT; }
 
-std::string upper(std::string s)
-{
-    // What toupper does in the "C" locale the program runs in: a to z only.
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -134,6 +127,14 @@ std::string make_alias(const std::string& host_name, const NamesTaken& used, Ali
 }
 
 }  // namespace
+
+std::string upper(std::string s)
+{
+    // What toupper does in the "C" locale the program runs in: a to z only.
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
 
 bool is_dos_name_special(char c)
 {

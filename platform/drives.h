@@ -65,6 +65,8 @@ struct ResolvedPath {
 // False when the drive is missing, ".." climbs above the root, or a
 // directory on the way is missing.
 bool resolve_dos_path(const char* path, bool last_may_be_new, ResolvedPath& out);
+// A DOS name in capitals, as the file system keeps it: a to z only.
+std::string upper(std::string s);
 // Splits "C:\PICS\*.TGA" into its directory ("C:\PICS\") and last component ("*.TGA").
 void split_dos_path(const char* path, std::string& directory, std::string& last);
 

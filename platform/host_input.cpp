@@ -10,11 +10,17 @@ namespace {
 
 std::string limit_text(size_t limit) { return std::to_string(limit >> 20) + " MiB"; }
 
+// How an error about the file starts: "PAVO_SCRIPT run.txt: ".
+std::string input_label(const char* variable, const std::string& path)
+{
+    return std::string(variable) + " " + path + ": ";
+}
+
 }  // namespace
 
 int open_host_input(const char* variable, const std::string& path, size_t limit, std::string& error)
 {
-    const std::string what = std::string(variable) + " " + path + ": ";
+    const std::string what = input_label(variable, path);
     // Non-blocking, so that opening a FIFO with no writer does not wait.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -45,13 +51,13 @@ bool read_host_input(int fd, const char* variable, const std::string& path, size
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = std::string(variable) + " " + path + ": cannot read the file (" + std::strerror(errno) + ")";
+            error = input_label(variable, path) + "cannot read the file (" + std::strerror(errno) + ")";
             ok = false;
             break;
         }
         if (n == 0) break;
         if (bytes.size() + size_t(n) > limit) {
-            error = std::string(variable) + " " + path + ": larger than " + limit_text(limit);
+            error = input_label(variable, path) + "larger than " + limit_text(limit);
             ok = false;
             break;
         }

@@ -311,6 +311,12 @@ struct CellColours : MachineTest {
         clear_colour_cache();
         reset_error_rows();
     }
+    // Greys only in red (entries 0..3 give red 0, 32, 48, 16), diffused at 10.
+    void reds_diffused_at_ten()
+    {
+        settings.diffusion_adjustment = 10;
+        for (int i = 0; i < 16; ++i) palette_table[i].green = palette_table[i].blue = 0;
+    }
 };
 
 TEST_F(CellColours, LaterEntriesMakeUpWhatTheCellLacks)
@@ -385,18 +391,16 @@ TEST_F(CellColours, DiffusionAmounts)
 
 TEST_F(CellColours, ErrorsWrapInEightBits)
 {
-    settings.diffusion_adjustment = 10;
+    reds_diffused_at_ten();
     next_error_row[12].red = 120;
     uint8_t cell[8];
-    for (int i = 0; i < 16; ++i) palette_table[i].green = palette_table[i].blue = 0;
     cell_colours(35, 0, 0, cell, 1, 10, 2, 16);   // adds 30 diagonally
     EXPECT_EQ(next_error_row[12].red, int8_t(uint8_t(150)));
 }
 
 TEST_F(CellColours, AdvanceSwapsTheRowsAndClearsTheNewNextRow)
 {
-    settings.diffusion_adjustment = 10;
-    for (int i = 0; i < 16; ++i) palette_table[i].green = palette_table[i].blue = 0;
+    reds_diffused_at_ten();
     uint8_t cell[8];
     cell_colours(35, 0, 0, cell, 1, 10, 2, 16);
     advance_error_rows();
@@ -410,8 +414,7 @@ TEST_F(CellColours, AdvanceSwapsTheRowsAndClearsTheNewNextRow)
 TEST_F(CellColours, ErrorRowsReachTheWidestColumns)
 {
     // The widest source column a 16-bit coordinate names, plus the cell step.
-    settings.diffusion_adjustment = 10;
-    for (int i = 0; i < 16; ++i) palette_table[i].green = palette_table[i].blue = 0;
+    reds_diffused_at_ten();
     uint8_t cell[8];
     cell_colours(35, 0, 0, cell, 1, 32767, 4, 16);
     EXPECT_EQ(current_error_row[32767 + 4].red, 15);
@@ -494,12 +497,9 @@ TEST_F(PlaceCell, PaletteMapIsResetInFixedModesAndRestoredAfterwards)
     }
 }
 
-}  // namespace
-
 TEST_F(CellColours, ResetClearsEveryWrittenEntryOfBothRows)
 {
-    settings.diffusion_adjustment = 10;
-    for (int i = 0; i < 16; ++i) palette_table[i].green = palette_table[i].blue = 0;
+    reds_diffused_at_ten();
     uint8_t cell[8];
     // Errors on both rows, then the rows swapped with errors still in the new current row.
     cell_colours(35, 0, 0, cell, 1, 32767, 4, 16);
@@ -511,3 +511,5 @@ TEST_F(CellColours, ResetClearsEveryWrittenEntryOfBothRows)
         EXPECT_EQ(next_error_row[x].red, 0) << x;
     }
 }
+
+}  // namespace
