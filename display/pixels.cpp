@@ -44,6 +44,9 @@ inline uint16_t herc_offset(int16_t x, int16_t y)
     return uint16_t(0x2000 * (y & 3) + 90 * (y >> 2) + (x >> 3));
 }
 
+inline uint16_t ega_offset(int16_t x, int16_t y) { return uint16_t(80 * y + (x >> 3)); }
+inline uint8_t ega_mask(int16_t x) { return uint8_t(0x80 >> (x & 7)); }
+
 inline uint8_t paradise_bank_value(uint32_t bank)
 {
     // PR0A counts 4 KB units: 64 KB banks are multiples of 10h, and 40h is the largest used.
@@ -65,8 +68,8 @@ void read_dot_row(int16_t y, int count, uint8_t* out) { bios_read_dot_row(0, uin
 
 void ega_put_pixel(int16_t x, int16_t y, int16_t colour)
 {
-    uint16_t offset = uint16_t(80 * y + (x >> 3));
-    uint8_t mask = uint8_t(0x80 >> (x & 7));
+    const uint16_t offset = ega_offset(x, y);
+    const uint8_t mask = ega_mask(x);
     port_out(GRAPHICS_INDEX, 0x05);
     port_out(GRAPHICS_DATA, 0x02);          // write mode 2
     port_out(GRAPHICS_INDEX, 0x08);
@@ -252,9 +255,6 @@ void vga256_row_pieces(int16_t x, int16_t y, int count, Step step)
 }  // namespace
 
 namespace {
-
-inline uint16_t ega_offset(int16_t x, int16_t y) { return uint16_t(80 * y + (x >> 3)); }
-inline uint8_t ega_mask(int16_t x) { return uint8_t(0x80 >> (x & 7)); }
 
 // ega_put_pixel along a run. Between two pixels the routine's sequence puts
 // write mode 0 and bit mask FFh back and then write mode 2 again; nothing
