@@ -44,6 +44,9 @@ inline uint16_t herc_offset(int16_t x, int16_t y)
     return uint16_t(0x2000 * (y & 3) + 90 * (y >> 2) + (x >> 3));
 }
 
+inline uint16_t ega_offset(int16_t x, int16_t y) { return uint16_t(80 * y + (x >> 3)); }
+inline uint8_t ega_mask(int16_t x) { return uint8_t(0x80 >> (x & 7)); }
+
 inline uint8_t paradise_bank_value(uint32_t bank)
 {
     // PR0A counts 4 KB units: 64 KB banks are multiples of 10h, and 40h is the largest used.
@@ -65,8 +68,8 @@ void read_dot_row(int16_t y, int count, uint8_t* out) { bios_read_dot_row(0, uin
 
 void ega_put_pixel(int16_t x, int16_t y, int16_t colour)
 {
-    uint16_t offset = uint16_t(80 * y + (x >> 3));
-    uint8_t mask = uint8_t(0x80 >> (x & 7));
+    const uint16_t offset = ega_offset(x, y);
+    const uint8_t mask = ega_mask(x);
     port_out(GRAPHICS_INDEX, 0x05);
     port_out(GRAPHICS_DATA, 0x02);          // write mode 2
     port_out(GRAPHICS_INDEX, 0x08);
@@ -151,54 +154,35 @@ namespace {
 
 void video7_select_bank(uint16_t bank) { select_video7_bank(bank); }
 
-void video7_put_pixel(int16_t x, int16_t y, int16_t colour)
+namespace {
+
+[[gnu::always_inline]] inline void select_video7_bank_of(uint32_t offset) { select_video7_bank(uint16_t(offset >> 16)); }
+
+// A Super VGA pixel's byte in the A000h window, with the chip's bank
+// selected for it as the chip's pixel routines select it.
+template <void (*select_bank)(uint32_t)>
+[[gnu::always_inline]] inline uint16_t svga_window_offset(int16_t x, int16_t y)
 {
-    uint32_t offset = svga_offset(x, y);
-    select_video7_bank(uint16_t(offset >> 16));
-    mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
+    const uint32_t offset = svga_offset(x, y);
+    select_bank(offset);
+    return uint16_t(offset);
 }
 
-int16_t video7_get_pixel(int16_t x, int16_t y)
-{
-    uint32_t offset = svga_offset(x, y);
-    select_video7_bank(uint16_t(offset >> 16));
-    return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
-}
+}  // namespace
 
-void tseng_put_pixel(int16_t x, int16_t y, int16_t colour)
-{
-    uint32_t offset = svga_offset(x, y);
-    select_tseng_segment(offset);
-    mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
-}
-
-int16_t tseng_get_pixel(int16_t x, int16_t y)
-{
-    uint32_t offset = svga_offset(x, y);
-    select_tseng_segment(offset);
-    return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
-}
-
-void paradise_put_pixel(int16_t x, int16_t y, int16_t colour)
-{
-    uint32_t offset = svga_offset(x, y);
-    select_paradise_bank(offset);
-    mem_write8(VIDEO_SEGMENT, uint16_t(offset), uint8_t(colour));
-}
-
-int16_t paradise_get_pixel(int16_t x, int16_t y)
-{
-    uint32_t offset = svga_offset(x, y);
-    select_paradise_bank(offset);
-    return mem_read8(VIDEO_SEGMENT, uint16_t(offset));
-}
+void video7_put_pixel(int16_t x, int16_t y, int16_t colour) { mem_write8(VIDEO_SEGMENT, svga_window_offset<select_video7_bank_of>(x, y), uint8_t(colour)); }
+int16_t video7_get_pixel(int16_t x, int16_t y) { return mem_read8(VIDEO_SEGMENT, svga_window_offset<select_video7_bank_of>(x, y)); }
+void tseng_put_pixel(int16_t x, int16_t y, int16_t colour) { mem_write8(VIDEO_SEGMENT, svga_window_offset<select_tseng_segment>(x, y), uint8_t(colour)); }
+int16_t tseng_get_pixel(int16_t x, int16_t y) { return mem_read8(VIDEO_SEGMENT, svga_window_offset<select_tseng_segment>(x, y)); }
+void paradise_put_pixel(int16_t x, int16_t y, int16_t colour) { mem_write8(VIDEO_SEGMENT, svga_window_offset<select_paradise_bank>(x, y), uint8_t(colour)); }
+int16_t paradise_get_pixel(int16_t x, int16_t y) { return mem_read8(VIDEO_SEGMENT, svga_window_offset<select_paradise_bank>(x, y)); }
 
 namespace {
 
 // The Super VGA routines' bank selection, by routine, for the row steps.
 void select_bank_for(GetPixelRoutine get, uint32_t offset)
 {
-    if (get == video7_get_pixel) select_video7_bank(uint16_t(offset >> 16));
+    if (get == video7_get_pixel) select_video7_bank_of(offset);
     else if (get == tseng_get_pixel) select_tseng_segment(offset);
     else select_paradise_bank(offset);
 }
@@ -252,9 +236,6 @@ void vga256_row_pieces(int16_t x, int16_t y, int count, Step step)
 }  // namespace
 
 namespace {
-
-inline uint16_t ega_offset(int16_t x, int16_t y) { return uint16_t(80 * y + (x >> 3)); }
-inline uint8_t ega_mask(int16_t x) { return uint8_t(0x80 >> (x & 7)); }
 
 // ega_put_pixel along a run. Between two pixels the routine's sequence puts
 // write mode 0 and bit mask FFh back and then write mode 2 again; nothing

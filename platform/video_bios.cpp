@@ -417,6 +417,25 @@ void video7_services(Regs& r)
 
 // --- the dot services -------------------------------------------------------
 
+// The display-memory byte `byte` of CGA row y: rows of 80 bytes, the even
+// ones from 0 and the odd ones from 2000h.
+[[gnu::always_inline]] inline uint32_t cga_byte(int y, int byte)
+{
+    return uint32_t((y & 1) << 13) + uint32_t(y >> 1) * 80 + uint32_t(byte);
+}
+
+// The byte of each plane that holds dot (x, y): a row is width / 8 bytes.
+[[gnu::always_inline]] inline uint32_t planar_byte(const VideoModeInfo& m, int x, int y)
+{
+    return uint32_t(y) * (m.width / 8) + uint32_t(x >> 3);
+}
+
+// The place of dot (x, y) where a byte is a dot: it wraps at the end of display memory.
+[[gnu::always_inline]] inline uint32_t dot_place(const VideoModeInfo& m, int x, int y)
+{
+    return (uint32_t(y) * m.width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1);
+}
+
 [[gnu::always_inline]] inline void plot(int x, int y, uint8_t colour)
 {
     const VideoModeInfo* m = graphics_mode();
@@ -425,21 +444,21 @@ void video7_services(Regs& r)
     const bool exclusive_or = (colour & 0x80) != 0;
     switch (m->layout) {
     case VgaLayout::cga4: {
-        uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 2)];
+        uint8_t& b = v.memory[cga_byte(y, x >> 2)];
         int shift = (3 - (x & 3)) * 2;
         uint8_t bits = uint8_t((colour & 3) << shift);
         b = exclusive_or ? uint8_t(b ^ bits) : uint8_t((b & ~(3 << shift)) | bits);
         break;
     }
     case VgaLayout::cga2: {
-        uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 3)];
+        uint8_t& b = v.memory[cga_byte(y, x >> 3)];
         int shift = 7 - (x & 7);
         uint8_t bits = uint8_t((colour & 1) << shift);
         b = exclusive_or ? uint8_t(b ^ bits) : uint8_t((b & ~(1 << shift)) | bits);
         break;
     }
     case VgaLayout::planar: {
-        const uint32_t offset = uint32_t(y) * (m->width / 8) + uint32_t(x >> 3);
+        const uint32_t offset = planar_byte(*m, x, y);
         const uint32_t bit = every_plane(uint8_t(0x80 >> (x & 7)));
         const uint32_t on = plane_bytes(colour) & bit;
         const uint32_t planes = vga_planes(v, offset);
@@ -449,7 +468,7 @@ void video7_services(Regs& r)
     case VgaLayout::chain4:
     case VgaLayout::packed:
         // The chip BIOS works out the bank itself: the pixel's place in display memory.
-        v.memory[(uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1)] = colour;
+        v.memory[dot_place(*m, x, y)] = colour;
         break;
     case VgaLayout::text: break;
     }
@@ -462,17 +481,17 @@ void video7_services(Regs& r)
     const VgaState& v = vga();
     switch (m->layout) {
     case VgaLayout::cga4:
-        return (v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 2)] >> ((3 - (x & 3)) * 2)) & 3;
+        return (v.memory[cga_byte(y, x >> 2)] >> ((3 - (x & 3)) * 2)) & 3;
     case VgaLayout::cga2:
-        return (v.memory[((y & 1) << 13) + (y >> 1) * 80 + (x >> 3)] >> (7 - (x & 7))) & 1;
+        return (v.memory[cga_byte(y, x >> 3)] >> (7 - (x & 7))) & 1;
     case VgaLayout::planar: {
         // Bit 7 - x mod 8 of each plane, gathered into bits 0-3.
-        const uint32_t planes = vga_planes(v, uint32_t(y) * (m->width / 8) + uint32_t(x >> 3)) >> (7 - (x & 7));
+        const uint32_t planes = vga_planes(v, planar_byte(*m, x, y)) >> (7 - (x & 7));
         return uint8_t((planes & 1) | (planes >> 7 & 2) | (planes >> 14 & 4) | (planes >> 21 & 8));
     }
     case VgaLayout::chain4:
     case VgaLayout::packed:
-        return v.memory[(uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1)];
+        return v.memory[dot_place(*m, x, y)];
     case VgaLayout::text: break;
     }
     return 0;
@@ -570,15 +589,12 @@ void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out)
             i += zeros;
         } else if (byte_a_dot) {
             // The place of a dot wraps at the end of display memory.
-            const uint32_t place = (uint32_t(y) * m->width + at) & (VGA_MEMORY_SIZE - 1);
+            const uint32_t place = dot_place(*m, at, y);
             const int n = int(std::min<uint32_t>({uint32_t(count - i), uint32_t(m->width - at), VGA_MEMORY_SIZE - place}));
             std::memcpy(out + i, v.memory + place, size_t(n));
             i += n;
         } else if (at % per_byte == 0 && count - i >= per_byte && at + per_byte <= m->width) {
-            const uint32_t byte = m->layout == VgaLayout::planar
-                                      ? uint32_t(y) * (m->width / 8) + uint32_t(at >> 3)
-                                      : uint32_t((y & 1) << 13) + uint32_t(y >> 1) * 80 + uint32_t(at / per_byte);
-            dots_of_byte(v, m->layout, byte, out + i);
+            dots_of_byte(v, m->layout, m->layout == VgaLayout::planar ? planar_byte(*m, at, y) : cga_byte(y, at / per_byte), out + i);
             i += per_byte;
         } else {
             out[i++] = point(at, y);
@@ -622,7 +638,7 @@ void bios_write_dot_row(uint16_t x, uint16_t y, int count, const uint8_t* colour
                 // All eight dots of the byte, none XOR: the planes are theirs alone.
                 uint32_t planes = 0;
                 for (int k = 0; k < 8; ++k) planes |= DOT_PLANE_BITS[size_t(k)][colours[i + k] & 15];
-                vga_set_planes(v, uint32_t(y) * (m->width / 8) + uint32_t(at >> 3), planes);
+                vga_set_planes(v, planar_byte(*m, at, y), planes);
                 i += 8;
                 continue;
             }
@@ -630,13 +646,13 @@ void bios_write_dot_row(uint16_t x, uint16_t y, int count, const uint8_t* colour
         int n = 0;
         while (n < room && !(colours[i + n] & 0x80)) ++n;
         if (planar) {
-            const uint32_t offset = uint32_t(y) * (m->width / 8) + uint32_t(at >> 3);
+            const uint32_t offset = planar_byte(*m, at, y);
             uint32_t set = 0;
             for (int k = 0; k < n; ++k) set |= DOT_PLANE_BITS[size_t(first + k)][colours[i + k] & 15];
             const uint32_t cleared = every_plane(uint8_t((0xFF >> first) & ~(0xFF >> (first + n))));
             vga_set_planes(v, offset, (vga_planes(v, offset) & ~cleared) | set);
         } else {
-            uint8_t& b = v.memory[((y & 1) << 13) + (y >> 1) * 80 + at / per_byte];
+            uint8_t& b = v.memory[cga_byte(y, at / per_byte)];
             const unsigned dot_mask = (1u << bits) - 1;
             unsigned set = 0, cleared = 0;
             for (int k = 0; k < n; ++k) {
@@ -786,7 +802,7 @@ void bios_plot_run(int x0, int x1, int y, uint8_t colour)
         // A byte a pixel: the row's dots on the screen are one stretch of display memory.
         const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
         for (int x = first; x < end;) {
-            const uint32_t at = (uint32_t(y) * m->width + uint32_t(x)) & (VGA_MEMORY_SIZE - 1);
+            const uint32_t at = dot_place(*m, x, y);
             const int n = int(std::min<uint32_t>(uint32_t(end - x), VGA_MEMORY_SIZE - at));
             std::memset(vga().memory + at, colour, size_t(n));
             x += n;
@@ -802,7 +818,7 @@ void bios_plot_run(int x0, int x1, int y, uint8_t colour)
         const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
         for (int x = first; x < end;) {
             if (x % per_byte == 0 && x + per_byte <= end) {
-                vga().memory[((y & 1) << 13) + (y >> 1) * 80 + x / per_byte] = full;
+                vga().memory[cga_byte(y, x / per_byte)] = full;
                 x += per_byte;
             } else {
                 plot(x, y, colour);
@@ -816,7 +832,7 @@ void bios_plot_run(int x0, int x1, int y, uint8_t colour)
         const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
         for (int x = first; x < end;) {
             if ((x & 7) == 0 && x + 8 <= end) {
-                vga_set_planes(vga(), uint32_t(y) * (m->width / 8) + uint32_t(x >> 3), plane_bytes(colour));
+                vga_set_planes(vga(), planar_byte(*m, x, y), plane_bytes(colour));
                 x += 8;
             } else {
                 plot(x, y, colour);
@@ -875,20 +891,20 @@ void bios_draw_glyph(int column, int row, uint8_t character, uint8_t colour)
             break;
         }
         case VgaLayout::planar: {
-            const uint32_t offset = uint32_t(top) * (m->width / 8) + uint32_t(left >> 3);
+            const uint32_t offset = planar_byte(*m, left, top);
             const uint32_t on = plane_bytes(colour) & every_plane(bits);
             vga_set_planes(v, offset, exclusive_or ? vga_planes(v, offset) ^ on : on);
             break;
         }
         case VgaLayout::cga2: {
-            uint8_t& b = v.memory[((top & 1) << 13) + (top >> 1) * 80 + (left >> 3)];
+            uint8_t& b = v.memory[cga_byte(top, left >> 3)];
             const uint8_t on = (colour & 1) ? bits : 0;
             b = exclusive_or ? uint8_t(b ^ on) : on;
             break;
         }
         case VgaLayout::cga4:
             for (int half = 0; half < 2; ++half) {
-                uint8_t& b = v.memory[((top & 1) << 13) + (top >> 1) * 80 + (left >> 2) + half];
+                uint8_t& b = v.memory[cga_byte(top, (left >> 2) + half)];
                 uint8_t on = 0;
                 for (int k = 0; k < 4; ++k)
                     if ((bits >> (7 - (4 * half + k))) & 1) on = uint8_t(on | (colour & 3) << (6 - 2 * k));
