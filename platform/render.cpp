@@ -209,11 +209,16 @@ RgbImage render_hercules(const RenderOptions& options)
                        [&](uint8_t a) { return hercules_cell_colours(options.phosphor, view.blink_enabled, a); });
 }
 
-TextCellColours text_cell_colours(uint8_t attribute, bool blink_enabled, const RenderOptions& options)
+TextCellColourTable text_cell_colours(bool blink_enabled, const RenderOptions& options)
 {
-    if (video_visible_display() == VisibleDisplay::hercules)
-        return hercules_cell_colours(options.phosphor, blink_enabled, attribute);
-    return vga_cell_colours(sixteen_colours(vga()), blink_enabled, attribute);
+    TextCellColourTable table;
+    if (video_visible_display() == VisibleDisplay::hercules) {
+        for (int a = 0; a < 256; ++a) table[a] = hercules_cell_colours(options.phosphor, blink_enabled, uint8_t(a));
+    } else {
+        const auto colours = sixteen_colours(vga());
+        for (int a = 0; a < 256; ++a) table[a] = vga_cell_colours(colours, blink_enabled, uint8_t(a));
+    }
+    return table;
 }
 
 RgbImage render_display(const RenderOptions& options)

@@ -39,7 +39,9 @@ struct TextCellColours {
     std::array<uint8_t, 3> fg, bg;
     bool underline;
 };
-TextCellColours text_cell_colours(uint8_t attribute, bool blink_enabled, const RenderOptions& options = {});
+// The colours of all 256 attributes, indexed by the attribute byte.
+using TextCellColourTable = std::array<TextCellColours, 256>;
+TextCellColourTable text_cell_colours(bool blink_enabled, const RenderOptions& options = {});
 
 // An 8-bit VGA colour of a 6-bit DAC entry.
 inline uint8_t dac_to_8bit(uint8_t six) { return uint8_t((six & 0x3F) * 255 / 63); }

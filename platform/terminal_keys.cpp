@@ -43,18 +43,17 @@ TerminalInput named_key(const char* name, int modifiers, size_t length)
     if (std::strcmp(name, MONITOR_KEY_NAME) == 0) return of_kind(Kind::monitor_key, length);
     std::string full = name;
     const bool function = name[0] == 'F' && name[1] != 0;
-    static constexpr const char* CTRL_WORDS[] = {"Left", "Right", "Home", "End", "PgUp", "PgDn"};
+    uint16_t key = 0;
     if (function) {
         if (modifiers & ALT) full = "Alt-" + full;
         else if (modifiers & CTRL) full = "Ctrl-" + full;
         else if (modifiers & SHIFT) full = "Shift-" + full;
     } else if (modifiers & CTRL) {
-        for (const char* w : CTRL_WORDS)
-            if (full == w) full = "Ctrl-" + full;
+        // The keys with a Ctrl word are the keyboard's "Ctrl-" names; the others give their plain word.
+        if (keyboard_key_from_name("Ctrl-" + full, key)) return key_word(key, length);
     } else if ((modifiers & SHIFT) && full == "Tab") {
         full = "Shift-Tab";
     }
-    uint16_t key = 0;
     if (!keyboard_key_from_name(full, key)) return of_kind(Kind::ignored, length);
     return key_word(key, length);
 }

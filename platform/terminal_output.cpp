@@ -116,8 +116,7 @@ bool terminal_text_frame(TerminalTextFrame& frame)
     frame.rows = view.rows;
     frame.cells.resize(size_t(view.columns) * view.rows);
     // The colours of the 256 attributes, looked up once a frame.
-    std::array<TextCellColours, 256> colours;
-    for (int a = 0; a < 256; ++a) colours[a] = text_cell_colours(uint8_t(a), view.blink_enabled);
+    const TextCellColourTable colours = text_cell_colours(view.blink_enabled);
     for (size_t i = 0; i < frame.cells.size(); ++i) {
         const uint8_t attribute = view.cells[i * 2 + 1];
         const TextCellColours& c = colours[attribute];

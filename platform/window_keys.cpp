@@ -76,9 +76,8 @@ WindowKey window_key(int32_t sym, uint16_t modifiers)
         return word_of(plain);
     }
     if (sym >= 'a' && sym <= 'z') {
-        const uint8_t scan = uint8_t(keyboard_key_for_character(uint8_t(sym)) >> 8);
         if (alt) return word_of(std::string("Alt-") + char(sym));
-        if (ctrl) return {WindowKeyKind::key, uint16_t(scan << 8 | (sym - 'a' + 1))};
+        if (ctrl) return word_of(std::string("Ctrl-") + char(sym));
         return {WindowKeyKind::text, 0};
     }
     // Alt with the top row's digits, - and =: scan codes 78h-83h and no character.
