@@ -2,10 +2,10 @@
 // when the first one is written: a run that writes none (every batch
 // conversion) maps and relocates neither it nor zlib at start-up.
 #include "platform/render.h"
+#include "platform/shared_library.h"
 
 #include <csetjmp>
 #include <cstdio>
-#include <dlfcn.h>
 #include <png.h>
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 
 struct PngLibrary {
     bool tried = false;                  // loaded once a process
-    void* handle = nullptr;
+    SharedLibrary library;
     std::string error;
 #define PAVO_PNG_POINTER(name) decltype(&::name) name = nullptr;
     PAVO_PNG_FUNCTIONS(PAVO_PNG_POINTER)
@@ -38,25 +38,14 @@ static_assert(PNG_LIBPNG_VER_SONUM == 16, "PNG_LIBRARY names another version of 
 
 bool load_png()
 {
-    if (lib.tried) return lib.handle != nullptr;
+    if (lib.tried) return lib.library.handle != nullptr;
     lib.tried = true;
-    void* handle = dlopen(PNG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        lib.error = why ? why : PNG_LIBRARY;
-        return false;
-    }
-#define PAVO_PNG_LOAD(name)                                                  \
-    lib.name = reinterpret_cast<decltype(lib.name)>(dlsym(handle, #name));  \
-    if (!lib.name) {                                                         \
-        lib.error = std::string(PNG_LIBRARY) + " has no " #name;             \
-        dlclose(handle);                                                     \
-        return false;                                                        \
-    }
-    PAVO_PNG_FUNCTIONS(PAVO_PNG_LOAD)
+    if (!open_shared_library(lib.library, PNG_LIBRARY, &lib.error)) return false;
+#define PAVO_PNG_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
+    if (PAVO_PNG_FUNCTIONS(PAVO_PNG_LOAD) true) return true;
 #undef PAVO_PNG_LOAD
-    lib.handle = handle;
-    return true;
+    close_shared_library(lib.library);
+    return false;
 }
 
 bool failed(std::string* reason, const std::string& why)

@@ -26,6 +26,7 @@
 #include "platform/mouse.h"
 #include "platform/render.h"
 #include "platform/terminal_keys.h"
+#include "platform/shared_library.h"
 #include "platform/terminal_output.h"
 #include "platform/video.h"
 #include "platform/vision16.h"
@@ -37,7 +38,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -259,7 +259,7 @@ void leave_modes()
 
 struct Chafa {
     bool tried = false;
-    void* library = nullptr;
+    SharedLibrary library;   // without it, pictures are half blocks
     decltype(&chafa_canvas_config_new) config_new;
     decltype(&chafa_canvas_config_set_geometry) set_geometry;
     decltype(&chafa_canvas_config_set_cell_geometry) set_cell_geometry;
@@ -285,16 +285,14 @@ Chafa chafa;
 template <typename F>
 bool find(F& function, const char* name)
 {
-    function = reinterpret_cast<F>(dlsym(chafa.library, name));
-    return function != nullptr;
+    return find_library_function(chafa.library, function, name);
 }
 
 bool chafa_loaded()
 {
-    if (chafa.tried) return chafa.library != nullptr;
+    if (chafa.tried) return chafa.library.handle != nullptr;
     chafa.tried = true;
-    chafa.library = dlopen("libchafa.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!chafa.library) return false;
+    if (!open_shared_library(chafa.library, "libchafa.so.0")) return false;
     bool all = find(chafa.config_new, "chafa_canvas_config_new") &&
                find(chafa.set_geometry, "chafa_canvas_config_set_geometry") &&
                find(chafa.set_cell_geometry, "chafa_canvas_config_set_cell_geometry") &&
@@ -311,11 +309,8 @@ bool chafa_loaded()
                find(chafa.term_db_get_default, "chafa_term_db_get_default") &&
                find(chafa.term_db_get_fallback_info, "chafa_term_db_get_fallback_info") &&
                find(chafa.term_info_unref, "chafa_term_info_unref") && find(chafa.string_free, "g_string_free");
-    if (!all) {
-        dlclose(chafa.library);
-        chafa.library = nullptr;
-    }
-    return chafa.library != nullptr;
+    if (!all) close_shared_library(chafa.library);
+    return chafa.library.handle != nullptr;
 }
 
 ChafaCanvasMode canvas_mode()

@@ -16,12 +16,12 @@
 #include "platform/mouse.h"
 #include "platform/render.h"
 #include "platform/script.h"
+#include "platform/shared_library.h"
 #include "platform/video.h"
 #include "platform/vision16.h"
 #include "platform/window_keys.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,7 +154,7 @@ namespace {
     X(SDL_WaitEventTimeout)
 
 struct SdlLibrary {
-    void* handle = nullptr;
+    SharedLibrary library;
 #define PAVO_SDL_POINTER(name) decltype(&::name) name = nullptr;
     PAVO_SDL_FUNCTIONS(PAVO_SDL_POINTER)
 #undef PAVO_SDL_POINTER
@@ -166,25 +166,14 @@ constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";
 
 bool load_sdl(std::string& error)
 {
-    if (sdl.handle) return true;
-    void* handle = dlopen(SDL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        error = why ? why : SDL_LIBRARY;
-        return false;
-    }
-#define PAVO_SDL_LOAD(name)                                                  \
-    sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(handle, #name));  \
-    if (!sdl.name) {                                                         \
-        error = std::string(SDL_LIBRARY) + " has no " #name;                 \
-        dlclose(handle);                                                     \
-        sdl = SdlLibrary{};                                                  \
-        return false;                                                        \
-    }
-    PAVO_SDL_FUNCTIONS(PAVO_SDL_LOAD)
+    if (sdl.library.handle) return true;
+    if (!open_shared_library(sdl.library, SDL_LIBRARY, &error)) return false;
+#define PAVO_SDL_LOAD(name) find_library_function(sdl.library, sdl.name, #name, &error) &&
+    if (PAVO_SDL_FUNCTIONS(PAVO_SDL_LOAD) true) return true;
 #undef PAVO_SDL_LOAD
-    sdl.handle = handle;
-    return true;
+    close_shared_library(sdl.library);
+    sdl = SdlLibrary{};
+    return false;
 }
 
 constexpr Uint32 FRAME_MS = 40;          // at most 25 redraws a second

@@ -1,0 +1,27 @@
+// Libraries the host layer loads when it first needs them (libpng for
+// screenshots, SDL for the window, libchafa for pictures in a terminal), so
+// that a run that never uses one neither maps nor relocates it.
+#pragma once
+
+#include <string>
+
+struct SharedLibrary {
+    void* handle = nullptr;
+    std::string file;    // the library's file name, as dlopen looks it up
+};
+
+// Opens `file`; false, with the loader's reason in `error` (when given), when it cannot.
+bool open_shared_library(SharedLibrary& library, const char* file, std::string* error = nullptr);
+// The address of the library's symbol `name`, or nullptr.
+void* shared_library_symbol(const SharedLibrary& library, const char* name);
+void close_shared_library(SharedLibrary& library);
+
+// Sets `function` to the library's function `name`; false, with `error`
+// (when given) saying which is missing, when the library has none of that name.
+template <typename F>
+bool find_library_function(const SharedLibrary& library, F& function, const char* name, std::string* error = nullptr)
+{
+    function = reinterpret_cast<F>(shared_library_symbol(library, name));
+    if (!function && error) *error = library.file + " has no " + name;
+    return function != nullptr;
+}
