@@ -439,8 +439,9 @@ void take_screenshot()
             std::error_code ignored;
             if (!std::filesystem::exists(candidate, ignored)) name = candidate;
         }
+        std::string why;
         if (name.empty()) note = "no free screenshot name (pavo001.png .. pavo999.png are taken)";
-        else if (!write_png(name.c_str(), image)) note = "cannot write " + name;
+        else if (!write_png(name.c_str(), image, &why)) note = "cannot write " + name + ": " + why;
         else note = "screenshot saved as " + name;
     }
     std::fprintf(stderr, "pavo: %s\n", note.c_str());
@@ -642,11 +643,7 @@ bool dump_window(const std::string& path, std::string& error)
 {
     RgbImage image;
     if (!window_screenshot(image, error)) return false;
-    if (!write_png(path.c_str(), image)) {
-        error = "cannot write the file";
-        return false;
-    }
-    return true;
+    return write_png(path.c_str(), image, &error);
 }
 
 }  // namespace
