@@ -13,6 +13,9 @@ packages=(
   libsdl2-dev                             # the window front end (PAVO_DISPLAY=window): window, keys, mouse, sound
   libchafa-dev                            # the terminal front end's pictures (sixel, kitty, half blocks)
   console-data                            # code page 437 console fonts: default8x16, cp865/cp850 8x14 and 8x8
+  libjpeg62-turbo-dev libwebp-dev libheif-dev   # photos opened as pictures: JPEG, WebP, HEIC and AVIF
+  liblcms2-dev                            # photos' embedded colour profiles converted to sRGB
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev   # the board's live video from files and cameras
 )
 test_packages=(
   libgtest-dev libgmock-dev               # tests
@@ -23,6 +26,8 @@ test_packages=(
   tmux                                    # tests: the terminal front end tried in a real terminal window
   xvfb xauth                              # the window front end's tests run on a virtual X server
   dpkg-dev fakeroot man-db                # the Debian package: dpkg-shlibdeps for its dependencies, man for its page
+  ffmpeg webp libheif-examples            # tests: video clips and photos made by other programs' encoders
+  xterm                                   # tests: the terminal front end's sixel pictures in a VT340
   parallel                                # GNU parallel: many conversions at once (README; the 200-picture test)
 )
 
