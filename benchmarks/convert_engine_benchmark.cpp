@@ -17,7 +17,6 @@
 #include "input/picture_reader.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "screen/picture_list.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +64,7 @@ bool open_photograph()
     machine_boot(config);
     reset_program_state();
     std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "PIC.TGA");
-    picture_list.dir_selected = 0;
+    set_picture_chosen(true);
     run_state.board_active = 0;
     static ColourMap colour_map;
     if (picture_open(run_state.picture_name, colour_map) != 0) return false;

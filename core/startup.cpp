@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/switches.h"
 #include "input/picture_loader.h"
+#include "screen/board_tool_buttons.h"
 #include "input/picture_name.h"
 #include "input/picture_reader.h"
 #include "output/output_file.h"
@@ -137,14 +138,14 @@ void run_batch(int argc, char** argv)
     run_state.batch_mode = TRUE_FLAG;
     run_state.card_present = 0;
     run_state.board_active = 0;
-    picture_list.dir_selected = 0;
+    select_picture(0);
     parse_switches(argc, argv);
     refuse_mode_the_adapter_cannot_show();
     card_check();
 
     char picture[NAMELENGTH + PATHLENGTH];
     batch_picture_name(argv[1], picture);
-    const bool loaded = set_picture_name(picture) && load_picture(run_state.picture_name) == 0;
+    const bool loaded = set_picture_name(picture) && load_picture_on_screen(run_state.picture_name) == 0;
     if (!loaded) {
         exit_status = EXIT_PICTURE;
         dos_printf("Can't locate and open picture.......quitting");

@@ -118,9 +118,7 @@ namespace {
 // would change nothing and are left out.
 [[gnu::always_inline]] inline void select_video7_bank(uint16_t bank)
 {
-    if (video7_bank_selected(bank)) [[likely]]
-        count_left_out_accesses(VIDEO7_BANK_ACCESSES);
-    else
+    if (!bank_selection_left_out(BankSequence::VIDEO7, bank)) [[unlikely]]
         write_video7_bank(bank);
 }
 
@@ -128,9 +126,7 @@ namespace {
 [[gnu::always_inline]] inline void select_tseng_segment(uint32_t offset)
 {
     const uint8_t segment = uint8_t((offset >> 16) | 0x40);
-    if (tseng_segment_selected(segment)) [[likely]]
-        count_left_out_accesses(TSENG_BANK_ACCESSES);
-    else
+    if (!bank_selection_left_out(BankSequence::TSENG, segment)) [[unlikely]]
         port_out(TSENG_SEGMENT, segment);
 }
 
@@ -144,9 +140,7 @@ namespace {
 [[gnu::always_inline]] inline void select_paradise_bank(uint32_t offset)
 {
     const uint8_t value = paradise_bank_value(offset >> 16);
-    if (paradise_bank_selected(value)) [[likely]]
-        count_left_out_accesses(PARADISE_BANK_ACCESSES);
-    else
+    if (!bank_selection_left_out(BankSequence::PARADISE, value)) [[unlikely]]
         write_paradise_bank(value);
 }
 
@@ -189,7 +183,9 @@ void select_bank_for(GetPixelRoutine get, uint32_t offset)
 
 unsigned bank_accesses_of(GetPixelRoutine get)
 {
-    return get == video7_get_pixel ? VIDEO7_BANK_ACCESSES : get == tseng_get_pixel ? TSENG_BANK_ACCESSES : PARADISE_BANK_ACCESSES;
+    return bank_sequence_accesses(get == video7_get_pixel ? BankSequence::VIDEO7
+                                  : get == tseng_get_pixel ? BankSequence::TSENG
+                                                           : BankSequence::PARADISE);
 }
 
 bool is_super_vga(GetPixelRoutine get)

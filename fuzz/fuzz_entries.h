@@ -34,7 +34,6 @@
 #include "platform/vision16.h"
 #include "platform/vision16_picture.h"
 #include "platform/winlib.h"
-#include "screen/picture_list.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -290,7 +289,7 @@ inline std::string targa(const uint8_t* data, size_t size)
     const bool card = (how & 0x12) == 0x12;
     put_file("FUZZ.TGA", data, size);
     std::strcpy(run_state.picture_name, "FUZZ.TGA");
-    picture_list.dir_selected = 0;
+    set_picture_chosen(true);
     if (how & 8) far_heap_set_free(300);
     const std::optional<Vision16Picture> reference = second_reading(data, size);
     std::string problem;
@@ -353,7 +352,7 @@ inline std::string board_picture(const uint8_t* data, size_t size)
         if (how & 1) {
             run_state.card_present = TRUE_FLAG;
             run_state.batch_mode = TRUE_FLAG;
-            picture_list.dir_selected = 0;
+            set_picture_chosen(true);
             status = load_picture("FUZZ.PIX");
             if (!run_state.board_active) picture_close();
         } else {

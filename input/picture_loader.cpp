@@ -11,8 +11,6 @@
 #include "input/picture_name.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
-#include "screen/board_outlines.h"
-#include "screen/board_tool_buttons.h"
 #include "core/mouse_calls.h"
 
 #include <cstring>
@@ -22,6 +20,8 @@ TargaHeader inspect_header{};
 int inspect_handle = -1;
 // Rows the picture's file ended before, in the last load.
 static int32_t rows_missing = 0;
+// The last load put its picture in place (it ran to its end).
+static bool load_finished = false;
 
 static void reset_picture_loader()
 {
@@ -29,6 +29,7 @@ static void reset_picture_loader()
     inspect_header = TargaHeader{};
     inspect_handle = -1;
     rows_missing = 0;
+    load_finished = false;
 }
 PAVO_STATE_RESET(reset_picture_loader);
 
@@ -133,6 +134,8 @@ static int16_t copy_file_to_board(const char* name)
 
 int32_t loaded_rows_missing() { return rows_missing; }
 
+bool picture_load_finished() { return load_finished; }
+
 int16_t load_picture(const char* name)
 {
     hide_mouse();
@@ -142,6 +145,7 @@ int16_t load_picture(const char* name)
     run_state.board_active = run_state.card_present;
     run_state.preview_mode = 0;
     rows_missing = 0;
+    load_finished = false;
 
     // A name the reader cannot open is no readable picture. The header is
     // checked, and a board picture loaded, from the file the reader opens
@@ -180,9 +184,8 @@ int16_t load_picture(const char* name)
         if (run_state.card_present && run_state.preview_mode) copy_preview_to_board();
     }
 
-    restart_board_tools();
-    show_mouse();
-    // Clicks made while the picture loaded must not become clicks on the screen.
-    mouse_press_count(0);
+    // The views start again from the new picture.
+    recompute_views();
+    load_finished = true;
     return result;
 }

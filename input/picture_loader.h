@@ -20,7 +20,12 @@ extern int inspect_handle;
 // A picture that fits the frame while a card is in use goes into the board:
 // 16-bit pictures (types 2 and 10) straight from the file, any other through
 // the file reader.
+// The pointer is hidden for the load; the screens that load a picture
+// (load_picture_on_screen) show it again once the picture is in place.
 int16_t load_picture(const char* name);
+// Whether the last load_picture ran to its end: its picture is in place
+// (whatever the reader's status), so the board's tools start again on it.
+bool picture_load_finished();
 // Rows the file of the picture last loaded ends before (0: it is whole).
 int32_t loaded_rows_missing();
 // -2 header unreadable (or a side beyond 32,767), -3 the user chose Q, 0 use

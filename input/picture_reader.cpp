@@ -5,7 +5,6 @@
 #include "input/packets.h"
 #include "input/picture_name.h"
 #include "platform/dos.h"
-#include "screen/picture_list.h"
 
 #include <algorithm>
 #include <bit>
@@ -35,8 +34,14 @@ struct MapWords {
 };
 static MapWords map_words{};
 
+// Nothing is chosen until the screens or the batch run choose a picture.
+static bool picture_chosen = false;
+
+void set_picture_chosen(bool chosen) { picture_chosen = chosen; }
+
 static void reset_picture_reader()
 {
+    picture_chosen = false;
     // The count runs on: an answer given before the reset must not pass for a later one.
     const uint32_t loads = picture_reader.buffer_loads + 1;
     picture_reader = PictureReader{};
@@ -254,7 +259,7 @@ static int16_t refuse_picture()
 int16_t picture_open(const char* picture_name, ColourMap& colour_map)
 {
     PictureReader& r = picture_reader;
-    if (picture_list.dir_selected == -1) return -1;
+    if (!picture_chosen) return -1;
     r.colour_map = &colour_map;
     ++r.buffer_loads;
     r.map_bytes = 0;

@@ -104,9 +104,14 @@ extern PictureReader picture_reader;
 // opened (handle_out is -1 otherwise).
 int16_t read_targa_header(const char* name, int& handle_out, TargaHeader& header_out);
 
+// Whether a picture is chosen: the screens say so whenever the picture
+// list's selection changes (and the batch run, whose picture is chosen by
+// its command line). The reader opens nothing while none is.
+void set_picture_chosen(bool chosen);
+
 // Opens the picture file `name` (".TGA" added when it has no dot) for pixel
 // access, its colour map going into `colour_map`.
-//  0 ready; -1 nothing selected in the picture list, the file cannot be
+//  0 ready; -1 no picture chosen (set_picture_chosen), the file cannot be
 //  opened, ends inside its header, or its type is unknown; -2 the header
 //  fails validation (also a width or height of 0, a picture wider than the
 //  row buffer or a colour map beyond the buffer), or a run-length picture

@@ -1,50 +1,72 @@
-// Whether a Super VGA bank selection would change anything: the pixel
-// routines select the bank of every pixel they touch, and where the chip's
-// registers already hold what the selection leaves, its port accesses would
-// leave the chip as it is, so the routine may skip them. Each test holds
-// exactly when the selection's sequence of accesses ends with every register
-// it touches (the index registers included) as it was, and only while the
-// VGA serves its own ports (no other device or test has claimed them).
-// A selection left out still takes its accesses' time on the virtual clock
-// (count_left_out_accesses), so a script sees the run as before.
+// A service of the VGA for pixel routines that select a Super VGA bank for
+// every pixel they touch: whether a bank selection would change anything.
+// Where the chip's registers already hold what the selection's sequence of
+// port accesses leaves (the index registers included), the accesses would
+// leave the chip as it is; the service then counts them on the virtual clock
+// as if made (so a script sees the run as before) and answers that the
+// caller may leave them out. The answer is "no" whenever the VGA does not
+// serve its own ports (another device or a test has claimed them): then
+// every access must be made.
+//
+// Callers name the chip's sequence and the value it writes; how the sequence
+// reaches the registers stays in the VGA. All of it is inline: it runs once
+// a pixel.
 #pragma once
 
 #include "platform/machine.h"
 
 #include <cstdint>
 
+// The Super VGA bank sequences, by the chip that has them.
+//   VIDEO7    sequencer index F9h := bank bit 0; misc output bit 5 := bank
+//             bit 1; index F6h, bits 0-3 of F6h := 5 for bank bit 2; the
+//             index left at F6h (7 accesses)
+//   TSENG     port 3CDh := segment (1 access)
+//   PARADISE  graphics index := 09h, PR0A := value, while PR0-PR4 are
+//             unlocked (2 accesses)
+enum class BankSequence : uint8_t { VIDEO7, TSENG, PARADISE };
+
+// The port accesses of each sequence.
+constexpr unsigned bank_sequence_accesses(BankSequence s)
+{
+    return s == BankSequence::VIDEO7 ? 7 : s == BankSequence::TSENG ? 1 : 2;
+}
+
 // Whether the VGA serves its own busy ports (vga_ports.h): no other device
 // or test has claimed them, so an access there does only what the VGA's
-// registers say.
+// registers say, and a register written with the value it holds stays as it is.
 [[gnu::always_inline]] inline bool vga_serves_its_ports() { return bus_detail::fast.vga_ports_inline; }
 
-// The port accesses of each chip's bank selection.
-constexpr unsigned VIDEO7_BANK_ACCESSES = 7, TSENG_BANK_ACCESSES = 1, PARADISE_BANK_ACCESSES = 2;
-
-// Accesses to the VGA's own ports that were left out, on the clock as if made.
+// Accesses to the VGA's own ports that a caller left out because they would
+// change nothing, on the clock as if made.
 [[gnu::always_inline]] inline void count_left_out_accesses(uint64_t accesses)
 {
     bus_detail::fast.inline_port_accesses += accesses;
 }
 
-// Video7: sequencer index F9h := bank bit 0; misc output bit 5 := bank bit 1;
-// index F6h, bits 0-3 of F6h := 5 for bank bit 2; the index left at F6h.
-[[gnu::always_inline]] inline bool video7_bank_selected(uint16_t bank)
+// Whether sequence s writing value would leave the chip as it is.
+[[gnu::always_inline]] inline bool bank_sequence_changes_nothing(BankSequence s, uint16_t value)
 {
+    if (!vga_serves_its_ports()) return false;
     const VgaState& v = bus_detail::vga_registers;
-    return vga_serves_its_ports() && v.video7_extensions && v.sequencer_index == 0xF6 && v.sequencer[0xF9] == (bank & 1) &&
-           (v.misc_output & 0x20) == ((bank & 2) << 4) && (v.sequencer[0xF6] & 0x0F) == ((bank & 4) ? 0x05 : 0x00);
+    switch (s) {
+    case BankSequence::VIDEO7:
+        return v.video7_extensions && v.sequencer_index == 0xF6 && v.sequencer[0xF9] == (value & 1) &&
+               (v.misc_output & 0x20) == ((value & 2) << 4) && (v.sequencer[0xF6] & 0x0F) == ((value & 4) ? 0x05 : 0x00);
+    case BankSequence::TSENG:
+        return v.tseng_segment == value;
+    case BankSequence::PARADISE:
+        return v.graphics_index == 0x09 && (v.graphics[0x0F] & 0x07) == 0x05 && v.graphics[0x09] == value;
+    }
+    return false;
 }
 
-// Tseng: port 3CDh := segment.
-[[gnu::always_inline]] inline bool tseng_segment_selected(uint8_t segment)
+// The service: true when sequence s writing value would change nothing; its
+// accesses are then on the clock and the caller leaves them out. False: the
+// caller makes the accesses.
+[[gnu::always_inline]] inline bool bank_selection_left_out(BankSequence s, uint16_t value)
 {
-    return vga_serves_its_ports() && bus_detail::vga_registers.tseng_segment == segment;
-}
-
-// Paradise: graphics index := 09h, PR0A := value (while PR0-PR4 are unlocked).
-[[gnu::always_inline]] inline bool paradise_bank_selected(uint8_t value)
-{
-    const VgaState& v = bus_detail::vga_registers;
-    return vga_serves_its_ports() && v.graphics_index == 0x09 && (v.graphics[0x0F] & 0x07) == 0x05 && v.graphics[0x09] == value;
+    if (!bank_sequence_changes_nothing(s, value)) return false;
+    count_left_out_accesses(bank_sequence_accesses(s));
+    return true;
 }

@@ -1,7 +1,9 @@
 #include "screen/board_tool_buttons.h"
 
 #include "convert/views.h"
+#include "core/mouse_calls.h"
 #include "core/settings.h"
+#include "input/picture_loader.h"
 #include "screen/board_outlines.h"
 #include "platform/winlib.h"
 
@@ -25,4 +27,15 @@ void restart_board_tools()
     draw_crop();
     run_state.spot_meter_on = 0;
     draw_spot_meter();
+}
+
+int16_t load_picture_on_screen(const char* name)
+{
+    const int16_t status = load_picture(name);
+    if (!picture_load_finished()) return status;
+    restart_board_tools();
+    show_mouse();
+    // Clicks made while the picture loaded must not become clicks on the screen.
+    mouse_press_count(0);
+    return status;
 }

@@ -1,6 +1,6 @@
 #include "screen/control_loop.h"
 
-#include "board/grab.h"
+#include "screen/grab.h"
 #include "core/settings.h"
 #include "display/mode_table.h"
 #include "core/services.h"

@@ -110,10 +110,10 @@ void build_picture_list()
     for (DirEntry& e : list.dir_entry) std::memset(e.fname, 0, sizeof e.fname);
     list.dir_size = 0;
     list.dir_top = 0;
-    list.dir_selected = -1;
+    select_picture(-1);
     auto append = [&](const char* name) {
         if (list.dir_size >= DIR_SLOTS) return false;
-        if (list.selected_name[0] && std::strcmp(name, list.selected_name) == 0) list.dir_selected = list.dir_size;
+        if (list.selected_name[0] && std::strcmp(name, list.selected_name) == 0) select_picture(list.dir_size);
         set_entry(list.dir_entry[size_t(list.dir_size++)], name);
         return list.dir_size < DIR_SLOTS;
     };
@@ -148,7 +148,7 @@ void refresh_picture_list()
 
     list.dir_entry = refreshed_entries;
     list.dir_size = size;
-    list.dir_selected = list.selected_name[0] ? find_in_list(list.selected_name) : -1;
+    select_picture(list.selected_name[0] ? find_in_list(list.selected_name) : int16_t(-1));
     if (list.dir_selected < 0) {
         list.selected_name[0] = '\0';
         list.dir_top = 0;
@@ -192,7 +192,7 @@ void report_unreadable(int16_t result)
             win_destroy(window);
         }
     }
-    picture_list.dir_selected = -1;
+    select_picture(-1);
     draw_picture_list();
 }
 
@@ -204,13 +204,13 @@ void select_listed_picture(int16_t row)
         draw_picture_list();
         return;
     }
-    list.dir_selected = int16_t(i);
+    select_picture(int16_t(i));
     std::strcpy(list.selected_name, list.dir_entry[size_t(i)].fname);
     draw_picture_list();
 
     name_picture(list.selected_name);
     run_state.preview_mode = 0;
-    int16_t result = load_picture(run_state.picture_name);
+    int16_t result = load_picture_on_screen(run_state.picture_name);
     if (result != 0) {
         run_state.output_name_valid = 0;
         report_unreadable(result);
@@ -263,14 +263,14 @@ void enter_typed_name()
         index = find_in_list(found_name);
     }
     std::strcpy(list.selected_name, found_name);
-    list.dir_selected = index;
+    select_picture(index);
     if (index < list.dir_top || index >= list.dir_top + LIST_ROWS) {
         int16_t top = index < list.dir_size - LIST_ROWS ? index : int16_t(list.dir_size - LIST_ROWS);
         list.dir_top = top > 0 ? top : 0;
     }
     draw_picture_list();
     name_picture(found_name);
-    int16_t result = load_picture(run_state.picture_name);
+    int16_t result = load_picture_on_screen(run_state.picture_name);
     if (result != 0) report_unreadable(result);
     blank_typed_name();
 }

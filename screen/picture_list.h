@@ -1,6 +1,7 @@
 // The picture list of the control screen's browser: the picture files found
 // in the picture path, which one is chosen, and the typed-name field. The
-// batch run uses the selected index too (the picture reader checks it).
+// selection is made through select_picture, which tells the picture reader
+// whether a picture is chosen (it opens none while nothing is).
 #pragma once
 
 #include <array>
@@ -27,3 +28,6 @@ extern PictureList picture_list;
 
 // Empty list, nothing selected, no names, path not yet checked.
 void reset_picture_list();
+
+// Entry `index` chosen (-1: none), and the picture reader told.
+void select_picture(int16_t index);

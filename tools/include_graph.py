@@ -3,6 +3,12 @@
 .cpp) and the circles among them.
 
     tools/include_graph.py [SOURCE_DIR] [--arrows]
+    tools/include_graph.py [SOURCE_DIR] --check-floors
+
+--check-floors fails (status 1) when a unit includes a unit of a higher
+floor (docs/architecture.md, "The program in floors"), when platform/
+includes a program header, or when the program includes a header private
+to platform/.
 """
 import collections
 import os
@@ -11,6 +17,18 @@ import sys
 
 FOLDERS = ['core', 'screen', 'input', 'board', 'convert', 'display', 'output']
 INCLUDE = re.compile(r'#include "([a-z_]+/[a-z_0-9]+)\.h"')
+
+# The floors a unit may stand in, top first: a unit includes its own floor
+# and the floors below. A unit is in the first floor one of whose patterns
+# matches it (a folder name matches every unit of the folder).
+FLOORS = [
+    ('the run', ['core/startup', 'core/switches', 'core/parameter_file', 'core/batch_names']),
+    ('the screens', ['screen']),
+    ('the engine, files and services', ['core', 'input', 'board', 'convert', 'display', 'output']),
+]
+# Headers of platform/ that only platform/ includes: the bus's and the
+# video's own records.
+PLATFORM_PRIVATE = ['platform/video_internal', 'platform/vga_ports', 'platform/winlib_text']
 
 
 def unit_graph(root):
@@ -63,10 +81,51 @@ def circles(units, edges):
     return found
 
 
+def floor_of(unit):
+    for depth, (_, patterns) in enumerate(FLOORS):
+        for pattern in patterns:
+            if unit == pattern or unit.split('/')[0] == pattern:
+                return len(FLOORS) - depth
+    return 0
+
+
+def included_by(root, folders):
+    """(file, included header) for every quoted include in the folders."""
+    for folder in folders:
+        path = os.path.join(root, folder)
+        for name in sorted(os.listdir(path)) if os.path.isdir(path) else []:
+            if name.endswith(('.cpp', '.h')):
+                with open(os.path.join(path, name)) as f:
+                    for m in INCLUDE.finditer(f.read()):
+                        yield folder + '/' + name, m.group(1)
+
+
+def floor_faults(root, units, edges):
+    faults = []
+    for u in sorted(edges):
+        for t in sorted(edges[u]):
+            if floor_of(t) > floor_of(u):
+                faults.append(f"{u} ({FLOORS[len(FLOORS) - floor_of(u)][0]}) includes {t} "
+                              f"({FLOORS[len(FLOORS) - floor_of(t)][0]})")
+    for file, target in included_by(root, ['platform']):
+        if target.split('/')[0] in FOLDERS:
+            faults.append(f"{file} (platform) includes the program's {target}")
+    for file, target in included_by(root, FOLDERS):
+        if target in PLATFORM_PRIVATE:
+            faults.append(f"{file} includes {target}, private to platform/")
+    return faults
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith('--')]
     root = args[0] if args else os.path.join(os.path.dirname(__file__), '..')
     units, edges = unit_graph(root)
+    if '--check-floors' in sys.argv:
+        faults = floor_faults(root, units, edges)
+        for f in faults:
+            print(f"floor check: {f}")
+        print(f"floor check: {len(units)} units, {len(faults)} arrows against the floors")
+        sys.exit(1 if faults else 0)
     print(f"{len(units)} units, {sum(len(e) for e in edges.values())} include arrows")
     found = circles(units, edges)
     for c in found:

@@ -4,7 +4,6 @@
 #include "board_fixture.h"
 
 #include "board/card_check.h"
-#include "board/grab.h"
 #include "convert/views.h"
 #include "core/settings.h"
 #include "input/picture_loader.h"
@@ -13,6 +12,7 @@
 #include "platform/speaker.h"
 #include "platform/vision16.h"
 #include "platform/winlib.h"
+#include "screen/grab.h"
 #include "screen/key_pointer.h"
 #include "screen/picture_list.h"
 

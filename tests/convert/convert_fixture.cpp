@@ -6,7 +6,6 @@
 #include "core/settings.h"
 #include "input/picture_reader.h"
 #include "platform/vision16.h"
-#include "screen/picture_list.h"
 
 #include <png.h>
 
@@ -152,7 +151,7 @@ int16_t DriveTest::open_file(const std::string& name)
 {
     std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "%s", name.c_str());
     static ColourMap colour_map;
-    picture_list.dir_selected = 0;   // the reader opens only a chosen picture
+    set_picture_chosen(true);   // the reader opens only a chosen picture
     run_state.board_active = 0;
     return picture_open(run_state.picture_name, colour_map);
 }

@@ -7,7 +7,7 @@
 #include "machine_fixture.h"
 
 #include "board/card_check.h"
-#include "board/grab.h"
+#include "screen/grab.h"
 #include "core/settings.h"
 #include "platform/dos_exit.h"
 #include "platform/frontend.h"

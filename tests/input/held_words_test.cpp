@@ -5,7 +5,6 @@
 
 #include "input/picture_loader.h"
 #include "input/picture_reader.h"
-#include "screen/picture_list.h"
 
 #include <algorithm>
 #include <numeric>
@@ -226,7 +225,7 @@ TEST_F(HeldWordsTest, ReadsThatMeetTheEndOfTheFileWidenWhatTheBufferHeld)
             MachineConfig config;   // a fresh machine: the buffer starts as 0s
             config.start_directory = dir.string();
             fresh_machine(config);
-            picture_list.dir_selected = 0;
+            set_picture_chosen(true);
             RandomPicture p = random_picture(kind, width, 6, 0, seed++);
             p.stored.resize(p.stored.size() - size_t(missing));
             write_file("CUT.TGA", p.file());

@@ -3,7 +3,7 @@
 #include "core/settings.h"
 #include "input/picture_loader.h"
 #include "platform/dos.h"
-#include "screen/picture_list.h"
+#include "input/picture_reader.h"
 
 #include <cstring>
 #include <fstream>
@@ -158,7 +158,7 @@ void InputTest::SetUp()
     MachineConfig config;
     config.start_directory = dir.string();
     fresh_machine(config);
-    picture_list.dir_selected = 0;
+    set_picture_chosen(true);
 }
 
 void InputTest::boot_with_script(const std::string& script)
@@ -168,7 +168,7 @@ void InputTest::boot_with_script(const std::string& script)
     config.start_directory = dir.string();
     config.script = (dir / "SCRIPT.TXT").string();
     fresh_machine(config);
-    picture_list.dir_selected = 0;
+    set_picture_chosen(true);
 }
 
 std::string InputTest::dumped_row(const std::string& file, int row) const

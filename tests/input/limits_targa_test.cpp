@@ -9,7 +9,6 @@
 #include "input/packets.h"
 #include "input/picture_reader.h"
 #include "platform/drives.h"
-#include "screen/picture_list.h"
 
 #include <fstream>
 #include <sstream>
@@ -268,7 +267,7 @@ struct WorkFileLimitTest : LimitsTest {
         config.start_directory = dir.string();
         config.script = (dir / "watch.scr").string();
         fresh_machine(config);
-        picture_list.dir_selected = 0;
+        set_picture_chosen(true);
     }
 };
 

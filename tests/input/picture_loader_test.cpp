@@ -16,6 +16,7 @@
 #include "platform/mouse.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
+#include "screen/board_tool_buttons.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ TEST_F(LoaderTest, ABoardLoadFailureIsReportedAtOnce)
     // Type 1 with 16-bit indices passes the inspection but not the reader.
     write_picture(100, 100, 1, 16);
     run_state.crop_on = TRUE_FLAG;
-    EXPECT_EQ(load_picture("PIC.TGA"), -1);
+    EXPECT_EQ(load_picture_on_screen("PIC.TGA"), -1);
     EXPECT_NE(run_state.crop_on, 0) << "the common end did not run";
 }
 
@@ -226,7 +227,7 @@ TEST_F(LoaderTest, EveryLoadSwitchesCropAndSpotMeterOff)
     run_state.spot_meter_on = TRUE_FLAG;
     crop_outline.marker = 0;
     spot_outline.marker = 0;
-    EXPECT_EQ(load_picture("PIC.TGA"), 0);
+    EXPECT_EQ(load_picture_on_screen("PIC.TGA"), 0);
     EXPECT_EQ(run_state.crop_on, 0);
     EXPECT_EQ(run_state.spot_meter_on, 0);
     EXPECT_EQ(crop_outline.marker, OUTLINE_NOT_DRAWN);
@@ -251,7 +252,7 @@ TEST_F(LoaderTest, ClicksMadeBeforeTheLoadEndedAreDiscarded)
     mouse_host_button(MOUSE_LEFT, true);
     mouse_host_button(MOUSE_LEFT, false);
     int shown = mouse_state().show_counter;
-    EXPECT_EQ(load_picture("PIC.TGA"), 0);
+    EXPECT_EQ(load_picture_on_screen("PIC.TGA"), 0);
     Regs count;
     count.ax = 5;
     int86(0x33, count);
@@ -269,7 +270,7 @@ TEST_F(LoaderTest, AFileReaderFailureIsReturnedAfterTheCommonEnd)
     h.height = 10;
     write_file("PIC.TGA", targa_file(h, {}, {}, {}));
     run_state.crop_on = TRUE_FLAG;
-    EXPECT_EQ(load_picture("PIC.TGA"), -2);
+    EXPECT_EQ(load_picture_on_screen("PIC.TGA"), -2);
     EXPECT_EQ(run_state.crop_on, 0);
 }
 

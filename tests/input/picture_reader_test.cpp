@@ -7,7 +7,6 @@
 #include "input/picture_loader.h"
 #include "input/picture_reader.h"
 #include "platform/dos.h"
-#include "screen/picture_list.h"
 
 #include <algorithm>
 #include <numeric>
@@ -198,9 +197,9 @@ TEST_F(ReaderTest, NothingSelectedMissingFilesAndOverlongNamesAreUnreadable)
 {
     TestPicture p = make_picture(PICTURE_KINDS[5], 2, 2, false);
     write_file("GREY.TGA", p.file());
-    picture_list.dir_selected = -1;
+    set_picture_chosen(false);
     EXPECT_EQ(open_picture("GREY.TGA"), -1);
-    picture_list.dir_selected = 0;
+    set_picture_chosen(true);
     EXPECT_EQ(open_picture("NOSUCH.TGA"), -1);
     EXPECT_EQ(picture_reader.picture_file_open, 0);
     // 63 characters and ".TGA" fill the 68-byte name buffer; 64 do not fit.

@@ -1,7 +1,7 @@
 // GRAB: the board shows live video until the user clicks the left mouse
 // button or presses Ins; the frame on the board then is captured and held,
 // and becomes the picture of the next conversion.
-#include "board/grab.h"
+#include "screen/grab.h"
 
 #include "board/board_library.h"
 #include "board/card_check.h"
@@ -48,7 +48,7 @@ void grab()
     draw_grab_button(true);
 
     // No file is the picture source any more.
-    picture_list.dir_selected = -1;
+    select_picture(-1);
     draw_picture_list();
     win_key_flush();
     if (run_state.mouse_present) mouse_press_count(0);
