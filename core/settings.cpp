@@ -52,7 +52,6 @@ const char* const COLOR_OPTION_LINE2[6] = {
 const char* const ZOOM_LABELS[3] = {"     ZOOM    ", "  SCREEN RES ", "POSTAGE STAMP"};
 const char* const PATTERN_LABELS[2] = {"  Dithered   ", "  Line Art   "};
 const char* const EXPANDED_VGA_LABELS[3] = {"   Video7   ", "   Tseng    ", "  Paradise  "};
-const char* const OUTPUT_TYPE_LABELS[3] = {"    PIK    ", "    PCX    ", "    GIF    "};
 const char* const DIFFUSION_LABELS[11] = {
     "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  8 ", "  9 ", " 10 "};
 const char* const BRIGHTNESS_SCALE = "   5-4-3-2-1-0-1-2-3-4-5";

@@ -70,12 +70,11 @@ void set_bright_adjustment(int16_t quarters);   // and bright_column
 void set_color_option(ColorOption option);      // and optimize_palette
 
 // Label tables of the control screen buttons (the mode buttons' labels are
-// in the display-mode table).
+// in the display-mode table, the output formats' in output/output_formats).
 extern const char* const COLOR_OPTION_LINE1[6];
 extern const char* const COLOR_OPTION_LINE2[6];
 extern const char* const ZOOM_LABELS[3];
 extern const char* const PATTERN_LABELS[2];
 extern const char* const EXPANDED_VGA_LABELS[3];
-extern const char* const OUTPUT_TYPE_LABELS[3];
 extern const char* const DIFFUSION_LABELS[11];
 extern const char* const BRIGHTNESS_SCALE;

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/services.h"
 #include "display/mode_table.h"
+#include "output/output_formats.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
@@ -210,7 +211,7 @@ void apply_switch(const char* word, int number)
         break;
     case 'F':
     case 'f':
-        if (argument[0] >= '1' && argument[0] <= '3') settings.output_type = OutputType(argument[0] - '1');
+        if (argument[0] >= '1' && argument[0] < '1' + OUTPUT_TYPES) settings.output_type = OutputType(argument[0] - '1');
         break;
     case 'M':
     case 'm': {

@@ -3,6 +3,7 @@
 #include "core/drive_checks.h"
 #include "core/services.h"
 #include "core/state_reset.h"
+#include "output/output_formats.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int OUTPUT_NAME_CELLS = cells_of(control_layout.output_name);
 constexpr int WARNING_TICKS = 25;
-constexpr const char* OUTPUT_EXTENSIONS[3] = {".PIK", ".PCX", ".GIF"};
 
 constexpr const char* CAUTION_EXISTS = "CAUTION: File exists and will be overwritten ";
 
@@ -44,15 +44,15 @@ bool names_directory(const char* name)
 
 const char* output_extension(OutputType output_type)
 {
-    const int16_t type = int16_t(output_type);
-    return type >= 0 && type < 3 ? OUTPUT_EXTENSIONS[type] : "";
+    const OutputFormatRow* format = output_format(output_type);
+    return format ? format->extension : "";
 }
 
 void draw_output_type()
 {
-    const int16_t type = int16_t(settings.output_type);
+    const OutputFormatRow* format = output_format(settings.output_type);
     win_print(13, 28, "OUTPUT FILE", BLACK, LIGHTGREY);
-    win_print(14, 28, type >= 0 && type < 3 ? OUTPUT_TYPE_LABELS[type] : "           ", BLACK, LIGHTGREY);
+    win_print(14, 28, format ? format->label : "           ", BLACK, LIGHTGREY);
 }
 
 void draw_output_name()
@@ -73,8 +73,8 @@ void fix_output_extension()
 {
     if (!output_name[0]) return;
     // Only the program's own extensions, in capitals, are taken off.
-    for (const char* extension : {".PCX", ".PIK", ".GIF"})
-        if (char* at = std::strstr(output_name, extension)) *at = '\0';
+    for (const OutputFormatRow& format : OUTPUT_FORMATS)
+        if (char* at = std::strstr(output_name, format.extension)) *at = '\0';
     const char* extension = output_extension(settings.output_type);
     if (!std::strchr(output_name, '.') && !names_directory(output_name) &&
         std::strlen(output_name) + std::strlen(extension) < sizeof output_name)
@@ -100,7 +100,7 @@ void propose_output_name(const char* picture)
 
 void next_output_type()
 {
-    settings.output_type = OutputType((int16_t(settings.output_type) + 1) % 3);
+    settings.output_type = following_output_type(settings.output_type);
     draw_output_type();
     fix_output_extension();
     draw_output_name();

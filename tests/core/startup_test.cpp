@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/startup.h"
 #include "display/mode_table.h"
+#include "output/output_formats.h"
 #include "platform/bios.h"
 #include "platform/gfxlib.h"
 #include "platform/mouse.h"
@@ -61,7 +62,7 @@ TEST_F(StartupTest, FreshStartHasTheDefaultsAndTheStartDirectory)
     EXPECT_STREQ(COLOR_OPTION_LINE1[int(settings.color_option)], "  OPTIMIZE ");
     EXPECT_TRUE(settings.optimize_palette);
     EXPECT_STREQ(EXPANDED_VGA_LABELS[int(settings.expanded_vga)], "   Video7   ");
-    EXPECT_STREQ(OUTPUT_TYPE_LABELS[int(settings.output_type)], "    PIK    ");
+    EXPECT_STREQ(output_format(settings.output_type)->label, "    PIK    ");
     EXPECT_STREQ(run_state.start_dir, "C:\\");
     EXPECT_STREQ(settings.picture_path, "C:\\");
     EXPECT_STREQ(settings.target_path, "C:\\");

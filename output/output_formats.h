@@ -1,0 +1,33 @@
+// The output formats, one row each, as the display modes are: the label of
+// the control screen's OUTPUT FILE button, the extension the control screen
+// gives an output name, and the writer. The OUTPUT FILE button steps through
+// the rows in their order; the F switch and PAVO.PRM count them from 1.
+#pragma once
+
+#include "core/settings.h"
+
+#include <array>
+#include <cstdint>
+
+// Every writer: saves the converted screen under `name`, the output name
+// buffer, in `directory` (a prefix ending in a separator; "" the current
+// one) where the format keeps only the name's base. 0 when the file was
+// written, otherwise non-zero (the writer has said why).
+using OutputWriter = int16_t (*)(char* name, const char* directory);
+
+struct OutputFormatRow {
+    OutputType type;
+    const char* label;       // 11 cells, on the OUTPUT FILE button
+    const char* extension;   // ".PIK": what the control screen's output names end in
+    OutputWriter write;
+};
+
+constexpr int OUTPUT_TYPES = 3;
+extern const std::array<OutputFormatRow, OUTPUT_TYPES> OUTPUT_FORMATS;
+
+// The row of `type`; nullptr for a number no row has (a damaged PAVO.PRM).
+const OutputFormatRow* output_format(OutputType type);
+
+// The type of the row after `type`'s, the first after the last (and after a
+// number no row has).
+OutputType following_output_type(OutputType type);
