@@ -86,7 +86,7 @@ void convert_mode(benchmark::State& state)
     set_color_option(ColorOption(int16_t(state.range(1))));
     for (auto _ : state) {
         set_color_option(ColorOption(int16_t(state.range(1))));
-        if (convert_picture() != 0) state.SkipWithError("the conversion did not finish");
+        if (convert_picture(conversion_job()).end != ConversionEnd::DONE) state.SkipWithError("the conversion did not finish");
     }
     state.SetLabel(std::string("mode ") + std::to_string(state.range(0)) +
                    (state.range(1) == 0 ? " optimised" : " default palette"));

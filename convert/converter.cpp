@@ -2,6 +2,7 @@
 
 #include "board/card_check.h"
 #include "convert/colour_reduction.h"
+#include "convert/conversion.h"
 #include "convert/palette_optimise.h"
 #include "convert/row_routines.h"
 #include "convert/source_pixels.h"
@@ -21,49 +22,60 @@
 #include <array>
 #include <type_traits>
 
-int16_t draw_row;
-
 namespace {
 
+// A walk through a mode's grid rows: the job, the mode's row routine, the
+// grid columns from one cell to the next, the highest screen row drawn, and
+// the screen row of the next row to draw.
+struct Walk {
+    const ConversionJob& job;
+    RowRoutine row_routine;
+    int16_t column_step;
+    int16_t top;
+    int16_t row;
+    // Draws screen row `row` from source row s: 0 go on, else the abort-or-save poll's answer.
+    int16_t draw(int16_t s) const { return row_routine(s, column_step, row); }
+};
+
 // Rows dropped for the frame's aspect: one in six, one in four with PAL video.
-int thinning_period()
+int thinning_period(const Walk& w)
 {
-    return run_state.pal_video ? 4 : 6;
+    return w.job.pal_video ? 4 : 6;
 }
 
 // Mode walkers: the grid rows of a mode from the bottom of the screen
 // upwards, each through the mode's row routine.
 
-bool on_screen(int16_t top)
+bool on_screen(const Walk& w)
 {
-    return draw_row >= top && draw_row <= screen_max_y;
+    return w.row >= w.top && w.row <= screen_max_y;
 }
 
 // Modes 0 to 3: every second grid row, one in six (four with PAL) dropped
 // for the aspect when the frame set-up asks for it.
-int16_t walk_every_second_row(RowRoutine row_routine, int16_t column_step, int16_t top)
+int16_t walk_every_second_row(Walk& w)
 {
-    const int period = thinning_period();
+    const int period = thinning_period(w);
     int k = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(top); gy += 2, ++k) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(w); gy += 2, ++k) {
         advance_error_rows();
         if (aspect_thinning && k % period == 0) continue;
         const int16_t s = source_y(int16_t(gy));
         if (s + 2 > draw_window.last_row) return 0;
-        const int16_t r = row_routine(s, column_step, draw_row);
+        const int16_t r = w.draw(s);
         if (r != 0) return r;
-        draw_row -= 1;
+        w.row -= 1;
     }
     return 0;
 }
 
 // EGA 640 x 350: seven of every eight grid rows, and with the aspect
 // thinning one more skipped in six and one in 28.
-int16_t walk_seven_of_eight_rows(RowRoutine row_routine, int16_t column_step, int16_t top)
+int16_t walk_seven_of_eight_rows(Walk& w)
 {
-    const int period = thinning_period();
+    const int period = thinning_period(w);
     int d = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(top); ++gy) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(w); ++gy) {
         advance_error_rows();
         const int16_t s = source_y(int16_t(gy));
         if (s + 1 > draw_window.last_row) return 0;
@@ -73,23 +85,23 @@ int16_t walk_seven_of_eight_rows(RowRoutine row_routine, int16_t column_step, in
         }
         d += 1;
         if (d % 8 == 0) continue;
-        const int16_t r = row_routine(s, column_step, draw_row);
+        const int16_t r = w.draw(s);
         if (r != 0) return r;
-        draw_row -= 1;
-        if (draw_row < 0) {
-            draw_row = 0;
+        w.row -= 1;
+        if (w.row < 0) {
+            w.row = 0;
             return 0;
         }
     }
     return 0;
 }
 
-// Moves draw_row up one row; false (the conversion is over) when that would
-// leave the screen.
-bool next_screen_row()
+// Moves the walk up one screen row; false (the conversion is over) when
+// that would leave the screen.
+bool next_screen_row(Walk& w)
 {
-    if (draw_row - 1 < 0) return false;
-    draw_row -= 1;
+    if (w.row - 1 < 0) return false;
+    w.row -= 1;
     return true;
 }
 
@@ -99,25 +111,25 @@ struct VgaRowPlan {
     int grid_step;            // grid rows from one step to the next
     int grid_end;             // the walk ends this many grid rows before the frame's last
     int source_margin;        // it ends where source row s + margin passes the drawn window
-    bool (*skipped)(int gy);  // a grid row left out
-    bool (*twice)(int gy);    // a grid row shown on two screen rows
+    bool (*skipped)(const Walk& w, int gy);  // a grid row left out
+    bool (*twice)(const Walk& w, int gy);    // a grid row shown on two screen rows
     bool advance_between;     // the error rows move on between the two
     bool checked_step;        // a row shown once ends the walk at the screen's top
-    int (*extra_rows)(int k); // grid rows skipped after step k
+    int (*extra_rows)(const Walk& w, int k); // grid rows skipped after step k
 };
 
-bool never(int) { return false; }
-int none(int) { return 0; }
-bool pal_eleventh(int gy) { return run_state.pal_video && gy % 11 == 0; }
-bool thinned(int gy) { return aspect_thinning && gy % thinning_period() == 0; }
-bool every_fifth_unless_thinned(int gy) { return !aspect_thinning && gy % 5 == 0; }
+bool never(const Walk&, int) { return false; }
+int none(const Walk&, int) { return 0; }
+bool pal_eleventh(const Walk& w, int gy) { return w.job.pal_video && gy % 11 == 0; }
+bool thinned(const Walk& w, int gy) { return aspect_thinning && gy % thinning_period(w) == 0; }
+bool every_fifth_unless_thinned(const Walk&, int gy) { return !aspect_thinning && gy % 5 == 0; }
 // Every second grid row, every fourth with the aspect thinning, every sixth with PAL video.
-bool every_second_600(int gy) { return gy % (run_state.pal_video ? 6 : (aspect_thinning ? 4 : 2)) == 0; }
+bool every_second_600(const Walk& w, int gy) { return gy % (w.job.pal_video ? 6 : (aspect_thinning ? 4 : 2)) == 0; }
 // With the aspect thinning two grid rows after every sixth (fourth with PAL) and every 27th step.
-int vga_200_thinning(int k)
+int vga_200_thinning(const Walk& w, int k)
 {
     if (!aspect_thinning) return 0;
-    return (k % thinning_period() == 0 ? 2 : 0) + (k % 27 == 0 ? 2 : 0);
+    return (k % thinning_period(w) == 0 ? 2 : 0) + (k % 27 == 0 ? 2 : 0);
 }
 
 // VGA 320 x 200 x 256: every second grid row, thinned for the aspect.
@@ -134,75 +146,74 @@ constexpr VgaRowPlan SVGA_480_PLAN = {1, 1, 0, pal_eleventh, every_fifth_unless_
 // thinning, sixth with PAL video) shown twice.
 constexpr VgaRowPlan SVGA_600_PLAN = {1, 1, 0, never, every_second_600, false, false, none};
 
-int16_t walk_vga_rows(const VgaRowPlan& plan, RowRoutine row_routine, int16_t column_step, int16_t top)
+int16_t walk_vga_rows(const VgaRowPlan& plan, Walk& w)
 {
     int k = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - plan.grid_end && on_screen(top);
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - plan.grid_end && on_screen(w);
          gy += plan.grid_step, ++k) {
-        if (plan.skipped(gy)) continue;
+        if (plan.skipped(w, gy)) continue;
         advance_error_rows();
         const int16_t s = source_y(int16_t(gy));
         if (s + plan.source_margin > draw_window.last_row) return 0;
-        int16_t r = row_routine(s, column_step, draw_row);
+        int16_t r = w.draw(s);
         if (r != 0) return r;
-        if (plan.twice(gy)) {
-            if (!next_screen_row()) return 0;
+        if (plan.twice(w, gy)) {
+            if (!next_screen_row(w)) return 0;
             if (plan.advance_between) advance_error_rows();
-            r = row_routine(s, column_step, draw_row);
+            r = w.draw(s);
             if (r != 0) return r;
-            if (!next_screen_row()) return 0;
+            if (!next_screen_row(w)) return 0;
         } else if (plan.checked_step) {
-            if (!next_screen_row()) return 0;
+            if (!next_screen_row(w)) return 0;
         } else {
-            draw_row -= 1;
+            w.row -= 1;
         }
-        gy += plan.extra_rows(k);
+        gy += plan.extra_rows(w, k);
     }
     return 0;
 }
 
 template <const VgaRowPlan& plan>
-int16_t walk_by_plan(RowRoutine row_routine, int16_t column_step, int16_t top)
+int16_t walk_by_plan(Walk& w)
 {
-    return walk_vga_rows(plan, row_routine, column_step, top);
+    return walk_vga_rows(plan, w);
 }
 
 // Hercules 720 x 348: two screen rows per cell row, every second grid row,
 // some steps dropped so that 200 steps make 174 cell rows.
-int16_t walk_hercules_cell_rows(RowRoutine row_routine, int16_t column_step, int16_t top)
+int16_t walk_hercules_cell_rows(Walk& w)
 {
-    draw_row -= 1;   // a cell row fills this screen row and the one below
+    w.row -= 1;   // a cell row fills this screen row and the one below
     // The text-screen clear of the palette build reached the Hercules page.
     mem_fill(HERCULES_SEGMENT, 0, 0, HERCULES_PAGE_BYTES);
     int a = 7, b = 7;
     if (aspect_thinning) {
         a = 4;
         b = 14;
-    } else if (run_state.pal_video) {
+    } else if (w.job.pal_video) {
         a = 4;
         b = 6;
     }
     int k = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(top); gy += 2) {
+    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(w); gy += 2) {
         advance_error_rows();
         const bool dropped = k != 14 && k != 70 && k != 175 && (k % a == 0 || k % b == 0);
         k += 1;
         if (dropped) continue;
         const int16_t s = source_y(int16_t(gy));
         if (s > draw_window.last_row) return 0;
-        const int16_t r = row_routine(s, column_step, draw_row);
+        const int16_t r = w.draw(s);
         if (r != 0) return r;
-        if (draw_row < 2) return 0;
-        draw_row -= 2;
+        if (w.row < 2) return 0;
+        w.row -= 2;
     }
     return 0;
 }
 
 // The fixed palettes of the VGA modes by color_option; search_colours says
 // how many entries the colour search then works against.
-void fixed_vga_palette(PaletteKind kind)
+void fixed_vga_palette(PaletteKind kind, ColorOption option)
 {
-    const ColorOption option = settings.color_option;
     if (kind == PaletteKind::VGA_256) {
         if (option == ColorOption::GRAYS_64) {
             set_grey_ramp(64);
@@ -250,14 +261,14 @@ void fixed_vga_palette(PaletteKind kind)
 }
 
 // -1 when the optimisation's histogram was aborted.
-int16_t vga_palette(PaletteKind kind)
+int16_t vga_palette(PaletteKind kind, const ConversionJob& job)
 {
-    if (settings.optimize_palette) {
+    if (job.optimise_palette) {
         const int16_t colours = kind == PaletteKind::VGA_16 ? 16 : 256;
         search_colours = colours;
         if (optimise_vga_palette(colours) == -1) return -1;
     } else {
-        fixed_vga_palette(kind);
+        fixed_vga_palette(kind, job.color_option);
     }
     // In the 16-colour mode a pixel value reaches the DAC through the
     // attribute palette, which the mode set leaves in the EGA order: pixel k
@@ -266,25 +277,32 @@ int16_t vga_palette(PaletteKind kind)
     return 0;
 }
 
+// Whether the job's palette is made from the picture: the EGA 640 x 350
+// mode makes one for dithered pictures only, the other CGA and EGA modes
+// show the default EGA palette.
+bool palette_optimised(PaletteKind kind, const ConversionJob& job)
+{
+    if (kind == PaletteKind::EGA_STANDARD) return false;
+    if (kind == PaletteKind::EGA_OPTIMISABLE && job.line_art) return false;
+    return job.optimise_palette;
+}
+
 // The palette of the mode's kind; -1 when its histogram was aborted.
-int16_t mode_palette(PaletteKind kind)
+int16_t mode_palette(PaletteKind kind, const ConversionJob& job)
 {
     switch (kind) {
     case PaletteKind::EGA_STANDARD:
-        settings.optimize_palette = 0;   // these modes show the default EGA palette
-        return build_ega_palette();
     case PaletteKind::EGA_OPTIMISABLE:
-        if (line_art()) settings.optimize_palette = 0;
-        return build_ega_palette();
+        return build_ega_palette(palette_optimised(kind, job));
     case PaletteKind::VGA_256:
     case PaletteKind::VGA_16:
     case PaletteKind::SUPER_VGA_256:
-        return vga_palette(kind);
+        return vga_palette(kind, job);
     }
     return 0;
 }
 
-using ModeWalker = int16_t (*)(RowRoutine row_routine, int16_t column_step, int16_t top);
+using ModeWalker = int16_t (*)(Walk& w);
 
 // By ModeWalk, the column of the display-mode table.
 constexpr ModeWalker MODE_WALKERS[] = {
@@ -301,26 +319,32 @@ constexpr ModeWalker MODE_WALKERS[] = {
 static_assert(std::size(MODE_WALKERS) == size_t(ModeWalk::HERCULES_CELL_ROWS) + 1);
 
 // Enters the mode, builds its palette, walks its grid rows from the bottom
-// of the screen upwards.
-int16_t convert_mode(const DisplayModeRow& m)
+// of the screen upwards; the walk's row ends as the next row to draw.
+int16_t convert_mode(const ConversionJob& job, Walk& w)
 {
+    const DisplayModeRow& m = *job.mode;
     if (m.walk == ModeWalk::NONE) {
         set_display_mode();   // reports the mode it cannot enter
         return 0;
     }
     // The palette of some modes is built before the mode is entered; nothing of it shows yet.
-    if (m.palette_first && mode_palette(m.palette) == -1) return -1;
+    if (m.palette_first && mode_palette(m.palette, job) == -1) return -1;
     set_display_mode();
-    draw_row = screen_max_y;
-    if (!m.palette_first && mode_palette(m.palette) == -1) return -1;
+    w.row = screen_max_y;
+    if (!m.palette_first && mode_palette(m.palette, job) == -1) return -1;
     reset_error_rows();
-    return MODE_WALKERS[size_t(m.walk)](row_routine(m.rows), m.column_step, m.top_row);
+    w.row_routine = row_routine(m.rows);
+    w.column_step = m.column_step;
+    w.top = m.top_row;
+    return MODE_WALKERS[size_t(m.walk)](w);
 }
 
 // The zoom rectangle (frame units) mapped into the source.
-void map_zoom_into_source()
+void map_zoom_into_source(const ConversionJob& job)
 {
-    draw_scale = view_scale;
+    draw_scale = job.view_scale;
+    const ViewRect& source_window = job.source_window;
+    const ViewRect& zoom_rect = job.zoom_rect;
     const int16_t ox = source_window.first_column;
     const int16_t oy = source_window.first_row;
     draw_window.last_column = std::min<int16_t>(int16_t(ox + scaled_by_draw_scale(zoom_rect.last_column)), source_window.last_column);
@@ -329,12 +353,12 @@ void map_zoom_into_source()
     draw_window.first_row = int16_t(oy + scaled_by_draw_scale(zoom_rect.first_row));
 }
 
-void choose_draw_scale()
+void choose_draw_scale(const ConversionJob& job)
 {
     const ViewRect& f = frame_extent;
     if (f.last_column == 0 || f.last_row == 0) return;
-    if (settings.zoom_mode == 1) {
-        draw_scale = view_scale;
+    if (job.zoom_mode == 1) {
+        draw_scale = job.view_scale;
         return;
     }
     // ZOOM stretches the drawn part until its longer side fills the frame grid.
@@ -343,37 +367,74 @@ void choose_draw_scale()
     draw_scale = std::max(by_rows, by_columns);
 }
 
+// The walk's row as the last conversion left it. A conversion that draws no
+// row (a mode it cannot enter, a histogram stopped) leaves it as it was.
+int16_t last_walk_row = 0;
+
 }  // namespace
 
-static void reset_drawing_position()
-{
-    draw_row = 0;
-}
-PAVO_STATE_RESET(reset_drawing_position);
+static void reset_last_walk_row() { last_walk_row = 0; }
+PAVO_STATE_RESET(reset_last_walk_row);
 
-int16_t convert_picture()
+ConversionJob conversion_job()
+{
+    return ConversionJob{
+        &current_mode(),
+        settings.display_mode,
+        settings.color_option,
+        option_optimises(settings.color_option),
+        line_art(),
+        settings.zoom_mode,
+        run_state.pal_video != 0,
+        source_window,
+        zoom_rect,
+        meter_rect,
+        view_scale,
+    };
+}
+
+SavedRectangle saved_rectangle(int16_t drawn_columns, int16_t next_row)
+{
+    SavedRectangle r;
+    r.width = std::min<int16_t>(std::max<int16_t>(drawn_columns, 0), int16_t(screen_max_x + 1));
+    r.top = next_row < 0 ? int16_t(0) : next_row;
+    r.height = int16_t(screen_max_y - r.top + 1);
+    return r;
+}
+
+ConversionResult convert_picture(const ConversionJob& job)
 {
     win_key_flush();
-    draw_window = source_window;
+    draw_window = job.source_window;
     sample_window = draw_window;
-    map_zoom_into_source();
-    choose_draw_scale();
-    sample_window.first_column = truncate_coordinate(meter_rect.first_column * view_scale);
-    sample_window.first_row = truncate_coordinate(meter_rect.first_row * view_scale);
-    sample_window.last_column = truncate_coordinate(meter_rect.last_column * view_scale);
-    sample_window.last_row = truncate_coordinate(meter_rect.last_row * view_scale);
-    if (settings.zoom_mode == 2) draw_scale /= postage_stamp_scale;
+    map_zoom_into_source(job);
+    choose_draw_scale(job);
+    const ViewRect& meter = job.meter_rect;
+    sample_window.first_column = truncate_coordinate(meter.first_column * job.view_scale);
+    sample_window.first_row = truncate_coordinate(meter.first_row * job.view_scale);
+    sample_window.last_column = truncate_coordinate(meter.last_column * job.view_scale);
+    sample_window.last_row = truncate_coordinate(meter.last_row * job.view_scale);
+    if (job.zoom_mode == 2) draw_scale /= postage_stamp_scale;
 
     set_pcx_display_type();
     prepare_palette_map();
     clear_colour_cache();
 
-    const int16_t result = convert_mode(current_mode());
-    if (settings.color_option == ColorOption::SAVE_DAC && offers_option(settings.display_mode, ColorOption::SAVE_DAC))
+    Walk walk{job, nullptr, 0, 0, last_walk_row};
+    const int16_t end = convert_mode(job, walk);
+    last_walk_row = walk.row;
+    if (job.color_option == ColorOption::SAVE_DAC && offers_option(job.display_mode, ColorOption::SAVE_DAC))
         save_dac_file();
 
     restore_palette_map();
     win_key_flush();
     reset_mouse();   // the driver adopts the new screen mode; the pointer stays hidden
+
+    ConversionResult result;
+    result.end = ConversionEnd(end);
+    result.next_row = walk.row;
+    result.drawn_columns = draw_column;
+    result.saved = saved_rectangle(result.drawn_columns, result.next_row);
+    result.palette_optimised = palette_optimised(job.mode->palette, job);
     return result;
 }

@@ -59,7 +59,7 @@ void for_every_second_word(SourceRow& row, int from, int to, F&& f)
 // The 16 standard EGA colours by their codes, in the default order.
 static const uint8_t DEFAULT_EGA_CODES[16] = {0, 2, 8, 10, 32, 34, 36, 42, 21, 23, 29, 31, 53, 55, 61, 63};
 
-int16_t build_ega_palette()
+int16_t build_ega_palette(bool optimise)
 {
     for (int i = 0; i < 64; ++i) {
         palette_table[i].code = uint16_t(i);
@@ -67,7 +67,7 @@ int16_t build_ega_palette()
         palette_table[i].order = 63;
     }
     auto first = palette_table.begin();
-    if (settings.optimize_palette) {
+    if (optimise) {
         dos_printf("working");
         const ViewRect w = sample_window;
         // Counted in full, and held at FFFFh in the table as each row ends:
@@ -102,7 +102,7 @@ int16_t build_ega_palette()
     ega_palette_registers[16] = 0;   // overscan
     // Only the 640 x 350 mode shows an optimised choice; elsewhere the
     // registers keep the standard colours the mode set gave them.
-    if (current_mode().palette == PaletteKind::EGA_OPTIMISABLE && settings.optimize_palette) set_all_palette_registers(ega_palette_registers.data());
+    if (current_mode().palette == PaletteKind::EGA_OPTIMISABLE && optimise) set_all_palette_registers(ega_palette_registers.data());
     win_clear(BLACK, BLACK);   // removes the progress marks: the whole screen back to the black of the mode set
     return 0;
 }

@@ -24,8 +24,10 @@ uint8_t ega_code(uint16_t colour_word);
 // EGA palette register value of three 2-bit levels.
 uint8_t ega_register_value(int16_t red_level, int16_t green_level, int16_t blue_level);
 
-// -1 when the user aborted during the histogram, else 0.
-int16_t build_ega_palette();
+// The 16 EGA colours: with `optimise` the most frequent of the picture's
+// (a histogram of the sample window), else the default ones. -1 when the
+// user aborted during the histogram, else 0.
+int16_t build_ega_palette(bool optimise);
 // True when colour word c lies nearer than t to a standard colour or a candidate.
 bool too_close(uint16_t c, int16_t t, const CandidateList& candidates);
 // ncolours 16 (mode 6) or 256; -1 when the user aborted after the histogram,

@@ -42,7 +42,6 @@ void set_bright_adjustment(int16_t quarters)
 void set_color_option(ColorOption option)
 {
     settings.color_option = option;
-    settings.optimize_palette = (option == ColorOption::OPTIMIZE || option == ColorOption::SAVE_DAC) ? TRUE_FLAG : 0;
 }
 
 const char* const COLOR_OPTION_LINE1[6] = {

@@ -29,6 +29,12 @@ enum class OutputType : int16_t { PIK, PCX, GIF };
 enum class ColorOption : int16_t { OPTIMIZE, DEFAULT, GRAYS_64, GRAYS_16, LOAD_DAC, SAVE_DAC };
 constexpr int COLOR_OPTIONS = 6;
 
+// Whether the palette option makes the palette from the picture.
+constexpr bool option_optimises(ColorOption option)
+{
+    return option == ColorOption::OPTIMIZE || option == ColorOption::SAVE_DAC;
+}
+
 struct Settings {
     int16_t zoom_mode;             // 0 ZOOM, 1 SCREEN RES, 2 POSTAGE STAMP
     DisplayMode display_mode;
@@ -37,7 +43,6 @@ struct Settings {
     int16_t bright_column;         // bright_adjustment / 2 + 13
     int16_t diffusion_adjustment;  // 0..10
     ColorOption color_option;
-    int16_t optimize_palette;      // color_option is OPTIMIZE or SAVE_DAC
     Chip expanded_vga;
     OutputType output_type;
     char target_path[PATHLENGTH];
@@ -65,9 +70,9 @@ extern RunState run_state;
 // Both records back to their start-up defaults (the paths empty until start-up fills them).
 void reset_settings();
 
-// Whoever sets these keeps the derived field in step.
+// Whoever sets the brightness keeps bright_column in step.
 void set_bright_adjustment(int16_t quarters);   // and bright_column
-void set_color_option(ColorOption option);      // and optimize_palette
+void set_color_option(ColorOption option);
 
 // Label tables of the control screen buttons (the mode buttons' labels are
 // in the display-mode table, the output formats' in output/output_formats).

@@ -155,13 +155,13 @@ void run_batch(int argc, char** argv)
     // A picture cut short converts what it holds; the person running the batch is told.
     if (const int32_t missing = loaded_rows_missing(); missing > 0)
         dos_report_cause("the picture file ends early: %ld of its rows are missing", long(missing));
-    convert_picture();
+    const ConversionResult conversion = convert_picture(conversion_job());
 
     // The writers form the output name from the picture's name; the PIK
     // writers shorten the buffer they are given to the bare base name.
     char name[NAMELENGTH + PATHLENGTH];
     const char* directory = batch_output_name(name);
-    if (write_output_file(name, directory) == 0) exit_status = EXIT_DONE;
+    if (write_output_file(conversion, name, directory) == 0) exit_status = EXIT_DONE;
 }
 
 bool is_batch_command_line(int argc, char** argv) { return argc >= 2 && argv[argc - 1][0] != '/'; }

@@ -729,6 +729,7 @@ inline std::optional<Decoded> decode_pcx(const Bytes& f, std::string& why)
 struct Screen {
     int16_t mode = 0, chip = 0, width = 0, top = 0;
     int16_t colours = 2;
+    SavedRectangle saved{};
 };
 
 inline std::optional<Screen> paint_screen(const uint8_t* data, size_t size, bool pcx)
@@ -749,8 +750,7 @@ inline std::optional<Screen> paint_screen(const uint8_t* data, size_t size, bool
     s.width = int16_t(1 + data[1] * (width - 1) / 255);
     const int height = 1 + data[2] % 48;
     s.top = int16_t(screen_max_y + 1 - height);
-    draw_column = s.width;
-    draw_row = s.top;
+    s.saved = saved_rectangle(s.width, s.top);
     const uint8_t* values = data + 3;
     const size_t count = size - 3;
     size_t i = 0;
@@ -785,7 +785,7 @@ inline std::string gif_roundtrip(const uint8_t* data, size_t size)
     room_for_the_writers();
     std::optional<Screen> s = paint_screen(data, size, false);
     if (!s) return "";
-    if (write_gif("OUT") != 0) return "write_gif failed: " + printed();
+    if (write_gif("OUT", s->saved) != 0) return "write_gif failed: " + printed();
     Bytes file = get_file("OUT.gif");
     std::string why;
     std::optional<Decoded> d = decode_gif(file, why);
@@ -808,7 +808,7 @@ inline std::string pcx_roundtrip(const uint8_t* data, size_t size)
     pcx_init(pcx_palette_buffer);
     std::optional<Screen> s = paint_screen(data, size, true);
     if (!s) return "";
-    if (write_pcx("OUT") != 0) return "write_pcx failed: " + printed();
+    if (write_pcx("OUT", s->saved) != 0) return "write_pcx failed: " + printed();
     std::string why;
     std::optional<Decoded> d = decode_pcx(get_file("OUT.pcx"), why);
     if (!d) return "the PCX written does not decode: " + why + describe(" (mode %ld)", s->mode);

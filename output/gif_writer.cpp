@@ -7,7 +7,6 @@
 #include "output/gif_writer.h"
 
 #include "convert/colour_reduction.h"
-#include "convert/converter.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "display/display_modes.h"
@@ -259,20 +258,11 @@ inline uint32_t compress_row(const uint8_t* pixel, const uint8_t* end, uint32_t 
 
 }  // namespace
 
-SavedRectangle saved_rectangle()
-{
-    SavedRectangle r;
-    r.width = std::min<int16_t>(std::max<int16_t>(draw_column, 0), int16_t(screen_max_x + 1));
-    r.top = draw_row < 0 ? int16_t(0) : draw_row;
-    r.height = int16_t(screen_max_y - r.top + 1);
-    return r;
-}
-
 // The saved rectangle, at least 1 x 1: decoders refuse a GIF of no pixels,
 // and a picture too small to draw anything still saves its corner.
-static SavedRectangle gif_rectangle()
+static SavedRectangle gif_rectangle(const SavedRectangle& saved)
 {
-    SavedRectangle r = saved_rectangle();
+    SavedRectangle r = saved;
     if (r.width < 1) r.width = 1;
     if (r.top > screen_max_y) r.top = screen_max_y;
     r.height = int16_t(screen_max_y - r.top + 1);
@@ -321,14 +311,13 @@ int16_t gif_compress(int16_t size)
     return gif.failed ? int16_t(-1) : int16_t(0);
 }
 
-int16_t gif_header(const char* name)
+int16_t gif_header(const char* name, const SavedRectangle& r)
 {
     gif.failed = false;
     gif.out_count = 0;
     gif.handle = dos_create(name);
     if (gif.handle < 0) return -1;
 
-    const SavedRectangle r = gif_rectangle();
     const GifLayout& format = current_mode().gif;
 
     put("GIF87a", 6);
@@ -349,7 +338,7 @@ int16_t gif_header(const char* name)
     return 0;
 }
 
-int16_t write_gif(const char* name)
+int16_t write_gif(const char* name, const SavedRectangle& saved)
 {
     std::string file_name(name);
     const size_t length = file_name.size();
@@ -360,8 +349,8 @@ int16_t write_gif(const char* name)
     if (!has_gif_extension) file_name = output_file_name(name, ".gif");
     if (names_picture(file_name.c_str())) return -1;
 
-    const SavedRectangle r = gif_rectangle();
-    if (gif_header(file_name.c_str()) != 0) return -1;
+    const SavedRectangle r = gif_rectangle(saved);
+    if (gif_header(file_name.c_str(), r) != 0) return -1;
     gif.width = r.width;
     gif.top = r.top;
     if (gif_compress(current_mode().gif.code_size) != 0) {

@@ -3,8 +3,8 @@
 #include "core/settings.h"
 #include "output/output_formats.h"
 
-int16_t write_output_file(char* name, const char* directory)
+int16_t write_output_file(const ConversionResult& conversion, char* name, const char* directory)
 {
     const OutputFormatRow* format = output_format(settings.output_type);
-    return format ? format->write(name, directory) : int16_t(-1);
+    return format ? format->write(conversion, name, directory) : int16_t(-1);
 }

@@ -11,19 +11,22 @@ namespace {
 
 // The modes the mode table keeps as one block of display memory have their
 // own PIK layout; the others are saved plane by plane or row by row.
-int16_t write_pik(char* name, const char* directory)
+int16_t write_pik(const ConversionResult&, char* name, const char* directory)
 {
     if (current_mode().pik == PikLayout::DISPLAY_MEMORY) return write_pik_text_segment(name, directory);
     return write_pik_planar(name, directory);
 }
 
 // The PCX and GIF names carry their directory.
-int16_t write_pcx_file(char* name, const char*) { return write_pcx(name); }
+int16_t write_pcx_file(const ConversionResult& conversion, char* name, const char*)
+{
+    return write_pcx(name, conversion.saved);
+}
 
 // A GIF that cannot be written is said so, as the PCX writer says its own.
-int16_t write_gif_file(char* name, const char*)
+int16_t write_gif_file(const ConversionResult& conversion, char* name, const char*)
 {
-    const int16_t written = write_gif(name);
+    const int16_t written = write_gif(name, conversion.saved);
     if (written != 0) {
         dos_printf("problem saving GIF file\n");
         // A batch run has nobody to press a key.

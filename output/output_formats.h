@@ -4,16 +4,17 @@
 // the rows in their order; the F switch and PAVO.PRM count them from 1.
 #pragma once
 
+#include "convert/conversion.h"
 #include "core/settings.h"
 
 #include <array>
 #include <cstdint>
 
-// Every writer: saves the converted screen under `name`, the output name
-// buffer, in `directory` (a prefix ending in a separator; "" the current
-// one) where the format keeps only the name's base. 0 when the file was
-// written, otherwise non-zero (the writer has said why).
-using OutputWriter = int16_t (*)(char* name, const char* directory);
+// Every writer: saves what `conversion` drew on the screen under `name`,
+// the output name buffer, in `directory` (a prefix ending in a separator;
+// "" the current one) where the format keeps only the name's base. 0 when
+// the file was written, otherwise non-zero (the writer has said why).
+using OutputWriter = int16_t (*)(const ConversionResult& conversion, char* name, const char* directory);
 
 struct OutputFormatRow {
     OutputType type;

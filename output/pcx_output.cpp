@@ -7,7 +7,6 @@
 #include "core/state_reset.h"
 #include "display/display_modes.h"
 #include "input/picture_name.h"
-#include "output/gif_writer.h"
 #include "output/output_name.h"
 #include "platform/dos.h"
 #include "platform/pcxkit.h"
@@ -22,12 +21,11 @@ PAVO_STATE_RESET(reset_pcx_palette_buffer);
 
 constexpr int EGA_640X350_TYPE = 5;
 
-int16_t write_pcx(const char* name)
+int16_t write_pcx(const char* name, const SavedRectangle& r)
 {
     const std::string file_name = output_file_name(name, ".pcx");
     int result = PCX_ERR_OPEN;
     if (!names_picture(file_name.c_str())) {
-        const SavedRectangle r = saved_rectangle();
         result = pcx_write_screen_file(file_name.c_str(), 0, r.top, r.width - 1, screen_max_y, 0);
         // The header already holds the adapter's colours for every type but
         // this one. A file not completed never reaches its name, so a

@@ -1,6 +1,8 @@
 // PCX output of the converted screen through the PCX toolkit.
 #pragma once
 
+#include "convert/conversion.h"
+
 #include <cstdint>
 
 // The toolkit's palette work buffer, handed to pcx_init at start-up: it is the
@@ -15,4 +17,4 @@ extern uint8_t pcx_palette_buffer[PCX_PALETTE_BUFFER_SIZE];
 // failure prints "problem saving PCX file" (and waits for a key in an
 // interactive run) and returns -1, whatever had the name left as it was; 0
 // when written.
-int16_t write_pcx(const char* name);
+int16_t write_pcx(const char* name, const SavedRectangle& saved);

@@ -1,8 +1,6 @@
 #include "screen/go_action.h"
 
-#include "convert/colour_reduction.h"
 #include "convert/converter.h"
-#include "convert/views.h"
 #include "core/settings.h"
 #include "core/services.h"
 #include "display/mode_table.h"
@@ -21,7 +19,6 @@
 
 namespace {
 
-constexpr int16_t CONVERSION_SAVE_NOW = 99;
 constexpr uint8_t CHARACTER_ESC = 0x1B;
 
 // The function keys that turn the colours of a VGA picture while it is
@@ -108,27 +105,24 @@ int16_t go_action()
     if (run_state.spot_meter_on) erase_outline(spot_outline);
     if (run_state.crop_on) erase_outline(crop_outline);
 
-    reset_error_rows();
     win_key_flush();
-    int16_t result = convert_picture();
+    const ConversionResult result = convert_picture(conversion_job());
 
-    bool save = result == CONVERSION_SAVE_NOW;
-    if (result == 0) {
+    bool save = result.end == ConversionEnd::SAVE_NOW;
+    if (result.end == ConversionEnd::DONE) {
         beep();   // the picture is complete
         save = view_until_decided();
     }
     // Under the output name; the PIK writers leave only its base name in the
     // buffer, as they save in the current directory.
-    if (save) write_output_file(output_name);
+    if (save) write_output_file(result, output_name);
 
-    draw_scale = view_scale;
     // Back on the frame, from the rectangles erase_outline keeps; only what
     // was there, so that no outline appears that was never drawn.
     if (crop_taken_off) draw_outline(crop_outline, crop_outline.x1, crop_outline.y1, crop_outline.x2, crop_outline.y2);
     if (spot_taken_off) draw_outline(spot_outline, spot_outline.x1, spot_outline.y1, spot_outline.x2, spot_outline.y2);
 
     win_key_flush();
-    if (settings.color_option == ColorOption::OPTIMIZE) settings.optimize_palette = TRUE_FLAG;
 
     rebuild_control_screen();
 

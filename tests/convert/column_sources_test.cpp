@@ -68,7 +68,7 @@ TEST(ColumnSources, EachConversionReadsTheColumnsOfItsOwnScaleAndWindow)
         std::vector<std::vector<int16_t>> in_turn;
         for (const Setting& s : settings_in_turn) {
             s.apply();
-            ASSERT_EQ(convert_picture(), 0) << s.name;
+            ASSERT_EQ(convert(), 0) << s.name;
             in_turn.push_back(screen());
         }
         for (size_t i = 0; i < std::size(settings_in_turn); ++i) {
@@ -76,7 +76,7 @@ TEST(ColumnSources, EachConversionReadsTheColumnsOfItsOwnScaleAndWindow)
             fresh_machine();
             start(mode);
             settings_in_turn[i].apply();
-            ASSERT_EQ(convert_picture(), 0);
+            ASSERT_EQ(convert(), 0);
             EXPECT_EQ(screen(), in_turn[i]);
         }
     }

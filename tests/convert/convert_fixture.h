@@ -56,3 +56,14 @@ struct DriveTest : ::testing::Test {
 
 // The frame of the VISION 16 board and all views on it at scale 1.
 void whole_frame_views();
+
+#include "convert/converter.h"
+
+// The conversion of the settings and the views as they stand; its result
+// stays in last_result. How it ended, as a number.
+inline ConversionResult last_result{};
+inline int16_t convert()
+{
+    last_result = convert_picture(conversion_job());
+    return int16_t(last_result.end);
+}

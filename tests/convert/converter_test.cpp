@@ -75,7 +75,7 @@ struct Converter : MachineTest {
         put_board_words([shift](int x, int row) { return coded_row_word(x, row, shift); });
         settings.display_mode = DisplayMode(mode);
         aspect_thinning = thinning ? TRUE_FLAG : 0;
-        result = convert_picture();
+        result = convert();
         return decode_rows(shift);
     }
     int16_t result = -2;
@@ -117,7 +117,7 @@ TEST_F(Converter, CgaAndEgaTwoHundredLineRows)
         if (c.lowest_row == 1) expected[0] = -1;
         EXPECT_EQ(rows, expected) << "mode " << c.mode << " thinning " << c.thinning;
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(draw_row, c.lowest_row - 1) << c.mode;
+        EXPECT_EQ(last_result.next_row, c.lowest_row - 1) << c.mode;
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(Converter, Ega350SevenOfEveryEightRows)
     auto expected = bottom_up(grid_rows(0, 1, 484, [](int gy, int) { return (gy + 1) % 8 == 0; }, once), 349, 350);
     expected[0] = -1;
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(draw_row, 0);
+    EXPECT_EQ(last_result.next_row, 0);
 }
 
 TEST_F(Converter, Ega350WithThinningSkipsMoreRows)
@@ -162,7 +162,7 @@ TEST_F(Converter, Vga320RowsWithAndWithoutThinning)
 {
     auto rows = convert_coded(5, false, 1);
     EXPECT_EQ(rows, bottom_up(grid_rows(0, 2, 483, never, once), 199, 200));
-    EXPECT_EQ(draw_row, -1);
+    EXPECT_EQ(last_result.next_row, -1);
     rows = convert_coded(5, true, 1);
     const std::vector<int> first{0, 6, 8, 10, 12, 14, 16, 20, 22};
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(rows[199 - i], first[i]) << i;
@@ -177,7 +177,7 @@ TEST_F(Converter, Vga640x480EveryFifthRowTwice)
     EXPECT_EQ(rows[477], 1);
     EXPECT_EQ(rows[473], 5);
     EXPECT_EQ(rows[472], 5);
-    EXPECT_EQ(draw_row, 0) << "the next row would be off the screen";
+    EXPECT_EQ(last_result.next_row, 0) << "the next row would be off the screen";
     rows = convert_coded(6, true, 0);
     EXPECT_EQ(rows, bottom_up(grid_rows(0, 1, 485, never, once), 479, 480));
 }
@@ -193,7 +193,7 @@ TEST_F(Converter, SuperVga640x400)
 {
     auto rows = convert_coded(7, true, 0);
     EXPECT_EQ(rows, bottom_up(grid_rows(0, 1, 484, [](int gy, int) { return gy % 6 == 0; }, once), 399, 400));
-    EXPECT_EQ(draw_row, -1);
+    EXPECT_EQ(last_result.next_row, -1);
     rows = convert_coded(7, false, 0);
     EXPECT_EQ(rows, bottom_up(grid_rows(0, 1, 484, never, once), 399, 400));
 }
@@ -223,7 +223,7 @@ TEST_F(Converter, SuperVgaSixteenGreysSearchTheGreysOnly)
         settings.pattern = 0;
         set_color_option(ColorOption::GRAYS_16);
         settings.display_mode = mode;
-        ASSERT_EQ(convert_picture(), 0);
+        ASSERT_EQ(convert(), 0);
         int greys = 0;
         for (int16_t y = int16_t(screen_max_y / 2); y < screen_max_y; y += 7)
             for (int16_t x = 0; x < 500; x += 11) {
@@ -266,7 +266,7 @@ TEST_F(Converter, Hercules174RowPairs)
     const auto thinned = grid_rows(0, 2, 483, steps(4, 14), once);
     EXPECT_EQ(thinned.size(), 174u);
     EXPECT_EQ(rows, pairs(thinned));
-    EXPECT_EQ(draw_row, 0);
+    EXPECT_EQ(last_result.next_row, 0);
 
     // A 401-row frame without the thinning: 174 of 200 steps fill the screen exactly.
     frame_extent.last_row = 400;
@@ -275,7 +275,7 @@ TEST_F(Converter, Hercules174RowPairs)
     reset_views();
     aspect_thinning = 0;
     settings.display_mode = DisplayMode(10);
-    EXPECT_EQ(convert_picture(), 0);
+    EXPECT_EQ(convert(), 0);
     rows = decode_rows(1);
     const auto plain = grid_rows(0, 2, 398, steps(7, 7), once);
     EXPECT_EQ(plain.size(), 174u);
@@ -293,7 +293,7 @@ struct Columns : Converter {
     {
         put_board_words([&](int x, int) { return word_of(x); });
         settings.display_mode = DisplayMode(mode);
-        result = convert_picture();
+        result = convert();
         std::vector<int> row;
         for (int x = 0; x <= screen_max_x; ++x) row.push_back(get_pixel(int16_t(x), int16_t(y)));
         return row;
@@ -305,7 +305,7 @@ TEST_F(Columns, WhiteFrameCoversEveryScreenColumn)
     for (int16_t mode = 0; mode <= 10; ++mode) {
         const auto row = convert_columns(mode, [](int) { return uint16_t(0x7FFF); }, mode == 10 ? 300 : 100);
         for (int x = 0; x <= screen_max_x; ++x) ASSERT_NE(row[x], 0) << "mode " << mode << " column " << x;
-        EXPECT_EQ(draw_column, screen_max_x + 1) << mode;
+        EXPECT_EQ(last_result.drawn_columns, screen_max_x + 1) << mode;
     }
 }
 
@@ -397,7 +397,7 @@ TEST_F(Columns, Super640x400FillReachesTheRowBelowButNotOffTheScreen)
     put_board_words([](int, int row) { const uint16_t g = uint16_t(row % 32); return uint16_t(g << 10 | g << 5 | g); });
     settings.display_mode = DisplayMode(7);
     aspect_thinning = 0;
-    ASSERT_EQ(convert_picture(), 0);
+    ASSERT_EQ(convert(), 0);
     EXPECT_EQ(get_pixel(638, 399), 0);
     EXPECT_EQ(get_pixel(639, 399), 2) << "the fill of row 398 (source row 1)";
     EXPECT_EQ(get_pixel(638, 398), 2);
@@ -441,23 +441,23 @@ struct Ending : DriveTest {
 TEST_F(Ending, SaveAnswerEndsTheConversionWith99)
 {
     run_with_script("wait 1\ntype \"S\"\nwait 1\ntype \"S\"\n");
-    EXPECT_EQ(convert_picture(), 99);
-    EXPECT_GT(draw_row, 1);
-    EXPECT_LT(draw_row, 198);
+    EXPECT_EQ(convert(), 99);
+    EXPECT_GT(last_result.next_row, 1);
+    EXPECT_LT(last_result.next_row, 198);
 }
 
 TEST_F(Ending, AbortAnswerEndsTheConversionWith1)
 {
     run_with_script("wait 1\ntype \"S\"\nwait 1\ntype \"a\"\n");
-    EXPECT_EQ(convert_picture(), 1);
-    EXPECT_GT(draw_row, 1);
+    EXPECT_EQ(convert(), 1);
+    EXPECT_GT(last_result.next_row, 1);
 }
 
 TEST_F(Ending, AnyOtherAnswerGoesOn)
 {
     run_with_script("wait 1\ntype \"S\"\nwait 1\ntype \"x\"\n");
-    EXPECT_EQ(convert_picture(), 0);
-    EXPECT_EQ(draw_row, 0);
+    EXPECT_EQ(convert(), 0);
+    EXPECT_EQ(last_result.next_row, 0);
 }
 
 TEST_F(Ending, AbortDuringTheHistogramsEndsThePaletteWithMinusOne)
@@ -470,7 +470,7 @@ TEST_F(Ending, AbortDuringTheHistogramsEndsThePaletteWithMinusOne)
     set_display_mode();
     win_key_push('S');
     testing::internal::CaptureStdout();
-    const int16_t ega = build_ega_palette();
+    const int16_t ega = build_ega_palette(true);
     settings.display_mode = DisplayMode(8);
     set_display_mode();
     win_key_push('S');
@@ -482,26 +482,39 @@ TEST_F(Ending, AbortDuringTheHistogramsEndsThePaletteWithMinusOne)
     EXPECT_EQ(out.find("working.."), std::string::npos);
 }
 
-TEST_F(Ending, OptimisedModesLeaveOptimisationOffInTheCgaAndEgaModes)
+TEST_F(Ending, TheCgaAndEgaModesShowTheirFixedPaletteAndLeaveTheOptionAsItIs)
 {
     run_with_script("");
-    for (int16_t mode : {0, 1, 2, 3, 10}) {
-        set_color_option(ColorOption(0));
-        settings.display_mode = DisplayMode(mode);
-        convert_picture();
-        EXPECT_EQ(settings.optimize_palette, 0) << mode;
+    for (ColorOption option : {ColorOption::OPTIMIZE, ColorOption::SAVE_DAC}) {
+        for (int16_t mode : {0, 1, 2, 3, 10}) {
+            set_color_option(option);
+            settings.display_mode = DisplayMode(mode);
+            convert();
+            EXPECT_FALSE(last_result.palette_optimised) << mode;
+            EXPECT_EQ(settings.color_option, option) << "the conversion leaves the user's choice as it was";
+        }
     }
-    set_color_option(ColorOption(0));
+    // EGA 640 x 350 makes its palette from a dithered picture only.
+    set_color_option(ColorOption::OPTIMIZE);
     settings.display_mode = DisplayMode(4);
     settings.pattern = 1;
-    convert_picture();
-    EXPECT_EQ(settings.optimize_palette, 0);
-    set_color_option(ColorOption(0));
+    convert();
+    EXPECT_FALSE(last_result.palette_optimised);
     settings.pattern = 0;
     testing::internal::CaptureStdout();
-    convert_picture();
+    convert();
     testing::internal::GetCapturedStdout();
-    EXPECT_NE(settings.optimize_palette, 0);
+    EXPECT_TRUE(last_result.palette_optimised);
+    // After a conversion in a mode of fixed colours, a VGA conversion with
+    // SAVE DAC still makes its palette from the picture.
+    set_color_option(ColorOption::SAVE_DAC);
+    settings.display_mode = DisplayMode(0);
+    convert();
+    settings.display_mode = DisplayMode(5);
+    testing::internal::CaptureStdout();
+    convert();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(last_result.palette_optimised);
 }
 
 }  // namespace

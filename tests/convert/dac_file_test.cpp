@@ -43,7 +43,7 @@ struct DacFile : DriveTest {
         settings.display_mode = DisplayMode(mode);
         set_color_option(ColorOption(option));
         testing::internal::CaptureStdout();
-        ASSERT_EQ(convert_picture(), 0);
+        ASSERT_EQ(convert(), 0);
         testing::internal::GetCapturedStdout();
     }
 };

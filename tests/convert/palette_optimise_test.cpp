@@ -48,9 +48,8 @@ struct EgaPalette : MachineTest {
 TEST_F(EgaPalette, StandardOrder)
 {
     settings.display_mode = DisplayMode(3);
-    settings.optimize_palette = 0;
     set_display_mode();
-    ASSERT_EQ(build_ega_palette(), 0);
+    ASSERT_EQ(build_ega_palette(false), 0);
     const uint8_t expected[17] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38,
                                   0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x00};
     for (int i = 0; i < 17; ++i) EXPECT_EQ(ega_palette_registers[i], expected[i]) << i;
@@ -67,11 +66,10 @@ TEST_F(EgaPalette, MostFrequentColoursSortedByCode)
 {
     put_board_words([](int, int) { return uint16_t(0x7C00); });   // pure red everywhere
     settings.display_mode = DisplayMode(3);
-    settings.optimize_palette = TRUE_FLAG;
     set_display_mode();
     const uint8_t register_15 = vga_attribute_register(15);
     testing::internal::CaptureStdout();
-    ASSERT_EQ(build_ega_palette(), 0);
+    ASSERT_EQ(build_ega_palette(true), 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("working.", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '.'), (483 + 1) / 2) << "a dot a sampled row";
@@ -89,9 +87,8 @@ TEST_F(EgaPalette, OptimisedPaletteIsLoadedIn640x350)
 {
     put_board_words([](int, int) { return uint16_t(0x7C00); });
     settings.display_mode = DisplayMode(4);
-    settings.optimize_palette = TRUE_FLAG;
     set_display_mode();
-    ASSERT_EQ(build_ega_palette(), 0);
+    ASSERT_EQ(build_ega_palette(true), 0);
     EXPECT_EQ(vga_attribute_register(15), 0x24);
     EXPECT_EQ(vga_attribute_register(1), ega_register_value(0, 0, 1));
 }
@@ -118,10 +115,9 @@ TEST_F(EgaCounts, CountsDoNotWrapOnLargePictures)
     open_file_picture("BIG", p);
     sample_window = source_window;
     settings.display_mode = DisplayMode(3);
-    settings.optimize_palette = TRUE_FLAG;
     set_display_mode();
     testing::internal::CaptureStdout();
-    ASSERT_EQ(build_ega_palette(), 0);
+    ASSERT_EQ(build_ega_palette(true), 0);
     testing::internal::GetCapturedStdout();
     std::vector<int> codes;
     for (int i = 0; i < 16; ++i) codes.push_back(palette_table[i].code);

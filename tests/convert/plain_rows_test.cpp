@@ -28,10 +28,10 @@ Drawn convert_and_read_screen(bool plain_loops)
     plain_row_loops = plain_loops;
     Drawn drawn;
     testing::internal::CaptureStdout();
-    drawn.result = convert_picture();
+    drawn.result = convert();
     testing::internal::GetCapturedStdout();
-    drawn.row = draw_row;
-    drawn.column = draw_column;
+    drawn.row = last_result.next_row;
+    drawn.column = last_result.drawn_columns;
     for (int y = 0; y <= screen_max_y; ++y)
         for (int x = 0; x <= screen_max_x; ++x) drawn.pixels.push_back(get_pixel(int16_t(x), int16_t(y)));
     plain_row_loops = true;

@@ -137,7 +137,7 @@ TEST_P(Screenshots, ScreenResemblesThePhotograph)
     settings.pattern = look.pattern;
     settings.diffusion_adjustment = look.diffusion;
     testing::internal::CaptureStdout();
-    const int16_t result = convert_picture();
+    const int16_t result = convert();
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(result, 0);
     const RgbImage screen = render_display();

@@ -58,7 +58,7 @@ TEST_F(Views, ZoomAndScreenResDrawTheSameBoardPicture)
         set_color_option(ColorOption(1));
         whole_frame_views();
         run_state.board_active = TRUE_FLAG;
-        convert_picture();
+        convert();
         EXPECT_EQ(draw_window, (ViewRect{0, 0, 511, 485})) << zoom;
         EXPECT_EQ(draw_scale, 1.0) << zoom;
     }
@@ -100,7 +100,7 @@ TEST_F(Views, SmallPictureZoomedFillsTheWidthAndAtScreenResKeepsItsSize)
     settings.display_mode = DisplayMode(5);
     set_color_option(ColorOption(1));
     settings.zoom_mode = 0;
-    convert_picture();
+    convert();
     EXPECT_EQ(draw_window, (ViewRect{0, 0, 299, 199}));
     EXPECT_DOUBLE_EQ(draw_scale, 299.0 / 511.0);
     // The picture's width fills the screen (319 columns of cells and the extras).
@@ -108,7 +108,7 @@ TEST_F(Views, SmallPictureZoomedFillsTheWidthAndAtScreenResKeepsItsSize)
     EXPECT_EQ(get_pixel(319, 199), 0) << "no right-edge fill for a picture smaller than the frame";
 
     settings.zoom_mode = 1;
-    convert_picture();
+    convert();
     EXPECT_EQ(draw_scale, 1.0);
     // 300 frame columns of step 2 give 150 cells and 37 extra pixels.
     EXPECT_NE(get_pixel(186, 199), 0);
@@ -120,7 +120,7 @@ TEST_F(Views, CropIsStretchedOverTheFrame)
     convert_black();
     zoom_rect = ViewRect{100, 100, 355, 342};
     settings.zoom_mode = 0;
-    convert_picture();
+    convert();
     EXPECT_EQ(draw_window, (ViewRect{100, 100, 355, 342}));
     EXPECT_DOUBLE_EQ(draw_scale, std::max(242.0 / 485.0, 255.0 / 511.0));
     EXPECT_EQ(sample_window, (ViewRect{0, 0, 511, 485})) << "the meter follows the view";
@@ -132,7 +132,7 @@ TEST_F(Views, SpotMeterMovesOnlyTheSampleWindow)
 {
     convert_black();
     meter_rect = ViewRect{10, 20, 110, 220};
-    convert_picture();
+    convert();
     EXPECT_EQ(draw_window, (ViewRect{0, 0, 511, 485}));
     EXPECT_EQ(sample_window, (ViewRect{10, 20, 110, 220}));
 }
@@ -143,7 +143,7 @@ TEST_F(Views, SpotMeterOnAPreviewIsScaledIntoTheSource)
     meter_rect = ViewRect{100, 10, 200, 20};
     settings.display_mode = DisplayMode(1);
     set_color_option(ColorOption(1));
-    convert_picture();
+    convert();
     EXPECT_EQ(sample_window.first_column, int(100 * 1021.0 / 511.0));
     EXPECT_EQ(sample_window.last_column, int(200 * 1021.0 / 511.0));
     EXPECT_EQ(sample_window.first_row, int(10 * 1021.0 / 511.0));
@@ -153,10 +153,10 @@ TEST_F(Views, PostageStampDividesTheZoomScale)
 {
     convert_black();
     settings.zoom_mode = 2;
-    convert_picture();
+    convert();
     EXPECT_DOUBLE_EQ(draw_scale, 5.0);
     postage_stamp_scale = 0.5;
-    convert_picture();
+    convert();
     EXPECT_DOUBLE_EQ(draw_scale, 2.0);
 }
 
@@ -166,7 +166,7 @@ TEST_F(Views, ZoomRectangleBeyondTheSourceIsHeldToIt)
     zoom_rect = ViewRect{50, 40, 400, 300};
     settings.display_mode = DisplayMode(1);
     set_color_option(ColorOption(1));
-    convert_picture();
+    convert();
     EXPECT_EQ(draw_window, (ViewRect{50, 40, 299, 199}));
 }
 
@@ -176,7 +176,7 @@ TEST_F(Views, FrameWithoutExtentKeepsTheScale)
     view_scale = 1.5;
     frame_extent.last_row = 0;
     settings.zoom_mode = 0;
-    convert_picture();
+    convert();
     EXPECT_EQ(draw_scale, 1.5);
 }
 

@@ -20,7 +20,6 @@ void expect_same_settings(const Settings& a, const Settings& b)
     EXPECT_EQ(a.bright_column, b.bright_column);
     EXPECT_EQ(a.diffusion_adjustment, b.diffusion_adjustment);
     EXPECT_EQ(a.color_option, b.color_option);
-    EXPECT_EQ(a.optimize_palette, b.optimize_palette);
     EXPECT_EQ(a.expanded_vga, b.expanded_vga);
     EXPECT_EQ(a.output_type, b.output_type);
     EXPECT_STREQ(a.target_path, b.target_path);

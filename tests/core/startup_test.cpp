@@ -60,7 +60,7 @@ TEST_F(StartupTest, FreshStartHasTheDefaultsAndTheStartDirectory)
     EXPECT_EQ(BRIGHTNESS_SCALE[settings.bright_column], '0');
     EXPECT_STREQ(DIFFUSION_LABELS[settings.diffusion_adjustment], "  0 ");
     EXPECT_STREQ(COLOR_OPTION_LINE1[int(settings.color_option)], "  OPTIMIZE ");
-    EXPECT_TRUE(settings.optimize_palette);
+    EXPECT_TRUE(option_optimises(settings.color_option));
     EXPECT_STREQ(EXPANDED_VGA_LABELS[int(settings.expanded_vga)], "   Video7   ");
     EXPECT_STREQ(output_format(settings.output_type)->label, "    PIK    ");
     EXPECT_STREQ(run_state.start_dir, "C:\\");

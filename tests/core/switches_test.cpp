@@ -124,19 +124,19 @@ TEST_F(SwitchTest, ValuesInAndOutOfRange)
         {{"M65541"}, display_nl, [] { EXPECT_EQ(int(settings.display_mode), 3); }},   // never wraps into range
         {{"o6"}, "", [] {
              EXPECT_EQ(int(settings.color_option), 5);
-             EXPECT_TRUE(settings.optimize_palette);
+             EXPECT_TRUE(option_optimises(settings.color_option));
          }},
         {{"o2"}, "", [] {
              EXPECT_EQ(int(settings.color_option), 1);
-             EXPECT_FALSE(settings.optimize_palette);
+             EXPECT_FALSE(option_optimises(settings.color_option));
          }},
         {{"o4", "o0"}, option, [] {
              EXPECT_EQ(int(settings.color_option), 3);
-             EXPECT_FALSE(settings.optimize_palette);
+             EXPECT_FALSE(option_optimises(settings.color_option));
          }},
         {{"o7"}, option, [] {
              EXPECT_EQ(int(settings.color_option), 0);
-             EXPECT_TRUE(settings.optimize_palette);
+             EXPECT_TRUE(option_optimises(settings.color_option));
          }},
         {{"p2"}, "", [] { EXPECT_EQ(settings.pattern, 1); }},
         {{"p2", "p1"}, "", [] { EXPECT_EQ(settings.pattern, 0); }},

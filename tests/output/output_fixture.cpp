@@ -75,8 +75,7 @@ void OutputTest::paint(const std::function<int(int, int)>& colour)
 
 void OutputTest::drawn(int16_t width, int16_t top)
 {
-    draw_column = width;
-    draw_row = top;
+    saved = saved_rectangle(width, top);
 }
 
 int test_pattern(int x, int y, int colours)

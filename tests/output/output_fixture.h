@@ -4,6 +4,8 @@
 // program did not write (giflib, netpbm, ImageMagick) run on them.
 #pragma once
 
+#include "convert/conversion.h"
+
 #include "machine_fixture.h"
 
 #include <cstdint>
@@ -33,6 +35,7 @@ struct OutputTest : ::testing::Test {
     void paint(const std::function<int(int, int)>& colour);
     // The saved rectangle the writers take: columns 0..width-1, rows top..screen_max_y.
     void drawn(int16_t width, int16_t top);
+    SavedRectangle saved{};
 };
 
 // A pattern with runs, steps and noise: pixel values 0..colours-1.

@@ -53,7 +53,7 @@ TEST(OutputFormatsTest, ANumberNoRowHasNamesNoWriter)
         EXPECT_EQ(output_format(OutputType(type)), nullptr);
         settings.output_type = OutputType(type);
         char name[PATHLENGTH] = "PIC.TGA";
-        EXPECT_NE(write_output_file(name), 0);
+        EXPECT_NE(write_output_file(ConversionResult{}, name), 0);
     }
     reset_settings();
 }
