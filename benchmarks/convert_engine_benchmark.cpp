@@ -5,6 +5,7 @@
 //
 // The picture is made from tests/data/convert/chelsea.png with netpbm
 // (pngtopnm, pamscale, ppmtotga), which the project's set-up installs.
+#include "input/picture_name.h"
 #include "convert/colour_reduction.h"
 #include "convert/converter.h"
 #include "convert/palette_optimise.h"
@@ -63,11 +64,11 @@ bool open_photograph()
     config.start_directory = workspace().directory;
     machine_boot(config);
     reset_program_state();
-    std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "PIC.TGA");
+    set_picture_name("PIC.TGA");
     set_picture_chosen(true);
     run_state.board_active = 0;
     static ColourMap colour_map;
-    if (picture_open(run_state.picture_name, colour_map) != 0) return false;
+    if (picture_open(picture_name(), colour_map) != 0) return false;
     view_scale = draw_scale = 1.0;
     reset_views();
     source_window = ViewRect{0, 0, 511, 485};

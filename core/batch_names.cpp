@@ -1,6 +1,7 @@
 #include "core/batch_names.h"
 
 #include "core/settings.h"
+#include "input/picture_name.h"
 
 #include <cstring>
 
@@ -23,7 +24,7 @@ void batch_picture_name(const char* argument, char* picture)
 
 const char* batch_output_name(char* name)
 {
-    const char* picture = run_state.picture_name;
+    const char* picture = picture_name();
     if (std::strcmp(settings.target_path, run_state.start_dir) == 0) {
         std::strcpy(name, picture);
         return "";

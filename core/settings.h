@@ -61,7 +61,6 @@ struct RunState {
     int16_t palette_screen_open;
     int16_t output_name_valid;
     char start_dir[PATHLENGTH];
-    char picture_name[NAMELENGTH];
 };
 
 extern Settings settings;

@@ -145,7 +145,7 @@ void run_batch(int argc, char** argv)
 
     char picture[NAMELENGTH + PATHLENGTH];
     batch_picture_name(argv[1], picture);
-    const bool loaded = set_picture_name(picture) && load_picture_on_screen(run_state.picture_name) == 0;
+    const bool loaded = set_picture_name(picture) && load_picture_on_screen(picture) == 0;
     if (!loaded) {
         exit_status = EXIT_PICTURE;
         dos_printf("Can't locate and open picture.......quitting");

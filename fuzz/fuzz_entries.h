@@ -9,6 +9,7 @@
 // undefined behaviour are the sanitizers' to catch.
 #pragma once
 
+#include "input/picture_name.h"
 #include "board/board_library.h"
 #include "board/board_loader.h"
 #include "board/card_check.h"
@@ -288,7 +289,7 @@ inline std::string targa(const uint8_t* data, size_t size)
     const uint8_t how = size > 18 ? data[size - 1] : 0;
     const bool card = (how & 0x12) == 0x12;
     put_file("FUZZ.TGA", data, size);
-    std::strcpy(run_state.picture_name, "FUZZ.TGA");
+    set_picture_name("FUZZ.TGA");
     set_picture_chosen(true);
     if (how & 8) far_heap_set_free(300);
     const std::optional<Vision16Picture> reference = second_reading(data, size);
@@ -304,7 +305,7 @@ inline std::string targa(const uint8_t* data, size_t size)
             // The file reader is the source when the board is not.
             run_state.card_present = 0;
             run_state.board_active = 0;
-            status = picture_open(run_state.picture_name, colour_map_buffer);
+            status = picture_open(picture_name(), colour_map_buffer);
         }
         if (status != 0 && status != -1 && status != -2 && status != -3)
             problem = describe("opening returned %ld", status);

@@ -153,6 +153,9 @@ int16_t load_picture(const char* name)
     // happens to have the bare name.
     char file[PICTURE_NAME_BUFFER];
     const bool name_fits = picture_file_name(name, file);
+    // The name the loader is given becomes the picture's name (a name that
+    // does not fit leaves the one before, and the load fails).
+    set_picture_name(name);
     int16_t where = name_fits ? inspect_picture(file) : -2;
     if (where == -2) {
         source_is_frame();
@@ -175,8 +178,7 @@ int16_t load_picture(const char* name)
             return -1;
         }
     } else {
-        set_picture_name(name);
-        result = picture_open(run_state.picture_name, colour_map_buffer);
+        result = picture_open(picture_name(), colour_map_buffer);
         rows_missing = picture_rows_missing();
         source_window.first_column = 0;
         source_window.first_row = 0;

@@ -1,4 +1,5 @@
-// The picture's name: the one owner of run_state.picture_name. A name with
+// The picture's name, kept here and nowhere else: others read it with
+// picture_name() and change it with set_picture_name. A name with
 // no dot names a TARGA file: ".TGA" is added when it is opened. A name is
 // usable when the name as opened, ".TGA" included, fits the reader's
 // 68-byte name.
@@ -14,6 +15,8 @@ bool picture_name_fits(const char* name);
 
 // Makes `name` the picture's name; false, and the name unchanged, when it does not fit.
 bool set_picture_name(const char* name);
+// The picture's name ("" until one is set).
+const char* picture_name();
 
 // Whether `file_name` is the picture file itself (a writer must not replace it).
 bool names_picture(const char* file_name);

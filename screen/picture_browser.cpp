@@ -74,12 +74,11 @@ int16_t find_in_list(const char* name)
     return -1;
 }
 
-// picture_path + name into picture_name (both fit: 66 + 12 < 79).
-void name_picture(const char* name)
+// The picture's full name: picture_path + name. Loading it makes it the
+// picture's name; one too long to open is refused by the load.
+std::string name_picture(const char* name)
 {
-    std::string full = std::string(settings.picture_path) + name;
-    full.resize(std::min(full.size(), sizeof run_state.picture_name - 1));
-    std::strcpy(run_state.picture_name, full.c_str());
+    return std::string(settings.picture_path) + name;
 }
 
 void field_message(int row, int column, const char* text, unsigned ticks)
@@ -208,9 +207,9 @@ void select_listed_picture(int16_t row)
     std::strcpy(list.selected_name, list.dir_entry[size_t(i)].fname);
     draw_picture_list();
 
-    name_picture(list.selected_name);
+    const std::string name = name_picture(list.selected_name);
     run_state.preview_mode = 0;
-    int16_t result = load_picture_on_screen(run_state.picture_name);
+    int16_t result = load_picture_on_screen(name.c_str());
     if (result != 0) {
         run_state.output_name_valid = 0;
         report_unreadable(result);
@@ -269,8 +268,8 @@ void enter_typed_name()
         list.dir_top = top > 0 ? top : 0;
     }
     draw_picture_list();
-    name_picture(found_name);
-    int16_t result = load_picture_on_screen(run_state.picture_name);
+    const std::string name = name_picture(found_name);
+    int16_t result = load_picture_on_screen(name.c_str());
     if (result != 0) report_unreadable(result);
     blank_typed_name();
 }

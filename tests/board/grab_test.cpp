@@ -3,6 +3,7 @@
 // reset, and a board without a video signal ending the grab in its bound.
 #include "board_fixture.h"
 
+#include "input/picture_name.h"
 #include "board/card_check.h"
 #include "convert/views.h"
 #include "core/settings.h"
@@ -118,7 +119,7 @@ TEST_F(GrabTest, InsCapturesTheFrameOnTheBoardThen)
     EXPECT_EQ(win_read_cell(22, 59).character, KEY_POINTER_CHARACTER);
 
     // No file is the picture any more: the file reader has nothing to open.
-    EXPECT_EQ(picture_open(run_state.picture_name, colour_map_buffer), -1);
+    EXPECT_EQ(picture_open(picture_name(), colour_map_buffer), -1);
 
     // The held frame stays while time goes on.
     clock_advance(FRAME_US * 20);

@@ -1,5 +1,6 @@
 #include "convert_fixture.h"
 
+#include "input/picture_name.h"
 #include "board/board_library.h"
 #include "board/card_check.h"
 #include "convert/views.h"
@@ -149,11 +150,11 @@ void DriveTest::TearDown()
 
 int16_t DriveTest::open_file(const std::string& name)
 {
-    std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "%s", name.c_str());
+    set_picture_name(name.c_str());
     static ColourMap colour_map;
     set_picture_chosen(true);   // the reader opens only a chosen picture
     run_state.board_active = 0;
-    return picture_open(run_state.picture_name, colour_map);
+    return picture_open(name.c_str(), colour_map);
 }
 
 void DriveTest::open_file_picture(const std::string& name, const Picture& picture)

@@ -1,5 +1,6 @@
 #include "input_fixture.h"
 
+#include "input/picture_name.h"
 #include "core/settings.h"
 #include "input/picture_loader.h"
 #include "platform/dos.h"
@@ -209,8 +210,9 @@ bool InputTest::exists(const std::string& name) const { return std::filesystem::
 
 int16_t InputTest::open_picture(const char* name)
 {
-    std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "%s", name);
-    return picture_open(run_state.picture_name, colour_map_buffer);
+    // The writers know the picture by its name, as after a load.
+    set_picture_name(name);
+    return picture_open(name, colour_map_buffer);
 }
 
 Bytes InputTest::work_file_bytes() const

@@ -3,6 +3,7 @@
 // leaves behind.
 #include "input_fixture.h"
 
+#include "input/picture_name.h"
 #include "board/board_library.h"
 #include "board/board_loader.h"
 #include "board/card_check.h"
@@ -47,7 +48,7 @@ TEST_F(LoaderTest, WithoutACardABigPictureIsReadFromItsFileWithoutAQuestion)
     win_key_flush();
     EXPECT_EQ(run_state.board_active, 0);
     EXPECT_EQ(run_state.preview_mode, 0);
-    EXPECT_STREQ(run_state.picture_name, "PIC.TGA");
+    EXPECT_STREQ(picture_name(), "PIC.TGA");
     EXPECT_EQ(source_window, (ViewRect{0, 0, 639, 479}));
     EXPECT_EQ(view_scale, 1.0);
     EXPECT_EQ(picture_pixel(600, 470), p.at(600, 470));

@@ -43,9 +43,9 @@ TEST(PictureName, SetKeepsTheNameWhenTheNewOneDoesNotFit)
 {
     ASSERT_TRUE(set_picture_name("FIRST.TGA"));
     EXPECT_FALSE(set_picture_name(std::string(64, 'X').c_str()));
-    EXPECT_STREQ(run_state.picture_name, "FIRST.TGA");
+    EXPECT_STREQ(picture_name(), "FIRST.TGA");
     ASSERT_TRUE(set_picture_name("SECOND"));
-    EXPECT_STREQ(run_state.picture_name, "SECOND");
+    EXPECT_STREQ(picture_name(), "SECOND");
 }
 
 class PictureNameFiles : public InputTest {};
@@ -54,7 +54,7 @@ TEST_F(PictureNameFiles, ReaderOpensTheNameItIsGivenAndTheWritersKnowThePicture)
 {
     const TestPicture picture = make_picture(PICTURE_KINDS[3], 4, 3, false);
     write_file("HOLIDAY.TGA", picture.file());
-    std::strcpy(run_state.picture_name, "OTHER.TGA");
+    set_picture_name("OTHER.TGA");
     EXPECT_EQ(picture_open("HOLIDAY", colour_map_buffer), 0);
     EXPECT_EQ(picture_pixel(2, 1), picture.at(2, 1));
     EXPECT_EQ(picture_open("MISSING", colour_map_buffer), -1);
@@ -74,11 +74,11 @@ TEST_F(PictureNameFiles, LoaderRefusesANameTheReaderCannotOpen)
     const std::string name = std::string(8, 'L') + ".TGA";
     write_file(name, picture.file());
     EXPECT_EQ(load_picture(name.c_str()), 0);
-    EXPECT_STREQ(run_state.picture_name, name.c_str());
+    EXPECT_STREQ(picture_name(), name.c_str());
     const std::string too_long = std::string(68, 'M') + ".TGA";   // a host name; its DOS alias would fit
     write_file(too_long, picture.file());
     EXPECT_EQ(load_picture(too_long.c_str()), -1);
-    EXPECT_STREQ(run_state.picture_name, name.c_str());
+    EXPECT_STREQ(picture_name(), name.c_str());
 }
 
 }  // namespace

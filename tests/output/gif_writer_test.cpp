@@ -3,6 +3,7 @@
 // code with the width it was read at, for the code-width and sub-block rules.
 #include "output_fixture.h"
 
+#include "input/picture_name.h"
 #include "convert/colour_reduction.h"
 #include "core/settings.h"
 #include "display/display_modes.h"
@@ -453,7 +454,7 @@ TEST_F(GifWriterTest, BatchNameBecomesGifBesideThePictureAndNeverThePicture)
     drawn(8, 190);
     std::filesystem::create_directories(host("PICS"));
     std::ofstream(host("PICS/LAKE.TGA")) << "picture";
-    std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "%s", "C:\\PICS\\LAKE.TGA");
+    set_picture_name("C:\\PICS\\LAKE.TGA");
     ASSERT_EQ(write_gif("C:\\PICS\\LAKE.TGA", saved), 0);
     EXPECT_TRUE(exists("PICS/LAKE.gif"));
     EXPECT_EQ(read_file("PICS/LAKE.TGA"), Bytes({'p', 'i', 'c', 't', 'u', 'r', 'e'}));
@@ -468,7 +469,7 @@ TEST_F(GifWriterTest, BatchNameBecomesGifBesideThePictureAndNeverThePicture)
 
     // A picture that is itself named .GIF is never written over.
     std::ofstream(host("PICS/ODD.GIF")) << "picture";
-    std::snprintf(run_state.picture_name, sizeof run_state.picture_name, "%s", "C:\\PICS\\ODD.GIF");
+    set_picture_name("C:\\PICS\\ODD.GIF");
     EXPECT_NE(write_gif("C:\\PICS\\ODD.GIF", saved), 0);
     EXPECT_EQ(read_file("PICS/ODD.GIF"), Bytes({'p', 'i', 'c', 't', 'u', 'r', 'e'}));
 }

@@ -3,6 +3,7 @@
 // and the field cleared or redrawn afterwards.
 #include "browser_fixture.h"
 
+#include "input/picture_name.h"
 #include "core/settings.h"
 #include "platform/speaker.h"
 #include "platform/winlib.h"
@@ -93,7 +94,7 @@ TEST_F(FieldTest, TypedNameOutsideTheListIsAddedSelectedAndLoaded)
     EXPECT_EQ(listed(), (std::vector<std::string>{"A.TGA", "B.TGA", "BROKEN.TGA", "OTHER.DAT"}));
     EXPECT_EQ(picture_list.dir_selected, 3);
     EXPECT_STREQ(picture_list.selected_name, "OTHER.DAT");
-    EXPECT_STREQ(run_state.picture_name, "C:\\PICS\\OTHER.DAT");
+    EXPECT_STREQ(picture_name(), "C:\\PICS\\OTHER.DAT");
     EXPECT_EQ(cells(11, 6, 9), "OTHER.DAT");
     EXPECT_TRUE(coloured(11, 6, 9, BLACK, LIGHTGREY));
     EXPECT_EQ(cells(19, 6, 14), std::string(14, ' '));

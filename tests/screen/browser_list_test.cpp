@@ -2,6 +2,7 @@
 // scrolled, refreshed after the shell, and what choosing an entry does.
 #include "browser_fixture.h"
 
+#include "input/picture_name.h"
 #include "core/settings.h"
 #include "platform/speaker.h"
 #include "platform/winlib.h"
@@ -221,7 +222,7 @@ TEST_F(SelectTest, ChoosingAnEntryLoadsItAndProposesTheOutputName)
     select_listed_picture(8);
     EXPECT_EQ(picture_list.dir_selected, 0);
     EXPECT_STREQ(picture_list.selected_name, "PICTURE.TGA");
-    EXPECT_STREQ(run_state.picture_name, "C:\\PICS\\PICTURE.TGA");
+    EXPECT_STREQ(picture_name(), "C:\\PICS\\PICTURE.TGA");
     EXPECT_TRUE(run_state.output_name_valid);
     EXPECT_EQ(run_state.crop_on, 0);
     EXPECT_EQ(run_state.preview_mode, 0);
@@ -238,7 +239,7 @@ TEST_F(SelectTest, ARowBelowTheLastEntryOnlyRedrawsTheList)
     select_listed_picture(8);
     select_listed_picture(10);
     EXPECT_EQ(picture_list.dir_selected, 0);
-    EXPECT_STREQ(run_state.picture_name, "C:\\PICS\\PICTURE.TGA");
+    EXPECT_STREQ(picture_name(), "C:\\PICS\\PICTURE.TGA");
 }
 
 TEST_F(SelectTest, ADotInTheOutputDirectoryStaysInTheProposedName)
