@@ -11,6 +11,7 @@
 #include "core/parameter_file.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "display/display_modes.h"
 #include "core/switches.h"
 #include "input/picture_loader.h"
 #include "screen/board_tool_buttons.h"

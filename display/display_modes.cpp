@@ -9,6 +9,7 @@
 #include "platform/gfxlib.h"
 #include "platform/machine.h"
 #include "platform/pcxkit.h"
+#include "platform/winlib.h"
 
 namespace {
 
@@ -174,3 +175,16 @@ void herc_init()
     port_out(HERC_MODE, 0x0A);      // graphics, page 0, display on
 }
 
+void enter_text_mode()
+{
+    // Through a graphics mode and mode 2 first, so that the adapter leaves
+    // whatever state a picture put it in.
+    gfx_set_mode(0x0E);
+    bios_set_video_mode(2);
+    if (win_colour_adapter()) {
+        win_set_text_mode(3);
+        win_clear(WHITE, BLUE);
+    } else {
+        win_set_text_mode(7);
+    }
+}

@@ -35,3 +35,7 @@ void set_pcx_display_type();
 // Hercules 720 x 348: the BIOS data area, configuration, mode and CRT
 // controller set for graphics page 0.
 void herc_init();
+
+// Enters 80 x 25 text mode as start-up does: mode 3 cleared to white on blue
+// on a colour adapter, otherwise mode 7.
+void enter_text_mode();

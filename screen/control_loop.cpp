@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "platform/winlib.h"
 #include "screen/control_layout.h"
+#include "screen/control_screen.h"
 #include "screen/go_action.h"
 #include "screen/help_screen.h"
 #include "screen/key_pointer.h"
@@ -113,10 +114,19 @@ const DispatchRow* dispatch_row_for(const Click& c)
     return nullptr;
 }
 
+// Back from the palette screen: every field drawn as it was. The output
+// file name comes back too: the user may have typed it before going there,
+// and a blank field would hide a name GO still uses.
+void back_from_palette_screen()
+{
+    rebuild_control_screen();
+    if (!run_state.mouse_present) draw_key_pointer(pointer_x(L.shuffle), pointer_y(L.shuffle));
+}
+
 void click(int16_t x, int16_t y, int16_t from_keyboard)
 {
-    if (run_state.palette_screen_open) palette_screen_click(x, y);
-    else dispatch_click(x, y, from_keyboard);
+    if (!run_state.palette_screen_open) dispatch_click(x, y, from_keyboard);
+    else if (palette_screen_click(x, y)) back_from_palette_screen();
 }
 
 }  // namespace
@@ -142,14 +152,6 @@ void dispatch_click(int16_t x, int16_t y, int16_t from_keyboard)
     mouse_press_count(0);
     win_hide_cursor();
     show_mouse();
-}
-
-void place_pointer(int16_t x, int16_t y)
-{
-    pointer.x = x;
-    pointer.y = y;
-    if (run_state.mouse_present) set_mouse_position(x, y);
-    else draw_key_pointer(x, y);
 }
 
 void control_loop()

@@ -9,7 +9,3 @@
 [[noreturn]] void control_loop();
 // A click at pixel (x, y); from_keyboard is -1 for the Ins key, 0 for the mouse.
 void dispatch_click(int16_t x, int16_t y, int16_t from_keyboard);
-// Puts the pointer (the mouse, or the keyboard pointer without one) on the
-// first cell of a control, as a handler that left the screen does when it is
-// back: the mouse is placed there, the keyboard pointer drawn there.
-void place_pointer(int16_t x, int16_t y);

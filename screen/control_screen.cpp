@@ -2,6 +2,7 @@
 
 #include "board/card_check.h"
 #include "core/settings.h"
+#include "display/display_modes.h"
 #include "platform/bios.h"
 #include "platform/gfxlib.h"
 #include "platform/winlib.h"
@@ -86,20 +87,6 @@ void draw_labels_and_actions()
 }
 
 }  // namespace
-
-void enter_text_mode()
-{
-    // Through a graphics mode and mode 2 first, so that the adapter leaves
-    // whatever state a picture put it in.
-    gfx_set_mode(0x0E);
-    bios_set_video_mode(2);
-    if (win_colour_adapter()) {
-        win_set_text_mode(3);
-        win_clear(WHITE, BLUE);
-    } else {
-        win_set_text_mode(7);
-    }
-}
 
 void draw_control_screen()
 {

@@ -11,10 +11,6 @@ constexpr const char* TITLE_LINE_2 = "True-colour pictures for the PC displays, 
 // the typed name and the output file name are drawn by their owners after it.
 void draw_control_screen();
 
-// Enters 80 x 25 text mode as start-up does: mode 3 cleared to white on blue
-// on a colour adapter, otherwise mode 7.
-void enter_text_mode();
-
 // After a visit elsewhere (a conversion, help): text mode, the panel, the
 // picture path, the picture list and the output file name.
 void rebuild_control_screen();

@@ -10,7 +10,6 @@
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/control_layout.h"
-#include "screen/control_loop.h"
 #include "screen/control_screen.h"
 #include "screen/key_pointer.h"
 #include "core/mouse_calls.h"

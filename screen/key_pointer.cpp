@@ -1,5 +1,6 @@
 #include "screen/key_pointer.h"
 
+#include "core/mouse_calls.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
 
@@ -49,4 +50,12 @@ void move_key_pointer(int16_t x, int16_t y)
     // The cell left gets back what it held, unless something was painted
     // over the arrow since: that stays.
     draw_key_pointer(x, y);
+}
+
+void place_pointer(int16_t x, int16_t y)
+{
+    pointer.x = x;
+    pointer.y = y;
+    if (run_state.mouse_present) set_mouse_position(x, y);
+    else draw_key_pointer(x, y);
 }

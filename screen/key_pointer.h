@@ -27,3 +27,8 @@ void reset_pointer();
 void draw_key_pointer(int16_t x, int16_t y);
 // Puts the kept cell back (unless painted over since), then draws at (x, y).
 void move_key_pointer(int16_t x, int16_t y);
+// Puts the pointer (the mouse, or the keyboard pointer without one) at
+// (x, y), the first cell of a control, as a handler that left the screen
+// does when it is back: the mouse is placed there, the keyboard pointer
+// drawn there.
+void place_pointer(int16_t x, int16_t y);

@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "platform/winlib.h"
 #include "screen/control_layout.h"
-#include "screen/control_screen.h"
+#include "display/display_modes.h"
 #include "screen/key_pointer.h"
 #include "core/mouse_calls.h"
 #include "screen/options.h"
@@ -66,7 +66,7 @@ void open_palette_screen()
     run_state.palette_screen_open = TRUE_FLAG;
 }
 
-void palette_screen_click(int16_t x, int16_t y)
+bool palette_screen_click(int16_t x, int16_t y)
 {
     hide_mouse();
     int row = y / 8, column = x / 8;
@@ -79,7 +79,9 @@ void palette_screen_click(int16_t x, int16_t y)
         if (!run_state.mouse_present) draw_key_pointer(x, y);
     }
     if (cell_in(RESET_BUTTON, row, column)) reset_palette_map();
-    if (cell_in(RETURN_BUTTON, row, column)) close_palette_screen();
+    if (!cell_in(RETURN_BUTTON, row, column)) return false;
+    close_palette_screen();
+    return true;
 }
 
 void reset_palette_map()
@@ -95,8 +97,4 @@ void close_palette_screen()
 {
     hide_mouse();
     run_state.palette_screen_open = 0;
-    // The output file name comes back too: the user may have typed it before
-    // coming here, and a blank field would hide a name GO still uses.
-    rebuild_control_screen();
-    if (!run_state.mouse_present) draw_key_pointer(pointer_x(control_layout.shuffle), pointer_y(control_layout.shuffle));
 }

@@ -12,9 +12,11 @@ void draw_shuffle_button();
 // Leaves the control screen for the palette screen; the input loop then
 // hands its clicks to palette_screen_click (palette_screen_open is set).
 void open_palette_screen();
-// A click at (x, y) of the 640 x 200 pointer grid.
-void palette_screen_click(int16_t x, int16_t y);
-// Back to the control screen, every field drawn as it was.
+// A click at (x, y) of the 640 x 200 pointer grid. True when it closed the
+// screen ("Return to Control Screen"): the control screen is then built
+// again by the input loop.
+bool palette_screen_click(int16_t x, int16_t y);
+// The palette screen closed; its clicks go back to the control screen.
 void close_palette_screen();
 // palette_map 0..15 back to the identity, the current bars repainted.
 void reset_palette_map();

@@ -8,7 +8,7 @@
 #include "screen/board_outlines.h"
 #include "screen/board_tool_buttons.h"
 #include "screen/control_layout.h"
-#include "screen/control_loop.h"
+#include "screen/key_pointer.h"
 #include "screen/edit_field.h"
 #include "core/mouse_calls.h"
 #include "core/drive_checks.h"

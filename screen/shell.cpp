@@ -4,7 +4,6 @@
 #include "platform/dos.h"
 #include "platform/winlib.h"
 #include "screen/control_layout.h"
-#include "screen/control_loop.h"
 #include "screen/control_screen.h"
 #include "screen/key_pointer.h"
 #include "core/mouse_calls.h"

@@ -7,8 +7,8 @@
 
 --check-floors fails (status 1) when a unit includes a unit of a higher
 floor (docs/architecture.md, "The program in floors"), when platform/
-includes a program header, or when the program includes a header private
-to platform/.
+includes a program header, when the program includes a header private
+to platform/, or when more than two units include each other in a circle.
 """
 import collections
 import os
@@ -113,6 +113,9 @@ def floor_faults(root, units, edges):
     for file, target in included_by(root, FOLDERS):
         if target in PLATFORM_PRIVATE:
             faults.append(f"{file} includes {target}, private to platform/")
+    for c in circles(units, edges):
+        if len(c) > 2:
+            faults.append(f"a circle of {len(c)} units: {' '.join(c)}")
     return faults
 
 
