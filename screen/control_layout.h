@@ -4,6 +4,8 @@
 // pointer works in pixels of a 640 x 200 grid, 8 x 8 pixels to a cell.
 #pragma once
 
+#include "core/settings.h"
+
 #include <array>
 #include <cstdint>
 
@@ -17,7 +19,8 @@ constexpr bool cell_in(const CellRect& r, int row, int column)
     return r.row0 <= row && row <= r.row1 && r.column0 <= column && column <= r.column1;
 }
 
-constexpr int DISPLAY_MODE_COUNT = 11;
+// One mode button for each row of the display-mode table.
+constexpr int DISPLAY_MODE_COUNT = DISPLAY_MODES;
 
 struct ControlLayout {
     CellRect picture_path;
@@ -81,6 +84,13 @@ inline constexpr ControlLayout control_layout = {
     .shell = {24, 50, 24, 57},
     .help = {24, 59, 24, 67},
     .exit = {24, 69, 24, 76},
+};
+
+// What the input loop does once a control's handler is done.
+enum class ControlOutcome : uint8_t {
+    STAY,          // the handler drew what it changed
+    PANEL_AGAIN,   // the screen was left: the panel is built again, the mouse driver
+                   // set up for text mode anew, and the pointer put back on the control
 };
 
 // The number of cells of a one-row control.

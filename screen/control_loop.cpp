@@ -46,11 +46,15 @@ struct Click {
     int16_t mode;   // on a mode button: the display_mode it selects
 };
 
-struct DispatchRow {
+// A control of the control screen: where it lies, when it answers a click
+// besides lying under it, what it does, and the display mode a mode button
+// selects (-1 for the others). Its face is drawn with the panel
+// (draw_control_screen).
+struct ControlRow {
     const CellRect* rect;
-    bool (*applies)();   // a condition besides the rectangle
-    void (*handler)(const Click&);
-    int16_t mode;        // mode buttons: the display_mode they select, else -1
+    bool (*applies)();
+    ControlOutcome (*handler)(const Click&);
+    int16_t mode;
 };
 
 bool always() { return true; }
@@ -60,56 +64,96 @@ bool board_holds_picture() { return run_state.board_active; }
 // shuffled, also while the button is blank for an optimised palette.
 bool shuffle_mode() { return current_mode().shuffle != Shuffle::NEVER; }
 
-void select_clicked_mode(const Click& c) { select_mode(c.mode); }
+// A handler that draws what it changes.
+template <void (*action)()>
+ControlOutcome stays(const Click&)
+{
+    action();
+    return ControlOutcome::STAY;
+}
 
-void open_shuffle(const Click&)
+ControlOutcome select_clicked_mode(const Click& c)
+{
+    select_mode(c.mode);
+    return ControlOutcome::STAY;
+}
+
+ControlOutcome open_shuffle(const Click&)
 {
     if (!run_state.mouse_present) draw_key_pointer(pointer.x, pointer.y);
     open_palette_screen();
+    return ControlOutcome::STAY;
 }
+
+void edit_picture_path_now() { edit_picture_path(true); }
 
 const ControlLayout& L = control_layout;
 
 // The order decides between overlapping rectangles: the scroll cells lie in
-// the scroll column, and the first row that holds the cell is taken.
-const DispatchRow DISPATCH_ROWS[] = {
-    {&L.picture_path, always, [](const Click&) { edit_picture_path(true); }, -1},
-    {&L.scroll_up, always, [](const Click&) { scroll_list_up(); }, -1},
-    {&L.scroll_down, always, [](const Click&) { scroll_list_down(); }, -1},
-    {&L.picture_list, always, [](const Click& c) { select_listed_picture(c.row); }, -1},
-    {&L.typed_name, always, [](const Click&) { enter_typed_name(); }, -1},
-    {&L.output_name, always, [](const Click&) { edit_output_name(); }, -1},
-    {&L.mode_buttons[0], always, select_clicked_mode, 0},
-    {&L.mode_buttons[1], always, select_clicked_mode, 1},
-    {&L.mode_buttons[2], always, select_clicked_mode, 2},
-    {&L.mode_buttons[3], always, select_clicked_mode, 3},
-    {&L.mode_buttons[4], always, select_clicked_mode, 4},
-    {&L.mode_buttons[5], always, select_clicked_mode, 5},
-    {&L.mode_buttons[6], always, select_clicked_mode, 6},
-    {&L.mode_buttons[7], always, select_clicked_mode, 7},
-    {&L.mode_buttons[8], always, select_clicked_mode, 8},
-    {&L.mode_buttons[9], always, select_clicked_mode, 9},
-    {&L.mode_buttons[10], always, select_clicked_mode, 10},
-    {&L.expanded_vga, always, [](const Click&) { next_expanded_vga(); }, -1},
-    {&L.pattern, always, [](const Click&) { toggle_pattern(); }, -1},
-    {&L.brightness, always, [](const Click& c) { adjust_brightness(c.column, c.from_keyboard); }, -1},
-    {&L.diffusion, always, [](const Click&) { next_diffusion(); }, -1},
-    {&L.zoom, always, [](const Click&) { next_zoom_mode(); }, -1},
-    {&L.spot_meter, board_or_preview, [](const Click&) { toggle_spot_meter(); }, -1},
-    {&L.crop, board_or_preview, [](const Click&) { toggle_crop(); }, -1},
+// the scroll column, and the first row that holds the cell is taken. The
+// mode buttons, one for each row of the display-mode table, follow the
+// output name.
+constexpr ControlRow BEFORE_MODES[] = {
+    {&L.picture_path, always, stays<edit_picture_path_now>, -1},
+    {&L.scroll_up, always, stays<scroll_list_up>, -1},
+    {&L.scroll_down, always, stays<scroll_list_down>, -1},
+    {&L.picture_list, always, [](const Click& c) { select_listed_picture(c.row); return ControlOutcome::STAY; }, -1},
+    {&L.typed_name, always, stays<enter_typed_name>, -1},
+    {&L.output_name, always, stays<edit_output_name>, -1},
+};
+constexpr ControlRow AFTER_MODES[] = {
+    {&L.expanded_vga, always, stays<next_expanded_vga>, -1},
+    {&L.pattern, always, stays<toggle_pattern>, -1},
+    {&L.brightness, always, [](const Click& c) { adjust_brightness(c.column, c.from_keyboard); return ControlOutcome::STAY; }, -1},
+    {&L.diffusion, always, stays<next_diffusion>, -1},
+    {&L.zoom, always, stays<next_zoom_mode>, -1},
+    {&L.spot_meter, board_or_preview, stays<toggle_spot_meter>, -1},
+    {&L.crop, board_or_preview, stays<toggle_crop>, -1},
     {&L.shuffle, shuffle_mode, open_shuffle, -1},
-    {&L.palette_option, always, [](const Click&) { next_color_option(); }, -1},
-    {&L.output_type, always, [](const Click&) { next_output_type(); }, -1},
-    {&L.grab, board_holds_picture, [](const Click&) { grab(); }, -1},
-    {&L.go, always, [](const Click&) { go_action(); }, -1},
-    {&L.shell, always, [](const Click&) { shell_to_dos(); }, -1},
-    {&L.help, always, [](const Click&) { show_help(); }, -1},
-    {&L.exit, always, [](const Click&) { exit_program(); }, -1},
+    {&L.palette_option, always, stays<next_color_option>, -1},
+    {&L.output_type, always, stays<next_output_type>, -1},
+    {&L.grab, board_holds_picture, stays<grab>, -1},
+    {&L.go, always, [](const Click&) { return go_action(); }, -1},
+    {&L.shell, always, stays<shell_to_dos>, -1},
+    {&L.help, always, stays<show_help>, -1},
+    {&L.exit, always, [](const Click&) -> ControlOutcome { exit_program(); }, -1},
 };
 
-const DispatchRow* dispatch_row_for(const Click& c)
+constexpr size_t CONTROL_COUNT = std::size(BEFORE_MODES) + DISPLAY_MODES + std::size(AFTER_MODES);
+
+constexpr std::array<ControlRow, CONTROL_COUNT> control_rows()
 {
-    for (const DispatchRow& row : DISPATCH_ROWS)
+    std::array<ControlRow, CONTROL_COUNT> rows{};
+    size_t k = 0;
+    for (const ControlRow& row : BEFORE_MODES) rows[k++] = row;
+    for (int mode = 0; mode < DISPLAY_MODES; ++mode)
+        rows[k++] = ControlRow{&L.mode_buttons[size_t(mode)], always, select_clicked_mode, int16_t(mode)};
+    for (const ControlRow& row : AFTER_MODES) rows[k++] = row;
+    return rows;
+}
+
+constexpr std::array<ControlRow, CONTROL_COUNT> CONTROL_ROWS = control_rows();
+
+// The dispatcher's part of an outcome, for the control of rectangle `r`.
+void carry_out(ControlOutcome outcome, const CellRect& r)
+{
+    if (outcome != ControlOutcome::PANEL_AGAIN) return;
+    rebuild_control_screen();
+    if (!run_state.mouse_present) {
+        place_pointer(pointer_x(r), pointer_y(r));
+        return;
+    }
+    // The mode change of the visit reset the driver's idea of the screen.
+    reset_mouse();
+    mouse_function(10, 0, 0x0000, 0x7F18);
+    place_pointer(pointer_x(r), pointer_y(r));
+    set_mouse_range(POINTER_MAX_X, POINTER_MAX_Y);
+    mouse_press_count(0);
+}
+
+const ControlRow* control_row_for(const Click& c)
+{
+    for (const ControlRow& row : CONTROL_ROWS)
         if (cell_in(*row.rect, c.row, c.column) && row.applies()) return &row;
     return nullptr;
 }
@@ -135,11 +179,11 @@ void dispatch_click(int16_t x, int16_t y, int16_t from_keyboard)
 {
     Click c{x, y, int16_t(y / 8), int16_t(x / 8), from_keyboard, -1};
     hide_mouse();
-    win_repeat(L.typed_name.row0, L.typed_name.column0, ' ', 14, BLACK, LIGHTGREY);
+    win_repeat(L.typed_name.row0, L.typed_name.column0, ' ', cells_of(L.typed_name), BLACK, LIGHTGREY);
 
-    if (const DispatchRow* row = dispatch_row_for(c)) {
+    if (const ControlRow* row = control_row_for(c)) {
         c.mode = row->mode;
-        row->handler(c);
+        carry_out(row->handler(c), *row->rect);
     }
 
     // Without a mouse the keyboard pointer is drawn again after every

@@ -10,7 +10,6 @@
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/control_layout.h"
-#include "screen/control_screen.h"
 #include "screen/key_pointer.h"
 #include "core/mouse_calls.h"
 #include "screen/output_name.h"
@@ -87,14 +86,14 @@ bool view_until_decided()
 
 }  // namespace
 
-int16_t go_action()
+ControlOutcome go_action()
 {
     hide_mouse();
     mouse_press_count(0);
 
     if ((!run_state.board_active && picture_list.dir_selected < 0) || !run_state.output_name_valid) {
         warn_output_name("               No Output Name!               ", WHITE, RED);
-        return -1;
+        return ControlOutcome::STAY;
     }
 
     // The outlines are inverted pixels of the board's frame, which the
@@ -122,17 +121,5 @@ int16_t go_action()
     if (spot_taken_off) draw_outline(spot_outline, spot_outline.x1, spot_outline.y1, spot_outline.x2, spot_outline.y2);
 
     win_key_flush();
-
-    rebuild_control_screen();
-
-    const CellRect& go = control_layout.go;
-    if (!run_state.mouse_present) {
-        place_pointer(pointer_x(go), pointer_y(go));
-        return 0;
-    }
-    reset_mouse();
-    mouse_function(10, 0, 0x0000, 0x7F18);
-    place_pointer(pointer_x(go), pointer_y(go));
-    set_mouse_range(POINTER_MAX_X, POINTER_MAX_Y);
-    return mouse_press_count(0);
+    return ControlOutcome::PANEL_AGAIN;
 }

@@ -1,10 +1,10 @@
 // GO: convert the current picture, show it until the user decides, let the
 // colours of a VGA picture be turned with the function keys, save it on S,
-// and build the control screen again.
+// and leave the control screen to be built again.
 #pragma once
 
-#include <cstdint>
+#include "screen/control_layout.h"
 
-// -1 when refused (nothing to convert or no accepted output name); otherwise
-// the driver's answer of its last mouse call.
-int16_t go_action();
+// STAY when refused (nothing to convert or no accepted output name, said on
+// the output name's field); PANEL_AGAIN after a conversion.
+ControlOutcome go_action();
