@@ -5,18 +5,21 @@
 #include "core/settings.h"
 #include "input/picture_loader.h"
 #include "screen/board_outlines.h"
+#include "screen/control_layout.h"
 #include "platform/winlib.h"
 
 void draw_spot_meter()
 {
-    if (run_state.spot_meter_on) win_print(20, 64, "SPOT METER ON ", BLACK, LIGHTGREY);
-    else win_print(20, 64, "SPOT METER OFF", WHITE, BLACK);
+    const CellRect& r = control_layout.spot_meter;
+    if (run_state.spot_meter_on) win_print(r.row0, r.column0, "SPOT METER ON ", BLACK, LIGHTGREY);
+    else win_print(r.row0, r.column0, "SPOT METER OFF", WHITE, BLACK);
 }
 
 void draw_crop()
 {
-    if (run_state.crop_on) win_print(22, 50, "CROP ON ", BLACK, LIGHTGREY);
-    else win_print(22, 50, "CROP OFF", WHITE, BLACK);
+    const CellRect& r = control_layout.crop;
+    if (run_state.crop_on) win_print(r.row0, r.column0, "CROP ON ", BLACK, LIGHTGREY);
+    else win_print(r.row0, r.column0, "CROP OFF", WHITE, BLACK);
 }
 
 void restart_board_tools()

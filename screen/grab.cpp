@@ -73,8 +73,8 @@ void grab()
     if (!signal) report_no_video();
     draw_grab_button(false);
 
-    int16_t x = int16_t(GRAB_COLUMN * 8);
-    int16_t y = int16_t(GRAB_ROW * 8);
+    // The keyboard pointer moves back (the cell it left is put back).
+    const int16_t x = pointer_x(control_layout.grab), y = pointer_y(control_layout.grab);
     pointer.x = x;
     pointer.y = y;
     if (run_state.mouse_present) set_mouse_position(x, y);

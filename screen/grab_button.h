@@ -2,7 +2,9 @@
 // white on black while the board shows live video.
 #pragma once
 
-constexpr int GRAB_ROW = 22;
-constexpr int GRAB_COLUMN = 59;
+#include "screen/control_layout.h"
+
+constexpr int GRAB_ROW = control_layout.grab.row0;
+constexpr int GRAB_COLUMN = control_layout.grab.column0;
 
 void draw_grab_button(bool live);

@@ -51,8 +51,9 @@ const char* output_extension(OutputType output_type)
 void draw_output_type()
 {
     const OutputFormatRow* format = output_format(settings.output_type);
-    win_print(13, 28, "OUTPUT FILE", BLACK, LIGHTGREY);
-    win_print(14, 28, format ? format->label : "           ", BLACK, LIGHTGREY);
+    const CellRect& r = control_layout.output_type;
+    win_print(r.row0, r.column0, "OUTPUT FILE", BLACK, LIGHTGREY);
+    win_print(r.row1, r.column0, format ? format->label : "           ", BLACK, LIGHTGREY);
 }
 
 void draw_output_name()
