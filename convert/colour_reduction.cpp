@@ -96,7 +96,7 @@ void build_colour_lists(int16_t count)
         saturation_list[i] = {uint8_t(i), saturation};
         value_list[i] = {uint8_t(i), value};
     }
-    // Mode 6 has 16 colours and searches them all; it never uses the lists.
+    // VGA 640 x 480 x 16 has 16 colours and searches them all; it never uses the lists.
     if (current_mode().palette == PaletteKind::VGA_16) return;
     // All 256 positions are sorted: above `count` the entries of an earlier
     // palette stay in the lists.

@@ -163,9 +163,9 @@ void advance_error_rows();
 void pattern_cell(int16_t n, uint8_t first, uint8_t second, uint8_t* cell);
 
 // Fixed-threshold line art (components 0..63).
-uint8_t line_art_cga4(uint8_t r, uint8_t g, uint8_t b);    // mode 0
-uint8_t line_art_mono(uint8_t r, uint8_t g, uint8_t b);    // modes 1 and 10
-uint8_t line_art_ega(uint8_t r, uint8_t g, uint8_t b);     // modes 2, 3, 4
+uint8_t line_art_cga4(uint8_t r, uint8_t g, uint8_t b);    // CGA 320 x 200
+uint8_t line_art_mono(uint8_t r, uint8_t g, uint8_t b);    // CGA 640 x 200, Hercules
+uint8_t line_art_ega(uint8_t r, uint8_t g, uint8_t b);     // the three EGA modes
 // Hercules grey level 0..6 of a block.
 int16_t herc_level(uint8_t r, uint8_t g, uint8_t b);
 

@@ -16,7 +16,7 @@ struct ConversionJob {
     ColorOption color_option;
     bool optimise_palette;         // the user asks for a palette made from the picture
     bool line_art;                 // pattern Line Art
-    int16_t zoom_mode;             // 0 ZOOM, 1 SCREEN RES, 2 POSTAGE STAMP
+    int16_t zoom_mode;             // ZOOM_MODE_*
     bool pal_video;                // the frame is a PAL one
     ViewRect source_window;        // source: the part of the picture the view covers
     ViewRect zoom_rect;            // frame: the crop rectangle

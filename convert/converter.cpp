@@ -51,8 +51,9 @@ bool on_screen(const Walk& w)
     return w.row >= w.top && w.row <= screen_max_y;
 }
 
-// Modes 0 to 3: every second grid row, one in six (four with PAL) dropped
-// for the aspect when the frame set-up asks for it.
+// CGA 320 x 200 and 640 x 200, EGA 320 x 200 and 640 x 200: every second
+// grid row, one in six (four with PAL) dropped for the aspect when the frame
+// set-up asks for it.
 int16_t walk_every_second_row(Walk& w)
 {
     const int period = thinning_period(w);
@@ -210,6 +211,13 @@ int16_t walk_hercules_cell_rows(Walk& w)
     return 0;
 }
 
+// The DAC file the user loads, or the default palette.
+void loaded_or_default_palette(ColorOption option)
+{
+    if (option == ColorOption::LOAD_DAC) load_dac_file();
+    else set_default_palette();
+}
+
 // The fixed palettes of the VGA modes by color_option; search_colours says
 // how many entries the colour search then works against.
 void fixed_vga_palette(PaletteKind kind, ColorOption option)
@@ -222,10 +230,9 @@ void fixed_vga_palette(PaletteKind kind, ColorOption option)
             // greys of the ramp: every register must show its grey.
             set_grey_ramp(16);
             load_dac(256);
-        } else if (option == ColorOption::LOAD_DAC)
-            load_dac_file();
-        else
-            set_default_palette();
+        } else {
+            loaded_or_default_palette(option);
+        }
         build_colour_lists(256);
         search_colours = 256;
     } else if (kind == PaletteKind::VGA_16) {
@@ -233,10 +240,7 @@ void fixed_vga_palette(PaletteKind kind, ColorOption option)
             set_grey_ramp(16);
             build_colour_lists(16);
         } else {
-            if (option == ColorOption::LOAD_DAC)
-                load_dac_file();
-            else
-                set_default_palette();
+            loaded_or_default_palette(option);
             build_colour_lists(256);
         }
         search_colours = 16;
@@ -250,10 +254,7 @@ void fixed_vga_palette(PaletteKind kind, ColorOption option)
             build_colour_lists(16);
             search_colours = 16;
         } else {
-            if (option == ColorOption::LOAD_DAC)
-                load_dac_file();
-            else
-                set_default_palette();
+            loaded_or_default_palette(option);
             build_colour_lists(256);
             search_colours = 256;
         }
@@ -357,7 +358,7 @@ void choose_draw_scale(const ConversionJob& job)
 {
     const ViewRect& f = frame_extent;
     if (f.last_column == 0 || f.last_row == 0) return;
-    if (job.zoom_mode == 1) {
+    if (job.zoom_mode == ZOOM_MODE_SCREEN_RES) {
         draw_scale = job.view_scale;
         return;
     }
@@ -414,7 +415,7 @@ ConversionResult convert_picture(const ConversionJob& job)
     sample_window.first_row = truncate_coordinate(meter.first_row * job.view_scale);
     sample_window.last_column = truncate_coordinate(meter.last_column * job.view_scale);
     sample_window.last_row = truncate_coordinate(meter.last_row * job.view_scale);
-    if (job.zoom_mode == 2) draw_scale /= postage_stamp_scale;
+    if (job.zoom_mode == ZOOM_MODE_POSTAGE_STAMP) draw_scale /= postage_stamp_scale;
 
     set_pcx_display_type();
     prepare_palette_map();

@@ -152,7 +152,7 @@ bool set_has_colour_near(const ColourSet& set, uint16_t c, int16_t t)
 
 // The colours too_close measures against besides the candidates: the 15
 // standard colours after black, which stay in a 256-colour palette, their
-// 6-bit components halved to 5 bits. Mode 6 keeps only black, which it
+// 6-bit components halved to 5 bits. VGA 640 x 480 x 16 keeps only black, which it
 // tests on its own.
 void add_standard_colours(ColourSet& set)
 {

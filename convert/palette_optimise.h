@@ -30,6 +30,6 @@ uint8_t ega_register_value(int16_t red_level, int16_t green_level, int16_t blue_
 int16_t build_ega_palette(bool optimise);
 // True when colour word c lies nearer than t to a standard colour or a candidate.
 bool too_close(uint16_t c, int16_t t, const CandidateList& candidates);
-// ncolours 16 (mode 6) or 256; -1 when the user aborted after the histogram,
+// ncolours 16 (VGA 640 x 480 x 16) or 256; -1 when the user aborted after the histogram,
 // else the result of loading the DAC.
 int16_t optimise_vga_palette(int16_t ncolours);

@@ -29,7 +29,7 @@ namespace {
 bool whole_frame_drawn()
 {
     return draw_window.last_column == frame_extent.last_column && draw_window.last_row == frame_extent.last_row &&
-           settings.zoom_mode != 2;
+           settings.zoom_mode != ZOOM_MODE_POSTAGE_STAMP;
 }
 
 // The pixels a row routine puts, gathered while they follow each other
@@ -355,7 +355,7 @@ struct RowCells {
 // ---------------------------------------------------------------------------
 
 // CGA rows: 4-pixel blocks in intensity patterns of 2 and 3 pixels, by row
-// and cell parity (mode 0 starts with 2, mode 1 with 3), or line art.
+// and cell parity (CGA 320 x 200 starts with 2, CGA 640 x 200 with 3), or line art.
 template <int even_cells, uint8_t (*art_colour)(uint8_t, uint8_t, uint8_t)>
 int16_t cga_row(int16_t s, int16_t column_step, int16_t row, int16_t lookahead)
 {
@@ -390,8 +390,9 @@ int16_t cga_black_white_row(int16_t s, int16_t column_step, int16_t row)
     return cga_row<3, line_art_mono>(s, column_step, row, 0);
 }
 
-// EGA 16-colour rows of modes 2, 3 and 4: nearest-colour cells of `len` 3
-// or 2 (mode 2: 6 or 4 from a wider block), line art of `art_entries`.
+// EGA 16-colour rows (EGA 320 x 200, 640 x 200, 640 x 350): nearest-colour
+// cells of `len` 3 or 2 (EGA 320 x 200: 6 or 4 from a wider block), line art
+// of `art_entries`.
 template <int block, int len_even, int len_odd, int art_entries>
 int16_t ega_row(int16_t s, int16_t column_step, int16_t row)
 {

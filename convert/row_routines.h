@@ -28,6 +28,5 @@ extern bool plain_row_loops;
 
 inline bool line_art()
 {
-    constexpr int16_t LINE_ART = 1;
-    return settings.pattern == LINE_ART;
+    return settings.pattern == PATTERN_LINE_ART;
 }

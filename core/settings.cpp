@@ -8,9 +8,9 @@ RunState run_state;
 void reset_settings()
 {
     std::memset(&settings, 0, sizeof settings);
-    settings.zoom_mode = 0;
+    settings.zoom_mode = ZOOM_MODE_ZOOM;
     settings.display_mode = DisplayMode::EGA_640X200;
-    settings.pattern = 0;
+    settings.pattern = PATTERN_DITHERED;
     set_bright_adjustment(0);
     settings.diffusion_adjustment = 0;
     set_color_option(ColorOption::OPTIMIZE);

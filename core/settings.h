@@ -35,10 +35,16 @@ constexpr bool option_optimises(ColorOption option)
     return option == ColorOption::OPTIMIZE || option == ColorOption::SAVE_DAC;
 }
 
+// The ZOOM button's choices (zoom_mode) and the Pattern button's (pattern),
+// as PAVO.PRM and the switches count them less one.
+constexpr int16_t ZOOM_MODE_ZOOM = 0, ZOOM_MODE_SCREEN_RES = 1, ZOOM_MODE_POSTAGE_STAMP = 2;
+constexpr int ZOOM_MODES = 3;
+constexpr int16_t PATTERN_DITHERED = 0, PATTERN_LINE_ART = 1;
+
 struct Settings {
-    int16_t zoom_mode;             // 0 ZOOM, 1 SCREEN RES, 2 POSTAGE STAMP
+    int16_t zoom_mode;             // ZOOM_MODE_*
     DisplayMode display_mode;
-    int16_t pattern;               // 0 Dithered, 1 Line Art
+    int16_t pattern;               // PATTERN_*
     int16_t bright_adjustment;     // quarter units, -20..20
     int16_t bright_column;         // bright_adjustment / 2 + 13
     int16_t diffusion_adjustment;  // 0..10

@@ -250,7 +250,7 @@ void apply_switch(const char* word, int number)
     case 'Z':
     case 'z': {
         long v = switch_integer(argument);
-        settings.zoom_mode = (v >= 1 && v <= 3) ? int16_t(v - 1) : int16_t(0);
+        settings.zoom_mode = (v >= 1 && v <= ZOOM_MODES) ? int16_t(v - 1) : ZOOM_MODE_ZOOM;
         break;
     }
     default:

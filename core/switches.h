@@ -14,7 +14,7 @@
 int16_t parse_switches(int count, const char* const* words);
 
 // A batch run on a machine whose only adapter is monochrome (Hercules) can
-// show display mode 10 alone: any other mode would convert into memory no
+// show Hercules 720 x 348 (M11) alone: any other mode would convert into memory no
 // adapter shows and save one grey. Such a mode ends the run with its
 // message, as a quitting switch does.
 void refuse_mode_the_adapter_cannot_show();

@@ -26,7 +26,7 @@ void set_palette_register(uint8_t index, uint8_t value);
 // levels <= 16: 16 greys 3, 7, ..., 63 repeated; otherwise 64 greys 0..63
 // repeated; loads the first 16 or 64 registers.
 void set_grey_ramp(int levels);
-// default_dac_palette into dac_table and the DAC; in modes 4 and 6 also the identity palette.
+// default_dac_palette into dac_table and the DAC; in EGA 640 x 350 and VGA 640 x 480 x 16 also the identity palette.
 void set_default_palette();
 
 // Hue in degrees 0..360, or 361 for a grey; saturation and value 0..1.

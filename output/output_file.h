@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-// What `conversion` drew, by the writer of output_type's row of OUTPUT_FORMATS (output_formats.h):
-// PIK in `directory` ("" the current one), PCX or GIF under `name`, the
-// output name buffer (the PIK writers cut it to its base name). A file that
+// What `conversion` drew, by the writer of output_type's row of
+// OUTPUT_FORMATS (output_formats.h): PIK in `directory` ("" the current
+// one), PCX or GIF under `name`, the output name buffer (the PIK writers cut it to its base name). A file that
 // cannot be written is said so, and in an interactive run waits for a key.
 // 0 when the file was written, otherwise non-zero (also for an output type
 // no row has).

@@ -3,6 +3,7 @@
 #include "board/board_library.h"
 #include "board/card_check.h"
 #include "convert/views.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int16_t CROSS_HAIR_ARM = 30;   // pixels on each side of the point
 constexpr int16_t KEY_STEP = 5;          // frame pixels a movement key moves the point
 constexpr int16_t START_POINT = 64;
-constexpr int KEY_INS = 0x52;            // also "R"
 
 struct KeyStep {
     int code;

@@ -30,7 +30,7 @@ struct ControlLayout {
     CellRect scroll_down;
     CellRect typed_name;
     CellRect output_name;
-    std::array<CellRect, DISPLAY_MODE_COUNT> mode_buttons;   // by display_mode; text at the first column
+    std::array<CellRect, DISPLAY_MODE_COUNT> mode_buttons;   // by display_mode (M1 first); text at the first column
     CellRect expanded_vga;
     CellRect output_type;
     CellRect brightness;
@@ -57,17 +57,17 @@ inline constexpr ControlLayout control_layout = {
     .typed_name = {19, 6, 19, 19},
     .output_name = {23, 1, 23, 45},
     .mode_buttons = {{
-        {5, 50, 5, 58},     // 0 CGA 320x200
-        {5, 60, 5, 71},     // 1 CGA 640x200-BW
-        {7, 50, 7, 58},     // 2 EGA 320x200
-        {7, 60, 7, 68},     // 3 EGA 640x200
-        {7, 70, 7, 78},     // 4 EGA 640x350
-        {9, 50, 9, 62},     // 5 VGA 320x200x256
-        {9, 65, 9, 76},     // 6 VGA 640x480x16
-        {11, 50, 11, 58},   // 7 VGA+ 640x400
-        {11, 60, 11, 68},   // 8 VGA+ 640x480
-        {11, 70, 11, 78},   // 9 VGA+ 800x600
-        {5, 73, 5, 78},     // 10 Hercules, on the CGA row
+        {5, 50, 5, 58},     // M1 CGA 320x200
+        {5, 60, 5, 71},     // M2 CGA 640x200-BW
+        {7, 50, 7, 58},     // M3 EGA 320x200
+        {7, 60, 7, 68},     // M4 EGA 640x200
+        {7, 70, 7, 78},     // M5 EGA 640x350
+        {9, 50, 9, 62},     // M6 VGA 320x200x256
+        {9, 65, 9, 76},     // M7 VGA 640x480x16
+        {11, 50, 11, 58},   // M8 VGA+ 640x400
+        {11, 60, 11, 68},   // M9 VGA+ 640x480
+        {11, 70, 11, 78},   // M10 VGA+ 800x600
+        {5, 73, 5, 78},     // M11 Hercules, on the CGA row
     }},
     .expanded_vga = {9, 28, 10, 39},
     .output_type = {13, 28, 14, 38},

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr uint8_t MONOCHROME_TEXT_MODE = 7;
-constexpr int KEY_INS = 0x52;    // also "R"
 constexpr int KEY_LEFT = 0x4B, KEY_RIGHT = 0x4D;
 constexpr char MARKER = char(25);   // a down arrow over the scale
 constexpr int16_t BRIGHT_FIRST = 3, BRIGHT_LAST = 23;
@@ -170,7 +169,7 @@ void draw_pattern() { print_at(control_layout.pattern, PATTERN_LABELS[settings.p
 void toggle_pattern()
 {
     hide_mouse();
-    settings.pattern = int16_t(1 - settings.pattern);
+    settings.pattern = settings.pattern == PATTERN_LINE_ART ? PATTERN_DITHERED : PATTERN_LINE_ART;
     draw_pattern();
 }
 
@@ -179,7 +178,7 @@ void draw_zoom_mode() { print_at(control_layout.zoom, ZOOM_LABELS[settings.zoom_
 void next_zoom_mode()
 {
     hide_mouse();
-    settings.zoom_mode = int16_t((settings.zoom_mode + 1) % 3);
+    settings.zoom_mode = int16_t((settings.zoom_mode + 1) % ZOOM_MODES);
     draw_zoom_mode();
 }
 
@@ -236,7 +235,7 @@ void toggle_spot_meter()
 {
     hide_mouse();
     if (run_state.spot_meter_on) erase_outline(spot_outline);
-    run_state.spot_meter_on = run_state.spot_meter_on ? 0 : 1;
+    run_state.spot_meter_on = run_state.spot_meter_on ? 0 : TRUE_FLAG;
     draw_spot_meter();
     if (!run_state.spot_meter_on) {
         meter_follows_zoom();
@@ -259,7 +258,7 @@ void toggle_crop()
 {
     hide_mouse();
     if (run_state.crop_on) erase_outline(crop_outline);
-    run_state.crop_on = run_state.crop_on ? 0 : 1;
+    run_state.crop_on = run_state.crop_on ? 0 : TRUE_FLAG;
     draw_crop();
     if (!run_state.crop_on) {
         reset_crop_window();

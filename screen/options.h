@@ -11,8 +11,9 @@
 #include <cstdint>
 
 // --- handlers (the control screen's dispatcher calls them) ---------------------
-// Mode k, unless the chip or the adapter cannot show it (error beep, the
-// current mode stays, or mode 4 when the current one is the refused one).
+// Display mode `mode`, unless the chip or the adapter cannot show it (error
+// beep, the current mode stays, or EGA 640 x 350 when the current one is the
+// refused one).
 void select_mode(int16_t mode);
 void next_expanded_vga();
 void toggle_pattern();
@@ -39,8 +40,8 @@ void draw_diffusion();
 void draw_color_option();
 // The scale "   5-4-3-2-1-0-1-2-3-4-5" at (14, 50) and the marker over bright_column.
 void draw_brightness();
-// The "SHUFFLE" / "EGA PALETTE" button is offered: modes 2 and 3 always draw
-// with the user's assignment of the 16 colours, 4 and 6 unless the palette
-// is optimised.
+// The "SHUFFLE" / "EGA PALETTE" button is offered: EGA 320 x 200 and
+// 640 x 200 always draw with the user's assignment of the 16 colours, EGA
+// 640 x 350 and VGA 640 x 480 x 16 unless the palette is optimised.
 bool shuffle_offered();
 // The spot meter and crop faces are draw_spot_meter and draw_crop (board_tool_buttons.h).
