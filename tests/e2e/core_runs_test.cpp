@@ -1,6 +1,7 @@
 // The real pavo binary, run headless on the virtual clock with its drive C:
 // in a temporary directory: the interactive start (left by EXIT), the batch
 // run, its exits, and the build's own --version and --help.
+#include "pavo_process.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,7 @@
 
 namespace {
 
-struct PavoRun {
-    int status = -1;
-    std::string output;   // standard output
-    std::string errors;   // standard error
-};
-
-std::string shell_quoted(const std::string& word)
-{
-    std::string q = "'";
-    for (char c : word) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using PavoRun = pavo_test::PavoProcess;
 
 struct CoreRuns : ::testing::Test {
     std::filesystem::path root;
@@ -63,31 +53,14 @@ struct CoreRuns : ::testing::Test {
 
     // Runs pavo with `arguments`, C: at root/C, and the environment settings
     // given ("NAME=value"). A script text, when given, feeds the run.
-    PavoRun run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+    PavoRun run(const std::vector<std::string>& arguments, std::vector<std::string> environment = {},
                 const std::string& script = "")
     {
-        std::string command = "cd " + shell_quoted(drive_c("").string()) +
-                              " && env PAVO_DISPLAY=none PAVO_CLOCK=virtual PAVO_DRIVES=" +
-                              shell_quoted("C=" + drive_c("").string());
         if (!script.empty()) {
             write_file(root / "input.scr", script);
-            command += " PAVO_SCRIPT=" + shell_quoted((root / "input.scr").string());
+            environment.push_back("PAVO_SCRIPT=" + (root / "input.scr").string());
         }
-        for (const std::string& e : environment) command += " " + shell_quoted(e);
-        command += " " + shell_quoted(PAVO_BINARY);
-        for (const std::string& a : arguments) command += " " + shell_quoted(a);
-        command += " 2>" + shell_quoted((root / "stderr.txt").string()) + " </dev/null";
-
-        PavoRun result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.errors = read_file(root / "stderr.txt");
-        return result;
+        return pavo_test::run_pavo(drive_c(""), arguments, environment);
     }
 
     void write_targa(const std::filesystem::path& path, int width, int height) const

@@ -3,6 +3,8 @@
 // 4,096 characters, extreme EV680 and TSTAMP values, bad pictures on the
 // command line; and, under valgrind, a batch conversion in every display
 // mode with every writer, which must report no error.
+#include "pavo_process.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,25 +19,7 @@
 
 namespace {
 
-struct PavoRun {
-    int status = -1;
-    std::string output, errors;
-};
-
-std::string quoted(const std::string& word)
-{
-    std::string q = "'";
-    for (char c : word) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string read_all(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using PavoRun = pavo_test::PavoProcess;
 
 void write_all(const std::filesystem::path& path, const std::string& bytes)
 {
@@ -114,26 +98,13 @@ struct BatchRuns : ::testing::Test {
     }
     std::filesystem::path drive_c(const std::string& name = "") const { return root / "C" / name; }
 
-    // pavo with `arguments` (behind `wrapper`, when given), C: at root/C.
-    PavoRun run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
-            const std::string& wrapper = "")
+    // pavo with `arguments` (behind `wrapper`, when given), C: at root/C,
+    // without the EV680 and TSTAMP the test's own environment may have.
+    PavoRun run(const std::vector<std::string>& arguments, std::vector<std::string> environment = {},
+                const std::vector<std::string>& wrapper = {})
     {
-        std::string command = "cd " + quoted(drive_c().string()) + " && env -u EV680 -u TSTAMP PAVO_DISPLAY=none "
-                              "PAVO_CLOCK=virtual PAVO_DRIVES=" + quoted("C=" + drive_c().string());
-        for (const std::string& e : environment) command += " " + quoted(e);
-        command += " " + wrapper + " " + quoted(PAVO_BINARY);
-        for (const std::string& a : arguments) command += " " + quoted(a);
-        command += " 2>" + quoted((root / "stderr.txt").string()) + " </dev/null";
-        PavoRun result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.errors = read_all(root / "stderr.txt");
-        return result;
+        environment.insert(environment.begin(), {"EV680", "TSTAMP"});
+        return pavo_test::run_pavo(drive_c(), arguments, environment, wrapper);
     }
 };
 
@@ -268,7 +239,7 @@ TEST_P(ValgrindBatch, ConversionInEveryModeIsClean)
         write_all(drive_c(name), picture(job.kind, 48, 36));
         std::vector<std::string> arguments = {name, "M" + std::to_string(mode)};
         arguments.insert(arguments.end(), job.switches.begin(), job.switches.end());
-        PavoRun r = run(arguments, {}, "valgrind -q --error-exitcode=99 --leak-check=no");
+        PavoRun r = run(arguments, {}, {"valgrind", "-q", "--error-exitcode=99", "--leak-check=no"});
         EXPECT_EQ(r.status, 0) << "valgrind: " << r.errors;
         EXPECT_EQ(r.output.find(CANNOT_OPEN), std::string::npos) << r.output;
         if (job.output) {

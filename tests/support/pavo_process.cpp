@@ -28,16 +28,23 @@ int status_of(int wait_status)
     return -1;
 }
 
-// In the child: the directory, the environment, then the program.
+// In the child: the directory, the environment, then the program (behind
+// the wrapper, when there is one).
 [[noreturn]] void exec_pavo(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                            const std::vector<std::string>& environment)
+                            const std::vector<std::string>& environment, const std::vector<std::string>& wrapper = {})
 {
     if (chdir(directory.c_str()) != 0) _exit(126);
-    for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(PAVO_BINARY)};
+    for (const std::string& e : environment) {
+        if (e.find('=') == std::string::npos) unsetenv(e.c_str());
+        else putenv(const_cast<char*>(e.c_str()));
+    }
+    std::vector<char*> argv;
+    for (const std::string& w : wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(PAVO_BINARY));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(PAVO_BINARY, argv.data());
+    if (wrapper.empty()) execv(PAVO_BINARY, argv.data());
+    else execvp(argv[0], argv.data());
     _exit(127);
 }
 
@@ -70,7 +77,7 @@ std::string read_file(const std::filesystem::path& path)
 }
 
 PavoProcess run_pavo(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& environment)
+                     const std::vector<std::string>& environment, const std::vector<std::string>& wrapper)
 {
     PavoProcess result;
     const std::filesystem::path out_file = directory / ".pavo-stdout", err_file = directory / ".pavo-stderr";
@@ -81,7 +88,7 @@ PavoProcess run_pavo(const std::filesystem::path& directory, const std::vector<s
         std::FILE* out = std::freopen(out_file.c_str(), "w", stdout);
         std::FILE* err = std::freopen(err_file.c_str(), "w", stderr);
         if (!in || !out || !err) _exit(125);
-        exec_pavo(directory, arguments, env);
+        exec_pavo(directory, arguments, env, wrapper);
     }
     int wait_status = 0;
     if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) return result;

@@ -29,10 +29,12 @@ void write_file(const std::filesystem::path& path, const std::string& contents);
 std::string read_file(const std::filesystem::path& path);
 
 // Runs pavo in `directory` (also its drive C:) with PAVO_DISPLAY=none,
-// PAVO_CLOCK=virtual and `environment` ("NAME=value", later ones win),
-// standard input from /dev/null.
+// PAVO_CLOCK=virtual and `environment` ("NAME=value", later ones win; a
+// "NAME" alone removes that variable), standard input from /dev/null. With
+// a `wrapper` (a program and its options, such as valgrind's) pavo runs
+// under it.
 PavoProcess run_pavo(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& environment = {});
+                     const std::vector<std::string>& environment = {}, const std::vector<std::string>& wrapper = {});
 
 // Starts pavo as run_pavo does without waiting for it: output to /dev/null,
 // standard error to `errors_file` when one is given. The process id, and
