@@ -25,16 +25,17 @@
 namespace {
 
 // A walk through a mode's grid rows: the job, the mode's row routine, the
-// grid columns from one cell to the next, the highest screen row drawn, and
-// the screen row of the next row to draw.
+// grid columns from one cell to the next, the highest screen row drawn, the
+// screen row of the next row to draw, and what the row routines leave.
 struct Walk {
     const ConversionJob& job;
     RowRoutine row_routine;
     int16_t column_step;
     int16_t top;
     int16_t row;
+    RowContext cells;
     // Draws screen row `row` from source row s: 0 go on, else the abort-or-save poll's answer.
-    int16_t draw(int16_t s) const { return row_routine(s, column_step, row); }
+    int16_t draw(int16_t s) { return row_routine(cells, s, column_step, row); }
 };
 
 // Rows dropped for the frame's aspect: one in six, one in four with PAL video.
@@ -368,14 +369,20 @@ void choose_draw_scale(const ConversionJob& job)
     draw_scale = std::max(by_rows, by_columns);
 }
 
-// The walk's row as the last conversion left it. A conversion that draws no
-// row (a mode it cannot enter, a histogram stopped) leaves it as it was.
+// The walk's row and columns as the last conversion left them. A conversion
+// that draws no row (a mode it cannot enter, a histogram stopped) leaves
+// them as they were.
 int16_t last_walk_row = 0;
+RowContext last_row_context{0};
 
 }  // namespace
 
-static void reset_last_walk_row() { last_walk_row = 0; }
-PAVO_STATE_RESET(reset_last_walk_row);
+static void reset_last_walk()
+{
+    last_walk_row = 0;
+    last_row_context = RowContext{0};
+}
+PAVO_STATE_RESET(reset_last_walk);
 
 ConversionJob conversion_job()
 {
@@ -421,9 +428,10 @@ ConversionResult convert_picture(const ConversionJob& job)
     prepare_palette_map();
     clear_colour_cache();
 
-    Walk walk{job, nullptr, 0, 0, last_walk_row};
+    Walk walk{job, nullptr, 0, 0, last_walk_row, last_row_context};
     const int16_t end = convert_mode(job, walk);
     last_walk_row = walk.row;
+    last_row_context = walk.cells;
     if (job.color_option == ColorOption::SAVE_DAC && offers_option(job.display_mode, ColorOption::SAVE_DAC))
         save_dac_file();
 
@@ -434,7 +442,7 @@ ConversionResult convert_picture(const ConversionJob& job)
     ConversionResult result;
     result.end = ConversionEnd(end);
     result.next_row = walk.row;
-    result.drawn_columns = draw_column;
+    result.drawn_columns = walk.cells.drawn_columns;
     result.saved = saved_rectangle(result.drawn_columns, result.next_row);
     result.palette_optimised = palette_optimised(job.mode->palette, job);
     return result;

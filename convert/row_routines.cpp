@@ -19,7 +19,6 @@
 #include <iterator>
 #include <type_traits>
 
-int16_t draw_column;
 int16_t search_colours = 256;
 bool plain_row_loops = true;
 
@@ -89,30 +88,34 @@ void put_mapped(int16_t x, int16_t y, uint8_t entry)
     run_pixel(x, y, palette_map[entry]);
 }
 
-// The rest of the screen row, from draw_column on, in entry 0 of the last
+// The rest of the screen row, from ctx.drawn_columns on, in entry 0 of the last
 // cell; with `two_rows` the row below too, where the screen has it.
-void fill_right_edge(int16_t row, const uint8_t* cell, bool two_rows)
+void fill_right_edge(RowContext& ctx, int16_t row, const uint8_t* cell, bool two_rows)
 {
     if (!whole_frame_drawn()) return;
     const bool second = two_rows && row + 1 <= screen_max_y;
-    for (; draw_column <= screen_max_x; ++draw_column) {
-        put_mapped(draw_column, row, cell[0]);
-        if (second) put_mapped(draw_column, int16_t(row + 1), cell[0]);
+    int16_t column = ctx.drawn_columns;
+    for (; column <= screen_max_x; ++column) {
+        put_mapped(column, row, cell[0]);
+        if (second) put_mapped(column, int16_t(row + 1), cell[0]);
     }
+    ctx.drawn_columns = column;
 }
 
 // The Hercules fill repeats the last cell's entries in the order its
 // two-row layout uses, two rows at a time.
-void fill_right_edge_herc(int16_t row, const uint8_t* cell)
+void fill_right_edge_herc(RowContext& ctx, int16_t row, const uint8_t* cell)
 {
     if (!whole_frame_drawn()) return;
     static const uint8_t order[6] = {4, 1, 0, 5, 2, 3};
     int next = 0;
-    for (; draw_column <= screen_max_x; ++draw_column) {
-        put_mapped(draw_column, row, cell[order[next]]);
-        put_mapped(draw_column, int16_t(row + 1), cell[order[next + 1]]);
+    int16_t column = ctx.drawn_columns;
+    for (; column <= screen_max_x; ++column) {
+        put_mapped(column, row, cell[order[next]]);
+        put_mapped(column, int16_t(row + 1), cell[order[next + 1]]);
         next = (next + 2) % 6;
     }
+    ctx.drawn_columns = column;
 }
 
 // The source column of every grid column a row walk visits. The scale and
@@ -154,14 +157,13 @@ ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
 
 // Walks the frame grid columns of one row: `cell_at` (gx, sx, c, column)
 // reads the block at source column sx, builds the cell and places it from
-// screen column `column` on, which it advances; draw_column ends where it
+// screen column `column` on, which it advances; ctx.drawn_columns ends where it
 // does. `through_last` takes the frame's last column too; `lookahead` stops
 // a block whose extra columns would pass the drawn window. The columns a
 // walk visits stay the same through a conversion and are counted once.
 template <typename CellAt>
-void walk_columns(int16_t column_step, bool through_last, int16_t lookahead, CellAt cell_at)
+void walk_columns(RowContext& ctx, int16_t column_step, bool through_last, int16_t lookahead, CellAt cell_at)
 {
-    draw_column = 0;
     int16_t column = 0;
     ColumnSources& sources = grid_column_sources(column_step, through_last);
     const int limit = draw_window.last_column - lookahead;
@@ -173,9 +175,9 @@ void walk_columns(int16_t column_step, bool through_last, int16_t lookahead, Cel
     const int within = sources.within;
     const int first = sources.first;
     const int16_t* source = sources.column.data();
-    // Nothing a cell does looks at draw_column: it is set once, after the cells.
+    // Nothing a cell does looks at ctx.drawn_columns: it is set once, after the cells.
     for (int c = 0; c < within; ++c) cell_at(int16_t(first + c * column_step), source[c], c, column);
-    draw_column = column;
+    ctx.drawn_columns = column;
 }
 
 struct Block {
@@ -357,13 +359,13 @@ struct RowCells {
 // CGA rows: 4-pixel blocks in intensity patterns of 2 and 3 pixels, by row
 // and cell parity (CGA 320 x 200 starts with 2, CGA 640 x 200 with 3), or line art.
 template <int even_cells, uint8_t (*art_colour)(uint8_t, uint8_t, uint8_t)>
-int16_t cga_row(int16_t s, int16_t column_step, int16_t row, int16_t lookahead)
+int16_t cga_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row, int16_t lookahead)
 {
     return with_row_kind([&](auto plain) {
         uint8_t cell[8] = {};
         const RowCells<plain> cells(row, 0);
         Blocks<4, plain> blocks(s);
-        walk_columns(column_step, false, lookahead, [&](int16_t, int16_t sx, int c, int16_t& column) {
+        walk_columns(ctx, column_step, false, lookahead, [&](int16_t, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
             const bool even = (s + c) % 2 == 0;
             constexpr int odd_cells = 5 - even_cells;
@@ -373,35 +375,35 @@ int16_t cga_row(int16_t s, int16_t column_step, int16_t row, int16_t lookahead)
                 pattern_cell(int16_t(even ? even_cells : odd_cells), uint8_t(k.r / 2), uint8_t(k.g / 2), cell);
             cells.template place_either<even_cells, odd_cells>(even, column, cell);
         });
-        fill_right_edge(row, cell, false);
+        fill_right_edge(ctx, row, cell, false);
         return finish_row();
     });
 }
 
 // CGA 320 x 200, 4 colours.
-int16_t cga_intensity_pattern_row(int16_t s, int16_t column_step, int16_t row)
+int16_t cga_intensity_pattern_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return cga_row<2, line_art_cga4>(s, column_step, row, 4);
+    return cga_row<2, line_art_cga4>(ctx, s, column_step, row, 4);
 }
 
 // CGA 640 x 200, 2 colours.
-int16_t cga_black_white_row(int16_t s, int16_t column_step, int16_t row)
+int16_t cga_black_white_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return cga_row<3, line_art_mono>(s, column_step, row, 0);
+    return cga_row<3, line_art_mono>(ctx, s, column_step, row, 0);
 }
 
 // EGA 16-colour rows (EGA 320 x 200, 640 x 200, 640 x 350): nearest-colour
 // cells of `len` 3 or 2 (EGA 320 x 200: 6 or 4 from a wider block), line art
 // of `art_entries`.
 template <int block, int len_even, int len_odd, int art_entries>
-int16_t ega_row(int16_t s, int16_t column_step, int16_t row)
+int16_t ega_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
     return with_row_kind([&](auto plain) {
         uint8_t cell[8] = {};
         const RowCells<plain> cells(row, 16);
         Blocks<block, plain> blocks(s);
         const uint8_t* placed = cell;   // the entries of the last cell placed
-        walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
+        walk_columns(ctx, column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
             const bool even = (s + c) % 2 == 0;
             placed = cell;
@@ -413,39 +415,39 @@ int16_t ega_row(int16_t s, int16_t column_step, int16_t row)
                 placed = cells.template colours<len_odd>(k, cell, sx, column_step);
             cells.template place_either<3, 2>(even, column, placed);
         });
-        fill_right_edge(row, placed, false);
+        fill_right_edge(ctx, row, placed, false);
         return finish_row();
     });
 }
 
 // EGA 320 x 200.
-int16_t ega_wide_cell_row(int16_t s, int16_t column_step, int16_t row)
+int16_t ega_wide_cell_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return ega_row<8, 6, 4, 6>(s, column_step, row);
+    return ega_row<8, 6, 4, 6>(ctx, s, column_step, row);
 }
 
 // EGA 640 x 200.
-int16_t ega_cell_row(int16_t s, int16_t column_step, int16_t row)
+int16_t ega_cell_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return ega_row<2, 3, 2, 6>(s, column_step, row);
+    return ega_row<2, 3, 2, 6>(ctx, s, column_step, row);
 }
 
 // EGA 640 x 350: line art of three entries.
-int16_t ega_cell_row_art_3(int16_t s, int16_t column_step, int16_t row)
+int16_t ega_cell_row_art_3(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return ega_row<2, 3, 2, 3>(s, column_step, row);
+    return ega_row<2, 3, 2, 3>(ctx, s, column_step, row);
 }
 
 // VGA 320 x 200 x 256: one pixel per grid column, and an extra pixel from
-// the next source column wherever draw_column reaches a multiple of 5, so
+// the next source column wherever the screen column reaches a multiple of 5, so
 // that 256 grid columns fill 319 screen columns.
-int16_t vga_stretched_pixel_row(int16_t s, int16_t column_step, int16_t row)
+int16_t vga_stretched_pixel_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
     return with_row_kind([&](auto plain) {
         uint8_t cell[8] = {};
         const RowCells<plain> cells(row, 256);
         Blocks<4, plain> blocks(s);
-        walk_columns(column_step, true, 0, [&](int16_t, int16_t sx, int, int16_t& column) {
+        walk_columns(ctx, column_step, true, 0, [&](int16_t, int16_t sx, int, int16_t& column) {
             const Block k = blocks.at(sx);
             cells.template colours<1>(k, cell, sx, column_step);
             cells.template place<1>(column, cell);
@@ -456,7 +458,7 @@ int16_t vga_stretched_pixel_row(int16_t s, int16_t column_step, int16_t row)
                 cells.template place<1>(column, cell);
             }
         });
-        fill_right_edge(row, cell, false);
+        fill_right_edge(ctx, row, cell, false);
         return finish_row();
     });
 }
@@ -464,14 +466,14 @@ int16_t vga_stretched_pixel_row(int16_t s, int16_t column_step, int16_t row)
 // Rows of wide and narrow cells, `is_wide` (gx, c) telling which; line art
 // asks the search for `art_len` entries and spreads the first over the cell.
 template <int block, int wide_len, int narrow_len, int art_len, typename IsWide>
-int16_t two_width_row(int16_t s, int16_t column_step, int16_t row, bool fill_two_rows, IsWide is_wide)
+int16_t two_width_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row, bool fill_two_rows, IsWide is_wide)
 {
     return with_row_kind([&](auto plain) {
         uint8_t cell[8] = {};
         const RowCells<plain> cells(row, search_colours);
         Blocks<block, plain> blocks(s);
         const uint8_t* placed = cell;   // the entries of the last cell placed
-        walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int c, int16_t& column) {
+        walk_columns(ctx, column_step, false, 0, [&](int16_t gx, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
             const bool wide = is_wide(gx, c);
             if (cells.art()) {
@@ -485,48 +487,48 @@ int16_t two_width_row(int16_t s, int16_t column_step, int16_t row, bool fill_two
             }
             cells.template place_either<wide_len, narrow_len>(wide, column, placed);
         });
-        fill_right_edge(row, placed, fill_two_rows);
+        fill_right_edge(ctx, row, placed, fill_two_rows);
         return finish_row();
     });
 }
 
 // VGA 640 x 480 x 16.
-int16_t vga_16_cell_row(int16_t s, int16_t column_step, int16_t row)
+int16_t vga_16_cell_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return two_width_row<2, 3, 2, 3>(s, column_step, row, false,
+    return two_width_row<2, 3, 2, 3>(ctx, s, column_step, row, false,
                                               [](int16_t, int c) { return c % 2 == 0; });
 }
 
 // Super VGA 640 wide: 511 grid columns, every fourth cell two pixels wide,
 // chosen by the cell counter (mode 7) or the grid column (mode 8).
 template <bool by_grid_column>
-int16_t svga_640_row(int16_t s, int16_t column_step, int16_t row)
+int16_t svga_640_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return two_width_row<1, 2, 1, 1>(s, column_step, row, !by_grid_column, [](int16_t gx, int c) {
+    return two_width_row<1, 2, 1, 1>(ctx, s, column_step, row, !by_grid_column, [](int16_t gx, int c) {
         return (by_grid_column ? gx % 4 : c % 4) == 0;
     });
 }
 
-int16_t svga_640_row_by_cell(int16_t s, int16_t column_step, int16_t row)
+int16_t svga_640_row_by_cell(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return svga_640_row<false>(s, column_step, row);
+    return svga_640_row<false>(ctx, s, column_step, row);
 }
 
-int16_t svga_640_row_by_column(int16_t s, int16_t column_step, int16_t row)
+int16_t svga_640_row_by_column(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return svga_640_row<true>(s, column_step, row);
+    return svga_640_row<true>(ctx, s, column_step, row);
 }
 
 // Super VGA 800 x 600: cells of 3 pixels at every 16th grid column, 2 at
 // the other even ones, 1 at the odd ones: 511 grid columns make 799 pixels.
-int16_t svga_800_row(int16_t s, int16_t column_step, int16_t row)
+int16_t svga_800_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
     return with_row_kind([&](auto plain) {
         uint8_t cell[8] = {};
         const RowCells<plain> cells(row, search_colours);
         Blocks<1, plain> blocks(s);
         const uint8_t* placed = cell;   // the entries of the last cell placed
-        walk_columns(column_step, false, 0, [&](int16_t gx, int16_t sx, int, int16_t& column) {
+        walk_columns(ctx, column_step, false, 0, [&](int16_t gx, int16_t sx, int, int16_t& column) {
             const Block k = blocks.at(sx);
             placed = cell;
             if (cells.art()) {
@@ -544,21 +546,21 @@ int16_t svga_800_row(int16_t s, int16_t column_step, int16_t row)
                 cells.template place<3>(column, placed);
             }
         });
-        fill_right_edge(row, placed, false);
+        fill_right_edge(ctx, row, placed, false);
         return finish_row();
     });
 }
 
 // Hercules 720 x 348: cells of 3 x 2 pixels; every 16th cell is left out,
 // so 256 grid columns make 240 cells, 720 pixels.
-int16_t hercules_row(int16_t s, int16_t column_step, int16_t row)
+int16_t hercules_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
     return with_row_kind([&](auto plain) {
         uint8_t cell[8] = {};
         uint8_t placed[8] = {};
         const RowCells<plain, true> cells(row, 0);
         Blocks<4, plain> blocks(s);
-        walk_columns(column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
+        walk_columns(ctx, column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
             if (cells.art())
                 std::fill_n(cell, 6, line_art_mono(k.r, k.g, k.b));
@@ -568,7 +570,7 @@ int16_t hercules_row(int16_t s, int16_t column_step, int16_t row)
             cells.template place<6>(column, cell);
             std::copy_n(cell, 6, placed);
         });
-        fill_right_edge_herc(row, placed);
+        fill_right_edge_herc(ctx, row, placed);
         return finish_row();
     });
 }
@@ -592,7 +594,6 @@ static_assert(std::size(ROW_ROUTINES) == size_t(RowDrawing::HERCULES_CELLS) + 1)
 
 void reset_row_routines()
 {
-    draw_column = 0;
     search_colours = 256;
     plain_row_loops = true;
     column_sources.step = 0;   // no row walk has a step of 0: the next one makes its table

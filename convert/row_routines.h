@@ -9,13 +9,16 @@
 
 #include <cstdint>
 
+// What the row routines of one conversion share with its walk: the screen
+// column after the last cell of the row last drawn.
+struct RowContext {
+    int16_t drawn_columns;
+};
+
 // Draws screen row `row` from source row `s`, cells `column_step` grid
 // columns apart: 0 go on, else the abort-or-save poll's answer.
-using RowRoutine = int16_t (*)(int16_t s, int16_t column_step, int16_t row);
+using RowRoutine = int16_t (*)(RowContext& ctx, int16_t s, int16_t column_step, int16_t row);
 RowRoutine row_routine(RowDrawing drawing);
-
-// Column after the last cell of the row last drawn.
-extern int16_t draw_column;
 
 // Colours the nearest-colour search of the VGA modes works against, as the
 // palette preparation of the conversion leaves them.
