@@ -3,6 +3,7 @@
 #include "browser_fixture.h"
 
 #include "input/picture_name.h"
+#include "input/picture_reader.h"
 #include "core/settings.h"
 #include "platform/speaker.h"
 #include "platform/winlib.h"
@@ -232,6 +233,20 @@ TEST_F(SelectTest, ChoosingAnEntryLoadsItAndProposesTheOutputName)
     EXPECT_TRUE(coloured(8, 6, 11, BLACK, LIGHTGREY));
     EXPECT_TRUE(coloured(9, 6, 10, WHITE, BLACK));
     EXPECT_TRUE(speaker_history().empty()) << "no warning for a new output file";
+}
+
+// The list's selection tells the reader whether a picture is chosen: it
+// opens none while nothing is selected.
+TEST_F(SelectTest, TheReaderOpensOnlyWhileTheListHasAPictureSelected)
+{
+    select_listed_picture(8);
+    static ColourMap map{};
+    EXPECT_EQ(picture_open(picture_name(), map), 0);
+    select_picture(-1);
+    EXPECT_EQ(picture_open(picture_name(), map), -1);
+    select_picture(1);
+    EXPECT_EQ(picture_open("C:\\PICS\\SECOND.TGA", map), 0);
+    picture_close();
 }
 
 TEST_F(SelectTest, ARowBelowTheLastEntryOnlyRedrawsTheList)
