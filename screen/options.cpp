@@ -11,7 +11,6 @@
 #include "screen/board_tool_buttons.h"
 #include "screen/control_layout.h"
 #include "core/mouse_calls.h"
-#include "screen/palette_screen.h"
 
 #include <algorithm>
 
@@ -98,6 +97,18 @@ bool shuffle_offered()
     case Shuffle::ALWAYS: return true;
     case Shuffle::UNLESS_OPTIMISED: return settings.color_option != ColorOption::OPTIMIZE;
     default: return false;
+    }
+}
+
+void draw_shuffle_button()
+{
+    const CellRect& button = control_layout.shuffle;
+    if (shuffle_offered()) {
+        win_print(button.row0, button.column0, "  SHUFFLE  ", BLACK, LIGHTGREY);
+        win_print(button.row1, button.column0, "EGA PALETTE", BLACK, LIGHTGREY);
+    } else {
+        win_print(button.row0, button.column0, "           ", WHITE, BLUE);
+        win_print(button.row1, button.column0, "           ", WHITE, BLUE);
     }
 }
 

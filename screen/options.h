@@ -44,4 +44,7 @@ void draw_brightness();
 // 640 x 200 always draw with the user's assignment of the 16 colours, EGA
 // 640 x 350 and VGA 640 x 480 x 16 unless the palette is optimised.
 bool shuffle_offered();
+// The control screen button at (16, 28): shown where shuffle_offered says
+// so; otherwise blank.
+void draw_shuffle_button();
 // The spot meter and crop faces are draw_spot_meter and draw_crop (board_tool_buttons.h).

@@ -7,7 +7,6 @@
 #include "display/display_modes.h"
 #include "screen/key_pointer.h"
 #include "core/mouse_calls.h"
-#include "screen/options.h"
 
 namespace {
 
@@ -40,18 +39,6 @@ void advance_colour(int index)
 }
 
 }  // namespace
-
-void draw_shuffle_button()
-{
-    const CellRect& button = control_layout.shuffle;
-    if (shuffle_offered()) {
-        win_print(button.row0, button.column0, "  SHUFFLE  ", BLACK, LIGHTGREY);
-        win_print(button.row1, button.column0, "EGA PALETTE", BLACK, LIGHTGREY);
-    } else {
-        win_print(button.row0, button.column0, "           ", WHITE, BLUE);
-        win_print(button.row1, button.column0, "           ", WHITE, BLUE);
-    }
-}
 
 void open_palette_screen()
 {

@@ -6,10 +6,6 @@
 
 #include <cstdint>
 
-// The control screen button at (16, 28): shown in EGA 320 x 200 and
-// 640 x 200, and in EGA 640 x 350 and VGA 640 x 480 x 16 unless the palette
-// is optimised; otherwise blank.
-void draw_shuffle_button();
 // Leaves the control screen for the palette screen; the input loop then
 // hands its clicks to palette_screen_click (palette_screen_open is set).
 void open_palette_screen();
