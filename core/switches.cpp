@@ -216,7 +216,7 @@ void apply_switch(const char* word, int number)
     case 'M':
     case 'm': {
         long v = switch_integer(argument);
-        if (v < 1 || v > 11) {
+        if (v < 1 || v > DISPLAY_MODES) {
             dos_printf("\nError in display selection...........ignoring\n");
         } else if (const char* refused = chip_refusal(settings.expanded_vga, DisplayMode(v - 1))) {
             dos_printf("%s", refused);
