@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -316,10 +317,15 @@ bool resolve_dos_path(const char* path, bool last_may_be_new, ResolvedPath& out)
         std::string host_dir = root;
         for (const Step& s : stack) host_dir += "/" + s.host_name;
         std::vector<DosDirEntry> list = dos_list_directory(host_dir, false);
+        // The host name spelled exactly wins (of "A.TGA" and "a.tga", "a.tga"
+        // reads the second); then the DOS name, then a host name in another case.
         std::string wanted = upper(token);
         const DosDirEntry* hit = nullptr;
         for (const DosDirEntry& e : list)
-            if (e.dos_name == wanted) hit = &e;
+            if (e.host_name == token) hit = &e;
+        if (!hit)
+            for (const DosDirEntry& e : list)
+                if (e.dos_name == wanted) hit = &e;
         if (!hit)
             for (const DosDirEntry& e : list)
                 if (upper(e.host_name) == wanted) {
@@ -356,21 +362,34 @@ std::string dos_host_path(const char* path)
     return resolve_dos_path(path, true, r) ? r.host_path : std::string();
 }
 
-bool dos_map_host_file(const char* argument, char* dos_path, size_t size)
+bool dos_is_host_path(const char* argument)
 {
     if (!argument || !*argument) return false;
     const std::string word = argument;
-    bool climbs = false;
     for (size_t at = 0; (at = word.find("..", at)) != std::string::npos; at += 2)
-        if ((at == 0 || word[at - 1] == '/') && (at + 2 == word.size() || word[at + 2] == '/')) climbs = true;
-    if (word[0] != '/' && !climbs) return false;
+        if ((at == 0 || word[at - 1] == '/') && (at + 2 == word.size() || word[at + 2] == '/')) return true;
+    // "/F", "/fp" and "/" alone are switches; "/tmp/x.tga" and "/srv" (a directory) are not.
+    return word[0] == '/' && (word.find('/', 1) != std::string::npos || (word.size() > 1 && host_is_directory(word)));
+}
+
+int dos_map_host_file(const char* argument, char* dos_path, size_t size)
+{
+    if (!dos_is_host_path(argument)) return 0;
     struct stat st;
-    if (stat(argument, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::string file = absolute_host_path(word);
-    const size_t slash = file.rfind('/');
-    if (slash == std::string::npos) return false;
-    const std::string directory = slash == 0 ? std::string("/") : file.substr(0, slash);
-    const std::string name = file.substr(slash + 1);
+    if (stat(argument, &st) != 0) {
+        dos_report_cause("%s: %s", argument, std::strerror(errno));
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        dos_report_cause("%s is %s, not a picture", argument, S_ISDIR(st.st_mode) ? "a directory" : "not a plain file");
+        return -1;
+    }
+    // The directory made absolute, the name kept as given: the output of a
+    // symbolic link lands beside the link, not beside the file it names.
+    const std::string word = argument;
+    const size_t cut = word.rfind('/');
+    const std::string name = word.substr(cut + 1);
+    const std::string directory = absolute_host_path(cut == 0 ? std::string("/") : word.substr(0, cut));
 
     Drives& d = drives();
     int drive = -1;
@@ -378,15 +397,22 @@ bool dos_map_host_file(const char* argument, char* dos_path, size_t size)
         if (d.root[size_t(i)] == directory) drive = i;
     for (int i = 3; i < DRIVE_COUNT && drive < 0; ++i)
         if (d.root[size_t(i)].empty()) drive = i;
-    const std::string dos = std::string(1, char('A' + std::max(drive, 0))) + ":\\" + name;
-    if (drive < 0 || dos.size() >= size) return false;
+    if (drive < 0) {
+        dos_report_cause("%s: every drive letter is taken", argument);
+        return -1;
+    }
+    const std::string dos = std::string(1, char('A' + drive)) + ":\\" + name;
+    if (dos.size() >= size) {
+        dos_report_cause("%s: the name is too long for a DOS path", argument);
+        return -1;
+    }
     if (d.root[size_t(drive)].empty()) {
         d.root[size_t(drive)] = directory;
         d.current[size_t(drive)].clear();
         d.free[size_t(drive)] = DISK_FREE_UNLIMITED;
     }
     std::memcpy(dos_path, dos.c_str(), dos.size() + 1);
-    return true;
+    return 1;
 }
 
 bool parse_drive_map(const std::string& text, std::vector<std::pair<int, std::string>>& map, std::string& error)
