@@ -144,7 +144,11 @@ void run_batch(int argc, char** argv, bool picture_named)
 
     char picture[NAMELENGTH + PATHLENGTH];
     batch_picture_name(argv[1], picture);
-    const bool loaded = picture_named && set_picture_name(picture) && load_picture(run_state.picture_name) == 0;
+    const bool named = picture_named && set_picture_name(picture);
+    if (picture_named && !named)
+        dos_report_cause("%s: the name is too long for a DOS path (%zu characters, at most %d with its extension)", picture,
+                         std::strlen(picture), int(PICTURE_NAME_BUFFER) - 1);
+    const bool loaded = named && load_picture(run_state.picture_name) == 0;
     if (!loaded) {
         exit_status = EXIT_PICTURE;
         dos_printf("Can't locate and open picture.......quitting");

@@ -105,8 +105,14 @@ bool dos_is_host_path(const char* argument);
 // whose root is the file's directory (a free letter from D: on is mapped to
 // it when none is) and "X:\NAME" of it in `dos_path`; 1. The directory is
 // made absolute, the name is kept: a symbolic link is seen beside itself.
-// 0, `dos_path` untouched, for a word that is no host path. -1 for a host
-// path that names no plain file (missing, a directory), the reason told.
+// A host name no DOS path can carry (a separator, wildcard or control byte
+// in it, a leading blank or dot, too long), of a host path or of a plain
+// file named from the current directory, is given by its alias instead
+// ("WEIRD_~1.TGA"); what the program then creates under the alias's stem
+// takes the host name's stem ("weird|name.gif"); 1.
+// 0, `dos_path` untouched, for a word that is no host path and a name DOS
+// carries as it stands. -1 for a host path that names no plain file
+// (missing, a directory), the reason told.
 int dos_map_host_file(const char* argument, char* dos_path, size_t size);
 
 const char* dos_getenv(const char* name);             // nullptr when not set

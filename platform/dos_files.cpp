@@ -125,20 +125,6 @@ int new_handle(int fd, int access, int drive)
     return h;
 }
 
-// A name the program creates: no wildcards, separators or control
-// characters, no leading dot (the host would hide it). Blanks and letters
-// beyond ASCII may stand in it, as in the host name of a picture whose
-// output is named after it ("my holiday pic.gif").
-bool creatable_name(const std::string& name)
-{
-    if (name.empty() || name[0] == '.' || name[0] == ' ') return false;
-    for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || std::strchr("\"*/:<>?\\|", c)) return false;
-    }
-    return true;
-}
-
 std::string host_base_name(const std::string& host_path) { return host_path.substr(host_path.rfind('/') + 1); }
 
 std::string host_directory(const std::string& host_path) { return host_path.substr(0, host_path.rfind('/')); }
@@ -187,7 +173,11 @@ int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, cons
     const int h = free_handle();
     if (h < 0) return -1;
     std::string temporary = host_directory(r.host_path) + "/.pavo-" + host_base_name(r.host_path) + "-XXXXXX";
-    if (temporary.size() >= PATH_MAX) temporary = host_directory(r.host_path) + "/.pavo-XXXXXX";
+    // A name near the host's limit leaves no room for the temporary's own
+    // parts: the temporary then goes without it (the rename still says if
+    // the name itself is too long).
+    if (temporary.size() >= PATH_MAX || host_base_name(r.host_path).size() + 14 > NAME_MAX)
+        temporary = host_directory(r.host_path) + "/.pavo-XXXXXX";
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
     int fd = -1, slot = -1;
@@ -299,6 +289,7 @@ std::string stem_of(const std::string& name) { return name.substr(0, name.rfind(
 enum class Target { REPLACE, NEW, REFUSED };
 Target create_target(const std::string& last, ResolvedPath& r)
 {
+    if (r.bound) return Target::REPLACE;   // the output of a picture seen through its alias
     const std::string host_name = host_base_name(r.host_path);
     if (host_name == last || (upper(last) == upper(host_name) && stem_of(last) == stem_of(host_name))) return Target::REPLACE;
     if (upper(last) != upper(host_name)) {
@@ -332,7 +323,7 @@ bool create_destination(const char* path, ResolvedPath& r, std::string& last)
         dos_report_cause("%s is a directory: not replaced", last.c_str());
         return false;
     }
-    if (!r.exists && !creatable_name(host_base_name(r.host_path))) {
+    if (!r.exists && !r.bound && !is_creatable_host_name(host_base_name(r.host_path))) {
         dos_report_cause("%s cannot be created: a DOS name holds no wildcards, separators, control characters, leading blank or dot",
                          last.c_str());
         return false;
@@ -424,7 +415,7 @@ bool dos_create_replaces(const char* path)
     if (!resolve_dos_path(path, true, r) || !r.exists || r.directory) return false;
     // Asked quietly: the create itself tells why it refuses.
     const std::string host_name = host_base_name(r.host_path);
-    if (upper(last) != upper(host_name)) return false;
+    if (!r.bound && upper(last) != upper(host_name)) return false;
     return create_target(last, r) == Target::REPLACE && !r.directory;
 }
 
@@ -643,6 +634,6 @@ int dos_rename(const char* from, const char* to)
     if (!resolve_dos_path(to, true, target) || target.exists) return -1;
     if (source.drive != target.drive) return -1;   // DOS renames within one drive only
     size_t slash = target.host_path.rfind('/');
-    if (!creatable_name(target.host_path.substr(slash + 1))) return -1;
+    if (!is_creatable_host_name(target.host_path.substr(slash + 1))) return -1;
     return ::rename(source.host_path.c_str(), target.host_path.c_str()) == 0 ? 0 : -1;
 }

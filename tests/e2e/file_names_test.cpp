@@ -174,6 +174,36 @@ TEST(FileNames, TheODirectoryIsTakenAsTyped)
     }
 }
 
+TEST(FileNames, AHostNameOfAnyBytesButSlashConvertsBesideItUnderItsStem)
+{
+    const std::string plain = solo_output("PLAIN.TGA", picture(8), "PLAIN.gif", {"M6", "F3"});
+    const std::string long_name(120, 'L');
+    const std::string names[] = {"tab\there", "new\nline", "st*r", "q?", "pi|pe", " leading blank", "back\\slash",
+                                 "co:lon", "esc\x1b[31m", ".hidden", long_name, std::string(249, 'n') + ".x"};   // the last: 255 bytes with ".tga", the host's longest
+    for (const std::string& stem : names) {
+        for (const char* format : {"F1", "F3"}) {
+            SCOPED_TRACE(stem.substr(0, 20) + " " + format);
+            ScratchDirectory d;
+            fs::create_directories(d.path / "sub");
+            const bool pik = format[1] == '1';
+            // Named from the current directory, below it, and by its host path.
+            const std::string arguments[] = {stem + ".tga", "sub/" + stem + ".tga", (d.path / "sub" / (stem + ".tga")).string()};
+            for (const std::string& argument : arguments) {
+                const bool here = &argument == &arguments[0];
+                const fs::path where = here ? d.path : d.path / "sub";
+                write_file(where / (stem + ".tga"), picture(8));
+                PavoProcess r = run_pavo(d.path, {argument, "M6", format});
+                EXPECT_EQ(r.status, 0) << argument << "\n" << r.output << r.errors;
+                // A PIK goes to the current directory, PCX and GIF beside the picture.
+                const fs::path output = (pik ? d.path : where) / (stem + (pik ? ".pik" : ".gif"));
+                ASSERT_TRUE(fs::exists(output)) << argument;
+                if (!pik) EXPECT_EQ(read_file(output), plain);
+                fs::remove(output);
+            }
+        }
+    }
+}
+
 // --- refusals and their reasons ---------------------------------------------------
 
 TEST(FileNames, AWriteProtectedOutputIsNotReplaced)
@@ -191,6 +221,36 @@ TEST(FileNames, AWriteProtectedOutputIsNotReplaced)
         EXPECT_NE(r.errors.find("pavo: " + output + " is write-protected"), std::string::npos) << r.errors;
         EXPECT_EQ(read_file(d.path / output), "protected");
         EXPECT_EQ(snapshot(d.path).size(), 2u);
+    }
+}
+
+TEST(FileNames, EveryRefusalOfANameSaysWhy)
+{
+    struct Case {
+        const char* what;
+        std::string argument;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"the output name is a directory", "DIR.TGA", 5, "DIR.gif is a directory"},
+        {"a DOS path too long", "SUB\\" + std::string(64, 'N') + ".TGA", 4, "the name is too long for a DOS path (72 characters"},
+        {"an output name longer than the host allows", std::string(253, 'y') + ".t", 5, "File name too long"},
+        {"an alias of another file", "HOLIDA~1.TGA", 5, "is the DOS name of \"holiday notes.gif\", another file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory d;
+        write_file(d.path / "DIR.TGA", picture(9));
+        fs::create_directories(d.path / "DIR.gif");
+        write_file(d.path / (std::string(253, 'y') + ".t"), picture(9));
+        write_file(d.path / "holiday picture 1.tga", picture(9));
+        write_file(d.path / "holiday notes.gif", "notes");
+        const auto before = snapshot(d.path);
+        PavoProcess r = run_pavo(d.path, {c.argument, "M6", "F3"});
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.errors.find(c.reason), std::string::npos) << r.errors;
+        EXPECT_EQ(pavo_lines(r.errors), 1) << r.errors;
+        EXPECT_EQ(snapshot(d.path), before);
     }
 }
 
