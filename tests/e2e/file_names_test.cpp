@@ -224,6 +224,21 @@ TEST(FileNames, AWriteProtectedOutputIsNotReplaced)
     }
 }
 
+TEST(FileNames, AWriteProtectedParameterFileIsKeptAtExit)
+{
+    ScratchDirectory d;
+    const std::string settings = "Default Parameters B1.3 D0 E1 F3 M6 OC:\\ o1 PC:\\ p1 Z1";
+    write_file(d.path / "PAVO.PRM", settings);
+    fs::permissions(d.path / "PAVO.PRM", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    write_file(d.path / "exit.scr", "wait 200\nclick 560 192\n");   // EXIT
+    PavoProcess r = run_pavo(d.path, {"/F"}, {"PAVO_SCRIPT=" + (d.path / "exit.scr").string()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.output.find("Can't write parameter file PAVO.PRM, settings not kept.......quitting"), std::string::npos) << r.output;
+    EXPECT_NE(r.errors.find("pavo: PAVO.PRM is write-protected"), std::string::npos) << r.errors;
+    EXPECT_EQ(read_file(d.path / "PAVO.PRM"), settings);
+    EXPECT_EQ(snapshot(d.path).size(), 2u);
+}
+
 TEST(FileNames, EveryRefusalOfANameSaysWhy)
 {
     struct Case {
