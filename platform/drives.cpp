@@ -466,9 +466,19 @@ int dos_map_host_file(const char* argument, char* dos_path, size_t size)
         if (word[0] == '/' || name.empty()) return 0;
         ResolvedPath directory;
         const std::string part = cut == std::string::npos ? std::string(".") : word.substr(0, cut + 1);
-        if (!resolve_dos_path(part.c_str(), false, directory) || !directory.directory) return 0;
+        const bool found = resolve_dos_path(part.c_str(), false, directory) && directory.directory;
         struct stat st;
-        if (stat((directory.host_path + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+        if (!found || stat((directory.host_path + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            // A host path below the current directory that DOS cannot find
+            // either (as named, or with ".TGA" when it has no dot): said why.
+            ResolvedPath whole;
+            const std::string opened = name.find('.') == std::string::npos ? word + ".TGA" : word;
+            if (cut != std::string::npos && !(resolve_dos_path(opened.c_str(), false, whole) && whole.exists && !whole.directory)) {
+                dos_report_cause("%s: %s", argument, whole.directory ? "a directory, not a picture" : std::strerror(ENOENT));
+                return -1;
+            }
+            return 0;
+        }
         if (dos_path_carries(name, word.size())) return 0;
         const std::string dos = (cut == std::string::npos ? std::string() : word.substr(0, cut + 1)) +
                                 bind_host_name(directory.host_path, name);

@@ -273,7 +273,7 @@ TEST(FileNames, AHostPathThatNamesNoPictureIsABatchRunThatCannotReadIt)
 {
     ScratchDirectory s;
     fs::create_directories(s.path / "pics");
-    fs::create_directories(s.path / "start");
+    fs::create_directories(s.path / "start" / "pics");
     write_file(s.path / "start" / "PAVO.PRM", "Default Parameters B0.0 D0 E1 F1 M4 OC:\\ o1 PC:\\ p1 Z1");
     struct Case {
         std::string argument;
@@ -285,6 +285,8 @@ TEST(FileNames, AHostPathThatNamesNoPictureIsABatchRunThatCannotReadIt)
         {"/pics-that-are-not-there/a.tga", "No such file or directory"},
         {"/fp/a.tga", "No such file or directory"},
         {"../none.tga", "No such file or directory"},
+        {"pics/none.tga", "No such file or directory"},
+        {"none/a.tga", "No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
