@@ -167,7 +167,11 @@ void run_batch(int argc, char** argv, bool picture_named)
     if (write_output_file(name, directory.c_str()) == 0) exit_status = EXIT_DONE;
 }
 
-bool is_batch_command_line(int argc, char** argv) { return argc >= 2 && argv[argc - 1][0] != '/'; }
+bool is_batch_command_line(int argc, char** argv)
+{
+    // A lone host path ("/tmp/x.tga") names a picture, whether or not it exists.
+    return argc >= 2 && (argv[argc - 1][0] != '/' || (argc == 2 && dos_is_host_path(argv[1])));
+}
 
 int pavo_main(int argc, char** argv)
 {

@@ -298,6 +298,12 @@ TEST(FileNames, AHostPathThatNamesNoPictureIsABatchRunThatCannotReadIt)
         EXPECT_EQ(read_file(s.path / "start" / "PAVO.PRM"), "Default Parameters B0.0 D0 E1 F1 M4 OC:\\ o1 PC:\\ p1 Z1")
             << "no control screen, no EXIT";
     }
+    // At a terminal too: a command-line run, its lines as text, no control screen.
+    PavoProcess r = run_pavo_at_terminal(s.path / "start", {(s.path / "x" / "missing.tga").string()}, {}, 30, {"PAVO_DISPLAY="});
+    EXPECT_EQ(r.status, 4) << r.output;
+    EXPECT_NE(r.output.find("Can't locate and open picture.......quitting"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("missing.tga: No such file or directory"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("\x1b[?1049h"), std::string::npos) << "the terminal's alternate screen is never opened";
 }
 
 TEST(FileNames, ControlBytesInAHostNameAreShownEscaped)
