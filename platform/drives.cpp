@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -445,6 +446,34 @@ std::string bind_host_name(const std::string& host_dir, const std::string& name)
     return dos_name;
 }
 
+// The extensions of the pictures PAVO reads: the TARGA family, the board's
+// pictures and the photo formats.
+bool is_picture_extension(const std::string& extension)
+{
+    static const char* const PICTURES[] = {"TGA", "WIN", "BPX", "VST", "PIX", "PNG", "JPG", "JPEG", "JPE", "WEBP", "HEIC", "HEIF", "AVIF"};
+    const std::string wanted = upper(extension);
+    return std::any_of(std::begin(PICTURES), std::end(PICTURES), [&](const char* p) { return wanted == p; });
+}
+
+// A host name (not an 8.3 name, whose outputs are named as DOS names always
+// were) whose stem another picture of its directory has too, under another
+// extension ("beach day.jpg" beside "beach day.png"): both would give
+// "beach day.gif". Such a picture's outputs keep its whole name as their
+// stem ("beach day.jpg.gif"), so neither replaces the other's.
+void keep_outputs_apart(const std::string& host_dir, const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || is_dos_83_name(name)) return;
+    const std::string stem = name.substr(0, dot);
+    for (const DosDirEntry& e : dos_list_directory(host_dir, false)) {
+        const size_t other = e.host_name.rfind('.');
+        if (e.directory || e.host_name == name || other != dot || e.host_name.compare(0, dot, stem) != 0) continue;
+        if (!is_picture_extension(e.host_name.substr(other + 1))) continue;
+        drives().bindings.push_back({host_dir, upper(name), name, upper(stem), name});
+        return;
+    }
+}
+
 // A host file's name stands as it is in a DOS path of `length` characters.
 bool dos_path_carries(const std::string& name, size_t length)
 {
@@ -479,7 +508,10 @@ int dos_map_host_file(const char* argument, char* dos_path, size_t size)
             }
             return 0;
         }
-        if (dos_path_carries(name, word.size())) return 0;
+        if (dos_path_carries(name, word.size())) {
+            keep_outputs_apart(directory.host_path, name);
+            return 0;
+        }
         const std::string dos = (cut == std::string::npos ? std::string() : word.substr(0, cut + 1)) +
                                 bind_host_name(directory.host_path, name);
         if (dos.size() >= size) return 0;
@@ -515,7 +547,9 @@ int dos_map_host_file(const char* argument, char* dos_path, size_t size)
         d.free[size_t(drive)] = DISK_FREE_UNLIMITED;
     }
     const std::string prefix = std::string(1, char('A' + drive)) + ":\\";
-    const std::string dos = prefix + (dos_path_carries(name, prefix.size() + name.size()) ? name : bind_host_name(directory, name));
+    const bool carried = dos_path_carries(name, prefix.size() + name.size());
+    if (carried) keep_outputs_apart(directory, name);
+    const std::string dos = prefix + (carried ? name : bind_host_name(directory, name));
     if (dos.size() >= size) {
         dos_report_cause("%s: the name is too long for a DOS path", argument);
         return -1;

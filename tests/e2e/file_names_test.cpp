@@ -58,31 +58,38 @@ TEST(FileNames, AHostNameKeepsEveryDotButItsExtensionsAndNoTwoPicturesShareAnOut
 {
     struct Case {
         std::vector<std::pair<std::string, int>> pictures;   // name, seed
-        std::vector<std::pair<std::string, std::string>> outputs;   // picture -> its output
-        const char* format;
+        std::vector<std::pair<std::string, std::string>> outputs;   // picture -> its output, whose extension is the format
     } cases[] = {
-        {{{"trip.2024.TGA", 1}, {"trip.2025.TGA", 2}}, {{"trip.2024.TGA", "trip.2024.gif"}, {"trip.2025.TGA", "trip.2025.gif"}}, "F3"},
-        {{{"IMG_2024.01.05.tga", 3}}, {{"IMG_2024.01.05.tga", "IMG_2024.01.05.pcx"}}, "F2"},
-        {{{"v1.2.tga", 4}, {"v1.3.tga", 5}}, {{"v1.2.tga", "v1.2.pik"}, {"v1.3.tga", "v1.3.pik"}}, "F1"},
+        {{{"trip.2024.TGA", 1}, {"trip.2025.TGA", 2}}, {{"trip.2024.TGA", "trip.2024.gif"}, {"trip.2025.TGA", "trip.2025.gif"}}},
+        {{{"IMG_2024.01.05.tga", 3}}, {{"IMG_2024.01.05.tga", "IMG_2024.01.05.pcx"}}},
+        {{{"v1.2.tga", 4}, {"v1.3.tga", 5}}, {{"v1.2.tga", "v1.2.pik"}, {"v1.3.tga", "v1.3.pik"}}},
         // Two pictures whose names differ in case alone.
-        {{{"A.TGA", 6}, {"a.tga", 7}}, {{"A.TGA", "A.gif"}, {"a.tga", "a.gif"}}, "F3"},
+        {{{"A.TGA", 6}, {"a.tga", 7}}, {{"A.TGA", "A.gif"}, {"a.tga", "a.gif"}}},
+        // Host names of one stem: each output keeps its picture's whole name.
+        {{{"beach day.tga", 10}, {"beach day.win", 11}}, {{"beach day.tga", "beach day.tga.gif"}, {"beach day.win", "beach day.win.pik"}}},
+        {{{"beach day.tga", 10}, {"beach day.txt", 11}}, {{"beach day.tga", "beach day.gif"}}},   // notes are no picture
         // DOS names as they always were.
-        {{{"PIC.TGA", 8}}, {{"PIC.TGA", "PIC.gif"}}, "F3"},
-        {{{"HOLIDAY.TGA", 9}}, {{"HOLIDAY", "HOLIDAY.pik"}}, "F1"},
+        {{{"PIC.TGA", 8}}, {{"PIC.TGA", "PIC.gif"}}},
+        {{{"HOLIDAY.TGA", 9}}, {{"HOLIDAY", "HOLIDAY.pik"}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pictures[0].first + " " + c.format);
+        SCOPED_TRACE(c.outputs[0].second);
         ScratchDirectory d;
         std::map<std::string, std::string> contents;
         for (const auto& [name, seed] : c.pictures) write_file(d.path / name, contents[name] = picture(seed));
+        const auto format_of = [&](const std::string& output) {
+            const std::string extension = output.substr(output.rfind('.'));
+            return extension == ".pik" ? "F1" : extension == ".pcx" ? "F2" : "F3";
+        };
         for (const auto& [argument, output] : c.outputs) {
-            PavoProcess r = run_pavo(d.path, {argument, "M6", c.format});
+            PavoProcess r = run_pavo(d.path, {argument, "M6", format_of(output)});
             EXPECT_EQ(r.status, 0) << r.output << r.errors;
         }
         for (const auto& [argument, output] : c.outputs) {
             ASSERT_TRUE(fs::exists(d.path / output)) << output;
             const std::string name = contents.count(argument) ? argument : argument + ".TGA";
-            EXPECT_EQ(read_file(d.path / output), solo_output(name, contents[name], output, {"M6", c.format}))
+            const std::string extension = output.substr(output.rfind('.'));
+            EXPECT_EQ(read_file(d.path / output), solo_output("SOLO.TGA", contents[name], "SOLO" + extension, {"M6", format_of(output)}))
                 << output << " is the output of " << name << " and of nothing else";
         }
         EXPECT_EQ(snapshot(d.path).size(), c.pictures.size() + c.outputs.size()) << "nothing else is written";
