@@ -6,6 +6,7 @@
 #include "platform/dos_exit.h"
 #include "platform/host_input.h"
 #include "platform/machine.h"
+#include "platform/video_source.h"
 #include "platform/vision16_picture.h"
 
 #include <algorithm>
@@ -34,6 +35,8 @@ struct Board {
     // (a batch conversion) never reads it.
     int picture_fd = -1;
     std::string picture_path;
+    // A video file or camera: opened when the board first takes a frame of it.
+    VideoSourcePointer video;
 
     uint8_t control0 = 0;
     uint8_t control1 = 0;
@@ -106,11 +109,16 @@ void take_frame(uint64_t number)
 {
     Board& b = board();
     if (b.source == Vision16Source::picture && b.picture.empty()) load_picture_source();
+    // The video's picture at the start of the frame being taken: a frame number always meets the same picture.
+    const uint16_t* still = b.source == Vision16Source::picture ? b.picture.data()
+                          : b.source == Vision16Source::video   ? video_source_frame(*b.video, number * 1'000'000 / frames_per_second())
+                                                                : nullptr;
+    static_assert(VIDEO_FRAME_COLUMNS == VISION16_COLUMNS && VIDEO_FRAME_ROWS == VISION16_VIDEO_LINES);
     for (int row = 0; row < VISION16_VIDEO_LINES; ++row) {
         frame_written = true;
         uint16_t* line = &frame[size_t(VISION16_VIDEO_FIRST_LINE + row) * VISION16_COLUMNS];
-        if (b.source == Vision16Source::picture) {
-            std::memcpy(line, &b.picture[size_t(row) * VISION16_COLUMNS], VISION16_COLUMNS * 2);
+        if (still) {
+            std::memcpy(line, &still[size_t(row) * VISION16_COLUMNS], VISION16_COLUMNS * 2);
         } else {
             for (int column = 0; column < VISION16_COLUMNS; ++column)
                 line[column] = vision16_test_signal(column, row, number);
@@ -291,7 +299,7 @@ void install(const MachineConfig& config)
     const char* options = std::getenv("EV680");
     vision16_address_from_options(options ? options : "", b.port_base, b.window);
     std::string error;
-    if (!vision16_set_source(config.video_source, error))
+    if (!vision16_set_source(config.video_source, error, config.video_start_us))
         throw MachineFault("the board's video source cannot be used: " + error, 2);
     map_board();
 }
@@ -351,11 +359,12 @@ void vision16_set_pal(bool pal)
 
 bool vision16_pal() { return board().pal; }
 
-bool vision16_set_source(const std::string& source, std::string& error)
+bool vision16_set_source(const std::string& source, std::string& error, uint64_t video_start_us)
 {
     Board& b = board();
     error.clear();
     b.picture.clear();
+    b.video.reset();
     if (b.picture_fd >= 0) close_host_input(b.picture_fd);
     b.picture_fd = -1;
     if (source.empty()) {
@@ -364,11 +373,30 @@ bool vision16_set_source(const std::string& source, std::string& error)
     }
     b.source = Vision16Source::none;
     if (source == "none") return true;
+    VideoSourceKind kind{};
+    if (video_source_recognise(source, kind, error)) {
+        if (!error.empty()) return false;
+        b.video = video_source_create(source, kind, video_start_us);
+        b.source = Vision16Source::video;
+        return true;
+    }
     b.picture_fd = open_host_input("PAVO_VIDEO", source, VIDEO_FILE_LIMIT, error);
     if (b.picture_fd < 0) return false;
     b.picture_path = source;
     b.source = Vision16Source::picture;
     return true;
+}
+
+std::string vision16_source_caption()
+{
+    const Board& b = board();
+    switch (b.source) {
+    case Vision16Source::test_signal: return "test signal";
+    case Vision16Source::picture: return "picture " + b.picture_path.substr(b.picture_path.find_last_of('/') + 1);
+    case Vision16Source::video: return video_source_caption(*b.video);
+    case Vision16Source::none: break;
+    }
+    return "no video signal";
 }
 
 const std::array<uint16_t, VISION16_LINES * VISION16_COLUMNS>& vision16_frame()
