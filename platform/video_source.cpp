@@ -257,6 +257,7 @@ namespace {
 // Decoding threads: enough to keep up with a full-HD film on the real clock,
 // few enough to leave the machine's other work its cores.
 constexpr int DECODE_THREADS = 2;
+constexpr int64_t MAX_PICTURE_PIXELS = 7680 * 4320;
 // A position this far past the frame shown is reached by seeking, not by decoding every frame between.
 constexpr int64_t SEEK_AHEAD_US = 2'000'000;
 // The last frame of a file stays until its end; a file whose frames stop
@@ -330,6 +331,8 @@ bool open_source(VideoSource& s)
     }
     a.avcodec_parameters_to_context(s.codec, stream->codecpar);
     s.codec->thread_count = DECODE_THREADS;
+    // A picture larger than any film's (8K) is a broken header: refused before its memory is taken.
+    s.codec->max_pixels = MAX_PICTURE_PIXELS;
     if ((r = a.avcodec_open2(s.codec, decoder, nullptr)) < 0) {
         report(s, "FFmpeg cannot decode its video: " + av_reason(r));
         return false;
