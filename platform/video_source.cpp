@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -163,6 +164,9 @@ bool video_signature(const uint8_t* b, size_t n)
     return n >= 8 && std::memcmp(b, ASF, 8) == 0;
 }
 
+// Linux gives every V4L2 device (/dev/video*, /dev/v4l/by-id/...) character major 81.
+constexpr unsigned V4L2_DEVICE_MAJOR = 81;
+
 }  // namespace
 
 bool video_source_recognise(const std::string& path, VideoSourceKind& kind, std::string& error)
@@ -174,7 +178,7 @@ bool video_source_recognise(const std::string& path, VideoSourceKind& kind, std:
     if (path.rfind("/dev/video", 0) == 0 || (exists && S_ISCHR(st.st_mode))) {
         kind = VideoSourceKind::camera;
         if (!exists) error = name + (errno == ENOENT ? "there is no such capture device" : std::strerror(errno));
-        else if (!S_ISCHR(st.st_mode)) error = name + "is not a capture device";
+        else if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != V4L2_DEVICE_MAJOR) error = name + "is not a capture device";
         else if (access(path.c_str(), R_OK | W_OK) != 0)
             error = name + "the device cannot be opened (" + std::strerror(errno) + "; is the user in the video group?)";
         return true;

@@ -255,12 +255,6 @@ TEST_F(VideoSourceTest, SourcesThatCannotPlayAreRefusedAtTheStart)
         SCOPED_TRACE(c.path);
         VideoSourceKind kind{};
         std::string error;
-        if (c.path == "/dev/null") {
-            // A character device that is no camera is still taken for one; V4L2 refuses it when it plays.
-            EXPECT_TRUE(video_source_recognise(c.path, kind, error));
-            EXPECT_EQ(kind, VideoSourceKind::camera);
-            continue;
-        }
         EXPECT_TRUE(video_source_recognise(c.path, kind, error));
         EXPECT_EQ(error, "PAVO_VIDEO " + c.path + ": " + c.reason);
         MachineConfig config;
