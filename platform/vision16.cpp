@@ -37,6 +37,11 @@ struct Board {
     std::string picture_path;
     // A video file or camera: opened when the board first takes a frame of it.
     VideoSourcePointer video;
+    // On a person's clock a video file runs only while the board takes
+    // frames (live and capture): it waits where the last grab left it (or at
+    // its start) while the person works on the control screen.
+    uint64_t video_played_us = 0;    // before the present run of live video
+    uint64_t video_live_from_us = 0; // when the present run began
 
     uint8_t control0 = 0;
     uint8_t control1 = 0;
@@ -105,13 +110,23 @@ void load_picture_source()
     b.picture = scale_to_frame(picture);
 }
 
+// Where the video file is at the start of frame `number`. On the virtual
+// clock the frame's own time, so that a frame number always meets the same
+// picture and a scripted grab takes the same frame in every run.
+uint64_t video_time(uint64_t number)
+{
+    const Board& b = board();
+    const uint64_t at = number * 1'000'000 / frames_per_second();
+    if (clock_is_virtual()) return at;
+    return b.video_played_us + (at > b.video_live_from_us ? at - b.video_live_from_us : 0);
+}
+
 void take_frame(uint64_t number)
 {
     Board& b = board();
     if (b.source == Vision16Source::picture && b.picture.empty()) load_picture_source();
-    // The video's picture at the start of the frame being taken: a frame number always meets the same picture.
     const uint16_t* still = b.source == Vision16Source::picture ? b.picture.data()
-                          : b.source == Vision16Source::video   ? video_source_frame(*b.video, number * 1'000'000 / frames_per_second())
+                          : b.source == Vision16Source::video   ? video_source_frame(*b.video, video_time(number))
                                                                 : nullptr;
     static_assert(VIDEO_FRAME_COLUMNS == VISION16_COLUMNS && VIDEO_FRAME_ROWS == VISION16_VIDEO_LINES);
     for (int row = 0; row < VISION16_VIDEO_LINES; ++row) {
@@ -162,6 +177,10 @@ void write_control0(uint8_t value)
 {
     Board& b = board();
     if ((value & 3) != (b.control0 & 3)) {
+        const uint64_t now = clock_microseconds();
+        const bool running = (b.control0 & 3) >= 2, runs = (value & 3) >= 2;
+        if (!running && runs) b.video_live_from_us = now;
+        if (running && !runs && now > b.video_live_from_us) b.video_played_us += now - b.video_live_from_us;
         b.mode_frame = frame_at(clock_microseconds());
         b.captured = false;
         b.taken_in_mode = 0;

@@ -179,6 +179,39 @@ TEST_F(VideoSourceTest, TheStartMovesTheClipOnAndLoopsPastItsEnd)
     EXPECT_EQ(take_errors(), "");
 }
 
+// A person's clock: the film waits while the board is not live, so a start
+// chosen with PAVO_VIDEO_START is where GRAB finds it, and the next grab
+// goes on from where the last one stopped.
+TEST_F(VideoSourceTest, OnARealClockTheFileRunsOnlyWhileTheBoardIsLive)
+{
+    const auto path = clip("clip.mp4", "320x240", 8);
+    MachineConfig config;
+    config.clock = ClockKind::real;
+    config.video_source = path.string();
+    config.video_start_us = 2'000'000;
+    take_errors();
+    fresh_machine(config);
+    const auto position = [] {
+        const std::string caption = vision16_source_caption();   // "clip.mp4 0:02.1 of 0:08.0"
+        return std::stod(caption.substr(caption.find(':') + 1, 4));
+    };
+    usleep(700'000);                       // the person at the control screen
+    port_out8(PORT, 0x38 | 2);             // GRAB: live video
+    clock_advance(100'000);
+    vision16_frame();
+    const double first = position();
+    EXPECT_GE(first, 2.0);
+    EXPECT_LT(first, 2.5);
+    port_out8(PORT, 0x38);                 // the grab is over
+    usleep(700'000);
+    port_out8(PORT, 0x38 | 2);
+    clock_advance(100'000);
+    vision16_frame();
+    EXPECT_GE(position(), first);
+    EXPECT_LT(position(), first + 0.6);
+    EXPECT_EQ(take_errors(), "");
+}
+
 // A source of another shape keeps it: bands of black at the sides or above
 // and below, the picture in the middle scaled as ffmpeg scales it.
 TEST_F(VideoSourceTest, WiderClipsAreLetterboxedAndTallerOnesPillarboxed)
