@@ -345,8 +345,9 @@ bool open_source(VideoSource& s)
     s.first_pts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) s.frame_interval_us = std::max<uint64_t>(1000, uint64_t(1'000'000) * rate.den / rate.num);
-    if (s.format->duration > 0) s.length_us = uint64_t(s.format->duration);
-    else if (stream->duration > 0) s.length_us = uint64_t(to_us(s, s.first_pts + stream->duration));
+    // The video stream's own length: the file's may be its sound's, longer.
+    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) s.length_us = uint64_t(to_us(s, s.first_pts + stream->duration));
+    else if (s.format->duration > 0) s.length_us = uint64_t(s.format->duration);
     s.camera_since_us = host_microseconds();
     return true;
 }

@@ -179,6 +179,20 @@ TEST_F(VideoSourceTest, TheStartMovesTheClipOnAndLoopsPastItsEnd)
     EXPECT_EQ(take_errors(), "");
 }
 
+// The length that loops is the pictures': sound that runs on is no break in the video.
+TEST_F(VideoSourceTest, AFilmWhoseSoundOutlastsItsPicturesLoopsWithItsPictures)
+{
+    const auto path = dir / "sound.mp4";
+    ASSERT_EQ(run("ffmpeg -y -loglevel error -f lavfi -i testsrc2=size=320x240:rate=10:duration=2 -f lavfi -i "
+                  "sine=duration=5 -c:v libx264 -pix_fmt yuv420p -g 5 -c:a aac " + quoted(path)),
+              0);
+    boot(path);
+    // Board frame 99 begins at 3.3 s: 1.3 s into the second loop of the pictures, frame 13.
+    EXPECT_EQ(difference(live_frame_at(99), ffmpeg_frame(path, 13, W, H)).pixels_off, 0);
+    EXPECT_EQ(take_errors(), "");
+    EXPECT_EQ(vision16_source_caption(), "sound.mp4 0:01.3 of 0:02.0");
+}
+
 // A person's clock: the film waits while the board is not live, so a start
 // chosen with PAVO_VIDEO_START is where GRAB finds it, and the next grab
 // goes on from where the last one stopped.
@@ -308,12 +322,14 @@ TEST_F(VideoSourceTest, SourcesThatCannotPlayAreRefusedAtTheStart)
     EXPECT_FALSE(video_source_recognise((dir / "photo.heic").string(), kind, error));
 }
 
-TEST_F(VideoSourceTest, AnAnimatedGifPlaysAndItsLengthComesFromItsFrames)
+TEST_F(VideoSourceTest, AnAnimatedGifPlaysAndLoops)
 {
     const auto path = clip("anim.gif", "160x120", 1, 10, "");
     boot(path);
-    const Difference d = difference(live_frame_at(12), ffmpeg_frame(path, 4, W, H));
+    const std::vector<uint16_t> first = live_frame_at(12);
+    const Difference d = difference(first, ffmpeg_frame(path, 4, W, H));
     EXPECT_EQ(d.pixels_off, 0);
+    EXPECT_EQ(live_frame_at(12 + 30), first);   // a loop later
     EXPECT_EQ(take_errors(), "");
 }
 
