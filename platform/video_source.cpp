@@ -276,15 +276,19 @@ void report(VideoSource& s, const std::string& what)
     std::fflush(stderr);
 }
 
+// A time stamp as microseconds from the stream's start, kept within a
+// range where sums of positions cannot overflow whatever a file says.
 int64_t to_us(const VideoSource& s, int64_t pts)
 {
-    const __int128 us = __int128(pts - s.first_pts) * s.time_base.num * 1'000'000 / s.time_base.den;
-    return int64_t(us);
+    constexpr __int128 LIMIT = __int128(1) << 60;
+    const __int128 us = (__int128(pts) - s.first_pts) * s.time_base.num * 1'000'000 / s.time_base.den;
+    return int64_t(std::clamp(us, -LIMIT, LIMIT));
 }
 
 int64_t from_us(const VideoSource& s, int64_t us)
 {
-    return s.first_pts + int64_t(__int128(us) * s.time_base.den / (__int128(s.time_base.num) * 1'000'000));
+    const __int128 pts = s.first_pts + __int128(us) * s.time_base.den / (__int128(s.time_base.num) * 1'000'000);
+    return int64_t(std::clamp<__int128>(pts, INT64_MIN + 1, INT64_MAX));
 }
 
 bool open_source(VideoSource& s)
@@ -346,7 +350,8 @@ bool open_source(VideoSource& s)
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) s.frame_interval_us = std::max<uint64_t>(1000, uint64_t(1'000'000) * rate.den / rate.num);
     // The video stream's own length: the file's may be its sound's, longer.
-    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) s.length_us = uint64_t(to_us(s, s.first_pts + stream->duration));
+    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
+        s.length_us = uint64_t(std::max<int64_t>(to_us(s, int64_t(std::min<__int128>(__int128(s.first_pts) + stream->duration, INT64_MAX))), 0));
     else if (s.format->duration > 0) s.length_us = uint64_t(s.format->duration);
     s.camera_since_us = host_microseconds();
     return true;
@@ -516,7 +521,7 @@ void play_file(VideoSource& s, uint64_t time_us)
         if (s.at_end && position > s.current_us + int64_t(s.frame_interval_us) + TRUNCATION_SLACK_US) {
             if (s.length_us == 0) {
                 // No length in the file: its last frame ends it, and the position is taken again within it.
-                s.length_us = uint64_t(s.current_us) + s.frame_interval_us;
+                s.length_us = uint64_t(std::max<int64_t>(s.current_us, 0)) + s.frame_interval_us;
                 continue;
             }
             report(s, "the video breaks off at " + video_time_text(uint64_t(std::max<int64_t>(s.current_us, 0))) + " of its " +
