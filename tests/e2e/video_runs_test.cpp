@@ -24,19 +24,13 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // The board dump (a 512 x 512 PPM) cut to its video lines 1..486, as colour words.
-std::vector<uint16_t> board_dump_picture(const std::filesystem::path& ppm)
+std::vector<uint16_t> board_dump_picture(const std::filesystem::path& path)
 {
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    std::vector<uint8_t> rgb(size_t(W) * LINES * 3);
-    in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
-    if (magic != "P6" || w != W || h != LINES || !in) return {};
+    const PpmPicture ppm = read_ppm(path);
+    if (ppm.width != W || ppm.height != LINES) return {};
     std::vector<uint16_t> words;
     for (size_t i = size_t(W) * 3; i < size_t(W) * (H + 1) * 3; i += 3)
-        words.push_back(uint16_t((rgb[i] >> 3) << 10 | (rgb[i + 1] >> 3) << 5 | rgb[i + 2] >> 3));
+        words.push_back(uint16_t((ppm.rgb[i] >> 3) << 10 | (ppm.rgb[i + 1] >> 3) << 5 | ppm.rgb[i + 2] >> 3));
     return words;
 }
 

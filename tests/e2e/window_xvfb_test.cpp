@@ -5,6 +5,7 @@
 #include "window_xvfb.h"
 
 #include "machine_fixture.h"
+#include "test_pictures.h"
 
 #include "board/card_check.h"
 #include "board/grab.h"
@@ -192,13 +193,9 @@ TEST_F(WindowTest, TheBoardsMonitorShowsLiveVideoDuringAGrabAndTheOutlines)
 
     // During the live video: the window's board panel is the frame the board dump took at that moment.
     ASSERT_TRUE(std::filesystem::exists(shot));
-    std::ifstream ppm(dir / "board.ppm", std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    ppm >> magic >> w >> h >> max;
-    ppm.get();
-    std::vector<uint8_t> board(size_t(w) * h * 3);
-    ppm.read(reinterpret_cast<char*>(board.data()), std::streamsize(board.size()));
+    const PpmPicture dump = read_ppm(dir / "board.ppm");
+    const int w = dump.width;
+    const std::vector<uint8_t>& board = dump.rgb;
     ASSERT_EQ(w, VISION16_COLUMNS);
     RgbImage during;
     ASSERT_TRUE(read_png_file(shot, during));
@@ -256,13 +253,9 @@ TEST_F(WindowTest, TheBoardsMonitorPlaysAVideoFileDuringAGrab)
 
     RgbImage during;
     ASSERT_TRUE(read_png_file(shot, during));
-    std::ifstream ppm(dir / "board.ppm", std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    ppm >> magic >> w >> h >> max;
-    ppm.get();
-    std::vector<uint8_t> board(size_t(w) * h * 3);
-    ppm.read(reinterpret_cast<char*>(board.data()), std::streamsize(board.size()));
+    const PpmPicture dump = read_ppm(dir / "board.ppm");
+    const int w = dump.width;
+    const std::vector<uint8_t>& board = dump.rgb;
     const WindowLayout l = layout();
     int wrong = 0, black_band = 0;
     for (int y = 0; y < VISION16_VIDEO_LINES; ++y)
