@@ -28,6 +28,10 @@
 //
 // The board follows the machine's clock: 30 frames a second, 25 with PAL
 // video. It catches up with the clock whenever it is accessed.
+//
+// Its video input (PAVO_VIDEO) is the built-in test signal, a still picture,
+// or a video file or camera (video_source.h), each picture fitted into the
+// 512 x 486 video lines.
 #pragma once
 
 #include <array>

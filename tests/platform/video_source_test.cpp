@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -331,6 +333,24 @@ TEST_F(VideoSourceTest, AnAnimatedGifPlaysAndLoops)
     EXPECT_EQ(d.pixels_off, 0);
     EXPECT_EQ(live_frame_at(12 + 30), first);   // a loop later
     EXPECT_EQ(take_errors(), "");
+}
+
+// A device node of a camera whose driver is not there (as one unplugged
+// between the start and GRAB): said once when the board first looks, black
+// on the board, and the board's timing goes on. Made with mknod, which needs root.
+TEST_F(VideoSourceTest, ACameraThatCannotBeOpenedWhenItPlaysIsSaidOnce)
+{
+    const auto node = dir / "video-node";
+    if (mknod(node.c_str(), S_IFCHR | 0600, makedev(81, 63)) != 0) GTEST_SKIP() << "mknod needs root: the test is skipped";
+    boot(node);
+    EXPECT_EQ(live_frame_at(5), std::vector<uint16_t>(size_t(W) * H, 0));
+    const uint64_t taken = vision16_frames_taken();
+    live_frame_at(20);
+    EXPECT_GT(vision16_frames_taken(), taken);
+    const std::string said = take_errors();
+    EXPECT_EQ(said, "pavo: PAVO_VIDEO " + node.string() +
+                        ": the camera cannot be opened: No such device or address; the board keeps its last frame\n");
+    EXPECT_EQ(vision16_source_caption(), "camera " + node.string() + " (stopped)");
 }
 
 // Where a camera is plugged in, it plays; the caption names it.
