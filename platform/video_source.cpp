@@ -5,6 +5,7 @@
 #include "platform/shared_library.h"
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
@@ -40,6 +41,7 @@ namespace {
     X(util, av_frame_unref)                                                                                     \
     X(util, av_log_set_level)                                                                                   \
     X(util, av_strerror)                                                                                        \
+    X(util, av_display_rotation_get)                                                                            \
     X(codec, avcodec_find_decoder)                                                                              \
     X(codec, avcodec_alloc_context3)                                                                            \
     X(codec, avcodec_parameters_to_context)                                                                     \
@@ -59,6 +61,7 @@ namespace {
     X(format, avformat_close_input)                                                                             \
     X(format, avformat_alloc_context)                                                                           \
     X(format, av_find_input_format)                                                                             \
+    X(format, av_stream_get_side_data)                                                                          \
     X(scale, sws_getCachedContext)                                                                              \
     X(scale, sws_scale)                                                                                         \
     X(scale, sws_freeContext)                                                                                   \
@@ -225,6 +228,7 @@ struct VideoSource {
     bool have_current = false, have_pending = false, draining = false, at_end = false;
     int64_t current_us = 0, pending_us = 0;
     uint64_t shown_us = 0;            // the position of the frame on the board
+    int rotation = 0;                 // clockwise quarter turns the pictures are shown with (0..3)
 
     uint64_t camera_since_us = 0;     // host time of the camera's last frame (or of its opening)
     bool camera_has_shown = false;
@@ -353,6 +357,16 @@ bool open_source(VideoSource& s)
     if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
         s.length_us = uint64_t(std::max<int64_t>(to_us(s, int64_t(std::min<__int128>(__int128(s.first_pts) + stream->duration, INT64_MAX))), 0));
     else if (s.format->duration > 0) s.length_us = uint64_t(s.format->duration);
+    // A telephone's film is stored on its side, with the turn that shows it
+    // upright beside it (its display matrix), as players show it.
+    size_t matrix_size = 0;
+    if (const uint8_t* matrix = a.av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrix_size);
+        matrix && matrix_size >= 9 * sizeof(int32_t)) {
+        int32_t m[9];
+        std::memcpy(m, matrix, sizeof m);
+        const double turn = -a.av_display_rotation_get(m);
+        if (std::isfinite(turn)) s.rotation = int(std::lround(turn / 90.0)) & 3;
+    }
     s.camera_since_us = host_microseconds();
     return true;
 }
@@ -473,13 +487,17 @@ void put_into_frame(VideoSource& s, const AVFrame* frame)
     AVRational sar = frame->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0) sar = s.format->streams[s.stream]->codecpar->sample_aspect_ratio;
     const double pixel_aspect = sar.num > 0 && sar.den > 0 ? double(sar.num) / sar.den : 1.0;
-    const double aspect = frame->width * pixel_aspect / frame->height;
-    int width = VIDEO_FRAME_COLUMNS, height = VIDEO_FRAME_ROWS;
+    const bool sideways = s.rotation & 1;
+    const double stored_aspect = frame->width * pixel_aspect / frame->height;
+    const double aspect = sideways ? 1.0 / stored_aspect : stored_aspect;
+    int width = VIDEO_FRAME_COLUMNS, height = VIDEO_FRAME_ROWS;   // the picture's box in the frame
     if (std::fabs(aspect - 4.0 / 3.0) > 0.01) {
         if (aspect > 4.0 / 3.0) height = std::clamp(int(std::lround(VIDEO_FRAME_ROWS * (4.0 / 3.0) / aspect)), 2, VIDEO_FRAME_ROWS);
         else width = std::clamp(int(std::lround(VIDEO_FRAME_COLUMNS * aspect * 3.0 / 4.0)), 2, VIDEO_FRAME_COLUMNS);
     }
-    s.scaler = a.sws_getCachedContext(s.scaler, frame->width, frame->height, AVPixelFormat(frame->format), width, height,
+    // Scaled as stored, then turned into the box.
+    const int scaled_w = sideways ? height : width, scaled_h = sideways ? width : height;
+    s.scaler = a.sws_getCachedContext(s.scaler, frame->width, frame->height, AVPixelFormat(frame->format), scaled_w, scaled_h,
                                       AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!s.scaler) {
         report(s, "its pictures cannot be scaled (pixel format " + std::to_string(frame->format) + ")");
@@ -494,17 +512,30 @@ void put_into_frame(VideoSource& s, const AVFrame* frame)
                                a.sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     s.rgb.resize(size_t(width) * height * 3);
     uint8_t* planes[4] = {s.rgb.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {width * 3, 0, 0, 0};
-    if (a.sws_scale(s.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != height) {
+    int strides[4] = {scaled_w * 3, 0, 0, 0};
+    if (a.sws_scale(s.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) != scaled_h) {
         report(s, "a picture of it cannot be scaled");
         return;
     }
     const int left = (VIDEO_FRAME_COLUMNS - width) / 2, top = (VIDEO_FRAME_ROWS - height) / 2;
     std::fill(s.picture.begin(), s.picture.end(), 0);
+    // Box pixel (x, y) comes from scaled pixel (sx, sy) after the turn.
+    const auto from = [&](int x, int y) -> const uint8_t* {
+        int sx = x, sy = y;
+        switch (s.rotation) {
+        case 1: sx = y, sy = scaled_h - 1 - x; break;                   // a quarter turn clockwise
+        case 2: sx = scaled_w - 1 - x, sy = scaled_h - 1 - y; break;   // upside down
+        case 3: sx = scaled_w - 1 - y, sy = x; break;                   // a quarter turn back
+        default: break;
+        }
+        return &s.rgb[(size_t(sy) * scaled_w + sx) * 3];
+    };
     for (int y = 0; y < height; ++y) {
-        const uint8_t* p = &s.rgb[size_t(y) * width * 3];
         uint16_t* out = &s.picture[size_t(top + y) * VIDEO_FRAME_COLUMNS + left];
-        for (int x = 0; x < width; ++x, p += 3) out[x] = uint16_t((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = from(x, y);
+            out[x] = uint16_t((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3);
+        }
     }
 }
 

@@ -82,11 +82,13 @@ struct VideoSourceTest : ::testing::Test {
 
     // Frame `n` of `path` as the ffmpeg command decodes it, scaled to w x h
     // and placed in the middle of the board's 512 x 486 on black, as colour words.
-    std::vector<uint16_t> ffmpeg_frame(const std::filesystem::path& path, int n, int w, int h)
+    // `then`: filters after the scaling (a turn of the stored picture, with autorotation off).
+    std::vector<uint16_t> ffmpeg_frame(const std::filesystem::path& path, int n, int w, int h, const std::string& then = "")
     {
         const std::filesystem::path raw = dir / "frame.rgb";
-        EXPECT_EQ(run("ffmpeg -y -loglevel error -i " + quoted(path) + " -vf 'select=eq(n\\," + std::to_string(n) +
-                      "),scale=" + std::to_string(w) + ":" + std::to_string(h) + ":flags=bicubic,pad=" + std::to_string(W) +
+        EXPECT_EQ(run("ffmpeg -y -loglevel error " + std::string(then.empty() ? "" : "-noautorotate ") + "-i " + quoted(path) +
+                      " -vf 'select=eq(n\\," + std::to_string(n) + "),scale=" + std::to_string(w) + ":" + std::to_string(h) +
+                      ":flags=bicubic," + then + "pad=" + std::to_string(W) +
                       ":" + std::to_string(H) + ":(ow-iw)/2:(oh-ih)/2' -frames:v 1 -f rawvideo -pix_fmt rgb24 " + quoted(raw)),
                   0);
         std::ifstream in(raw, std::ios::binary);
@@ -251,6 +253,36 @@ TEST_F(VideoSourceTest, WiderClipsAreLetterboxedAndTallerOnesPillarboxed)
         else EXPECT_EQ(lit_span(picture, true), std::make_pair(0, H - 1));
         const Difference d = difference(picture, ffmpeg_frame(path, 2, c.wide ? W : size, c.wide ? size : H));
         EXPECT_EQ(d.pixels_off, 0);
+        EXPECT_EQ(take_errors(), "");
+    }
+}
+
+// A telephone's film lies on its side with the turn that shows it upright:
+// shown upright (pillarboxed, as a tall picture), scaled as stored and
+// turned the way the ffmpeg command turns it (its transpose filter).
+TEST_F(VideoSourceTest, AFilmStoredOnItsSideIsShownUpright)
+{
+    const auto stored = clip("stored.mp4", "320x240", 1);
+    // The container's "rotate" tag of 90 is a quarter turn back for the
+    // ffmpeg command (it shows such a film through transpose=cclock).
+    struct Case {
+        int tag;
+        const char* turn;   // ffmpeg's filters for it
+        int columns;        // of the picture's box in the frame
+    };
+    for (const Case& c : {Case{90, "transpose=cclock,", 288}, Case{270, "transpose=clock,", 288}, Case{180, "hflip,vflip,", W}}) {
+        SCOPED_TRACE(c.tag);
+        const auto path = dir / ("turned" + std::to_string(c.tag) + ".mp4");
+        ASSERT_EQ(run("ffmpeg -y -loglevel error -i " + quoted(stored) + " -c copy -metadata:s:v:0 rotate=" + std::to_string(c.tag) +
+                      " " + quoted(path)),
+                  0);
+        boot(path);
+        const std::vector<uint16_t> picture = live_frame_at(7);
+        EXPECT_EQ(lit_span(picture, false), std::make_pair((W - c.columns) / 2, (W + c.columns) / 2 - 1));
+        const bool sideways = c.columns != W;
+        const Difference d = difference(picture, ffmpeg_frame(path, 2, sideways ? H : W, sideways ? c.columns : H, c.turn));
+        EXPECT_EQ(d.pixels_off, 0);
+        EXPECT_LE(d.largest, 1);
         EXPECT_EQ(take_errors(), "");
     }
 }
