@@ -496,6 +496,7 @@ VIDEO_CLIPS = [
     ("anim.gif", ""),
     ("wide.mov", "-c:v libx264 -pix_fmt yuv420p -vf scale=48:16"),
     ("tall.mkv", "-c:v libx264 -pix_fmt yuv444p -vf scale=8:40"),
+    ("turned.mp4", "-c:v libx264 -pix_fmt yuv420p"),   # given a quarter turn below
 ]
 
 
@@ -509,6 +510,11 @@ def video_seeds():
             path = os.path.join(tmp, name)
             subprocess.run("ffmpeg -y -loglevel error -f lavfi -i testsrc2=size=32x24:rate=5:duration=0.8 %s %s"
                            % (codec, path), shell=True, check=True)
+            if name.startswith("turned"):   # the turn of a telephone's film: its display matrix
+                turned = os.path.join(tmp, "turned-" + name)
+                subprocess.run(["ffmpeg", "-y", "-loglevel", "error", "-i", path, "-c", "copy",
+                                "-metadata:s:v:0", "rotate=90", turned], check=True)
+                path = turned
             with open(path, "rb") as f:
                 data = f.read()
             put("video_clip", name, data)
