@@ -431,6 +431,21 @@ bool seek(VideoSource& s, int64_t position_us, std::string& error)
     return true;
 }
 
+// The first frame after a seek, into `current`: false when there is none.
+bool take_first_frame(VideoSource& s, std::string& error)
+{
+    const int got = decode_next(s, s.current, error);
+    if (got < 0) return false;
+    if (got == 0) {
+        s.at_end = true;
+        error = "it holds no frame that can be decoded";
+        return false;
+    }
+    s.current_us = frame_us(s, s.current, 0, false);
+    s.have_current = true;
+    return true;
+}
+
 // Moves `current` to the frame at `position_us`: true when it is there, or
 // at the file's last frame when the position lies beyond it.
 bool advance_to(VideoSource& s, int64_t position_us, std::string& error)
@@ -438,7 +453,14 @@ bool advance_to(VideoSource& s, int64_t position_us, std::string& error)
     const bool behind = s.have_current && position_us < s.current_us;
     const bool far = s.have_current && position_us > s.current_us + SEEK_AHEAD_US;
     if (!s.have_current || behind || far) {
-        if (!seek(s, position_us, error)) return false;
+        // A container that seeks by its bytes (MPEG) may land after the
+        // position: then a while before it, and at last at the start.
+        for (const int64_t target : {position_us, position_us - SEEK_AHEAD_US, int64_t(0)}) {
+            if (target < 0 && target != position_us) continue;
+            if (!seek(s, target, error)) return false;
+            if (!take_first_frame(s, error)) return false;
+            if (s.current_us <= position_us || target == 0) break;
+        }
     }
     for (;;) {
         if (s.have_current && s.have_pending && s.pending_us > position_us) return true;
@@ -449,26 +471,15 @@ bool advance_to(VideoSource& s, int64_t position_us, std::string& error)
             s.have_pending = false;
             continue;
         }
-        if (s.at_end) return s.have_current;
+        if (s.at_end) return true;
         const int got = decode_next(s, s.pending, error);
         if (got < 0) return false;
         if (got == 0) {
             s.at_end = true;
-            if (!s.have_current) {
-                error = "it holds no frame that can be decoded";
-                return false;
-            }
             continue;
         }
-        s.pending_us = frame_us(s, s.pending, s.have_current ? s.current_us : 0, s.have_current);
+        s.pending_us = frame_us(s, s.pending, s.current_us, true);
         s.have_pending = true;
-        // The first frame after a seek is shown even when it starts after the position.
-        if (!s.have_current) {
-            std::swap(s.current, s.pending);
-            s.current_us = s.pending_us;
-            s.have_current = true;
-            s.have_pending = false;
-        }
     }
 }
 

@@ -173,6 +173,25 @@ TEST_F(VideoSourceTest, TheFrameAtABoardMomentIsTheClipsFrameAtThatTimeAndTwoRun
     EXPECT_EQ(take_errors(), "");
 }
 
+// The containers and codecs people keep films in: each plays, frame for frame as the ffmpeg command decodes it.
+TEST_F(VideoSourceTest, TheUsualContainersAndCodecsPlay)
+{
+    struct Case {
+        const char* name;
+        const char* codec;
+    };
+    for (const Case& c : {Case{"vp9.webm", "-c:v libvpx-vp9 -deadline realtime -g 5"}, Case{"mpeg4.avi", "-c:v mpeg4 -g 5"},
+                          Case{"h264.mov", "-c:v libx264 -pix_fmt yuv420p -g 5"}, Case{"mjpeg.mkv", "-c:v mjpeg -pix_fmt yuvj420p"},
+                          Case{"mpeg2.mpg", "-c:v mpeg2video -g 5"}}) {
+        SCOPED_TRACE(c.name);
+        const auto path = clip(c.name, "320x240", 2, 10, c.codec);
+        boot(path);
+        // Board frame 40 begins at 1.33 s: frame 13.
+        EXPECT_EQ(difference(live_frame_at(40), ffmpeg_frame(path, 13, W, H)).pixels_off, 0);
+        EXPECT_EQ(take_errors(), "");
+    }
+}
+
 TEST_F(VideoSourceTest, TheStartMovesTheClipOnAndLoopsPastItsEnd)
 {
     const auto path = clip("clip.mkv", "320x240", 2, 10, "-c:v libvpx-vp9 -g 5 -deadline realtime");
