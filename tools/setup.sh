@@ -29,6 +29,7 @@ test_packages=(
   ffmpeg webp libheif-examples            # tests: video clips and photos made by other programs' encoders
   xterm                                   # tests: the terminal front end's sixel pictures in a VT340
   parallel                                # GNU parallel: many conversions at once (README; the 200-picture test)
+  python3                                 # tests: the floor check of the include graph (tools/include_graph.py)
 )
 
 if [ "${1:-}" = "--tests" ]; then packages+=("${test_packages[@]}"); fi
