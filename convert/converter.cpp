@@ -219,9 +219,9 @@ void loaded_or_default_palette(ColorOption option)
     else set_default_palette();
 }
 
-// The fixed palettes of the VGA modes by color_option; search_colours says
-// how many entries the colour search then works against.
-void fixed_vga_palette(PaletteKind kind, ColorOption option)
+// The fixed palettes of the VGA modes by color_option; the number of
+// entries the colour search then works against.
+int16_t fixed_vga_palette(PaletteKind kind, ColorOption option)
 {
     if (kind == PaletteKind::VGA_256) {
         if (option == ColorOption::GRAYS_64) {
@@ -235,8 +235,9 @@ void fixed_vga_palette(PaletteKind kind, ColorOption option)
             loaded_or_default_palette(option);
         }
         build_colour_lists(256);
-        search_colours = 256;
-    } else if (kind == PaletteKind::VGA_16) {
+        return 256;
+    }
+    if (kind == PaletteKind::VGA_16) {
         if (option == ColorOption::GRAYS_64 || option == ColorOption::GRAYS_16) {
             set_grey_ramp(16);
             build_colour_lists(16);
@@ -244,33 +245,33 @@ void fixed_vga_palette(PaletteKind kind, ColorOption option)
             loaded_or_default_palette(option);
             build_colour_lists(256);
         }
-        search_colours = 16;
-    } else {
-        if (option == ColorOption::GRAYS_64) {
-            set_grey_ramp(64);
-            build_colour_lists(64);
-            search_colours = 64;
-        } else if (option == ColorOption::GRAYS_16) {
-            set_grey_ramp(16);
-            build_colour_lists(16);
-            search_colours = 16;
-        } else {
-            loaded_or_default_palette(option);
-            build_colour_lists(256);
-            search_colours = 256;
-        }
+        return 16;
     }
+    if (option == ColorOption::GRAYS_64) {
+        set_grey_ramp(64);
+        build_colour_lists(64);
+        return 64;
+    }
+    if (option == ColorOption::GRAYS_16) {
+        set_grey_ramp(16);
+        build_colour_lists(16);
+        return 16;
+    }
+    loaded_or_default_palette(option);
+    build_colour_lists(256);
+    return 256;
 }
 
-// -1 when the optimisation's histogram was aborted.
-int16_t vga_palette(PaletteKind kind, const ConversionJob& job)
+// The colours the row routines' search works against go into `cells`; -1
+// when the optimisation's histogram was aborted.
+int16_t vga_palette(PaletteKind kind, const ConversionJob& job, RowContext& cells)
 {
     if (job.optimise_palette) {
         const int16_t colours = kind == PaletteKind::VGA_16 ? 16 : 256;
-        search_colours = colours;
+        cells.search_colours = colours;
         if (optimise_vga_palette(colours) == -1) return -1;
     } else {
-        fixed_vga_palette(kind, job.color_option);
+        cells.search_colours = fixed_vga_palette(kind, job.color_option);
     }
     // In the 16-colour mode a pixel value reaches the DAC through the
     // attribute palette, which the mode set leaves in the EGA order: pixel k
@@ -290,7 +291,7 @@ bool palette_optimised(PaletteKind kind, const ConversionJob& job)
 }
 
 // The palette of the mode's kind; -1 when its histogram was aborted.
-int16_t mode_palette(PaletteKind kind, const ConversionJob& job)
+int16_t mode_palette(PaletteKind kind, const ConversionJob& job, RowContext& cells)
 {
     switch (kind) {
     case PaletteKind::EGA_STANDARD:
@@ -299,7 +300,7 @@ int16_t mode_palette(PaletteKind kind, const ConversionJob& job)
     case PaletteKind::VGA_256:
     case PaletteKind::VGA_16:
     case PaletteKind::SUPER_VGA_256:
-        return vga_palette(kind, job);
+        return vga_palette(kind, job, cells);
     }
     return 0;
 }
@@ -330,10 +331,10 @@ int16_t convert_mode(const ConversionJob& job, Walk& w)
         return 0;
     }
     // The palette of some modes is built before the mode is entered; nothing of it shows yet.
-    if (m.palette_first && mode_palette(m.palette, job) == -1) return -1;
+    if (m.palette_first && mode_palette(m.palette, job, w.cells) == -1) return -1;
     set_display_mode();
     w.row = screen_max_y;
-    if (!m.palette_first && mode_palette(m.palette, job) == -1) return -1;
+    if (!m.palette_first && mode_palette(m.palette, job, w.cells) == -1) return -1;
     reset_error_rows();
     w.row_routine = row_routine(m.rows);
     w.column_step = m.column_step;
@@ -373,14 +374,14 @@ void choose_draw_scale(const ConversionJob& job)
 // that draws no row (a mode it cannot enter, a histogram stopped) leaves
 // them as they were.
 int16_t last_walk_row = 0;
-RowContext last_row_context{0};
+RowContext last_row_context{0, 256};
 
 }  // namespace
 
 static void reset_last_walk()
 {
     last_walk_row = 0;
-    last_row_context = RowContext{0};
+    last_row_context = RowContext{0, 256};
 }
 PAVO_STATE_RESET(reset_last_walk);
 

@@ -19,7 +19,6 @@
 #include <iterator>
 #include <type_traits>
 
-int16_t search_colours = 256;
 bool plain_row_loops = true;
 
 namespace {
@@ -470,7 +469,7 @@ int16_t two_width_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t r
 {
     return with_row_kind([&](auto plain) {
         uint8_t cell[8] = {};
-        const RowCells<plain> cells(row, search_colours);
+        const RowCells<plain> cells(row, ctx.search_colours);
         Blocks<block, plain> blocks(s);
         const uint8_t* placed = cell;   // the entries of the last cell placed
         walk_columns(ctx, column_step, false, 0, [&](int16_t gx, int16_t sx, int c, int16_t& column) {
@@ -525,7 +524,7 @@ int16_t svga_800_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t ro
 {
     return with_row_kind([&](auto plain) {
         uint8_t cell[8] = {};
-        const RowCells<plain> cells(row, search_colours);
+        const RowCells<plain> cells(row, ctx.search_colours);
         Blocks<1, plain> blocks(s);
         const uint8_t* placed = cell;   // the entries of the last cell placed
         walk_columns(ctx, column_step, false, 0, [&](int16_t gx, int16_t sx, int, int16_t& column) {
@@ -594,7 +593,6 @@ static_assert(std::size(ROW_ROUTINES) == size_t(RowDrawing::HERCULES_CELLS) + 1)
 
 void reset_row_routines()
 {
-    search_colours = 256;
     plain_row_loops = true;
     column_sources.step = 0;   // no row walk has a step of 0: the next one makes its table
     column_sources.count = 0;

@@ -10,19 +10,18 @@
 #include <cstdint>
 
 // What the row routines of one conversion share with its walk: the screen
-// column after the last cell of the row last drawn.
+// column after the last cell of the row last drawn, and the colours the
+// nearest-colour search of the VGA modes works against, as the palette
+// preparation of the conversion leaves them.
 struct RowContext {
     int16_t drawn_columns;
+    int16_t search_colours;
 };
 
 // Draws screen row `row` from source row `s`, cells `column_step` grid
 // columns apart: 0 go on, else the abort-or-save poll's answer.
 using RowRoutine = int16_t (*)(RowContext& ctx, int16_t s, int16_t column_step, int16_t row);
 RowRoutine row_routine(RowDrawing drawing);
-
-// Colours the nearest-colour search of the VGA modes works against, as the
-// palette preparation of the conversion leaves them.
-extern int16_t search_colours;
 
 // Rows without brightness adjustment, diffusion or line art take loops of
 // their own in which those settings are constants; false sends them through

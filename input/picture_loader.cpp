@@ -16,8 +16,9 @@
 #include <cstring>
 
 ColourMap colour_map_buffer{};
-TargaHeader inspect_header{};
-int inspect_handle = -1;
+// The header inspection's own header and handle.
+static TargaHeader inspect_header{};
+static int inspect_handle = -1;
 // Rows the picture's file ended before, in the last load.
 static int32_t rows_missing = 0;
 // The last load put its picture in place (it ran to its end).

@@ -9,9 +9,6 @@
 #include <cstdint>
 
 extern ColourMap colour_map_buffer;
-// The header inspection's own header and handle.
-extern TargaHeader inspect_header;
-extern int inspect_handle;
 
 // 0 loaded; -1 unreadable, not a usable TARGA picture (also one wider or
 // taller than the 32,767 pixels picture coordinates reach, or a name longer
