@@ -25,6 +25,7 @@
 #include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/render.h"
+#include "platform/render_overlay.h"
 #include "platform/terminal_keys.h"
 #include "platform/shared_library.h"
 #include "platform/terminal_output.h"
@@ -33,6 +34,7 @@
 
 #include <chafa.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -86,7 +88,7 @@ struct Terminal {
     Showing showing = Showing::nothing;
     TerminalTextFrame shown;
     bool board_monitor = false;
-    size_t picture_hash = 0;
+    ShownPicture shown_picture;
     uint64_t refreshed_at_ms = 0, picture_at_ms = 0;
     TerminalBox box;                   // where the picture is
     std::string kept_text;
@@ -372,19 +374,12 @@ void draw_picture(const RgbImage& image, int rows)
     chafa.config_unref(config);
 }
 
-size_t hash_of(const RgbImage& image)
-{
-    const std::string_view bytes(reinterpret_cast<const char*>(image.rgb.data()), image.rgb.size());
-    return std::hash<std::string_view>{}(bytes) ^ (size_t(image.width) << 20 | size_t(image.height));
-}
-
 // The picture when it has changed: true when it was drawn.
-bool show_picture(const RgbImage& image, int rows, size_t tag)
+bool show_picture(const RgbImage& image, int rows, uint64_t tag)
 {
-    const size_t hash = hash_of(image) ^ tag;
-    if (term.showing == Showing::picture && hash == term.picture_hash) return false;
+    if (term.showing != Showing::picture) forget_picture(term.shown_picture);
+    if (!picture_changed(term.shown_picture, image, tag)) return false;
     draw_picture(image, rows);
-    term.picture_hash = hash;
     term.showing = Showing::picture;
     return true;
 }
@@ -398,46 +393,29 @@ bool picture_due()
     return true;
 }
 
-// The board's monitor: the video lines of its frame buffer, with a line
-// below that says how to get back.
+// The board's monitor: the video lines of its frame buffer, with its
+// caption below, which says how to get back.
 void show_board_monitor()
 {
-    const std::string back = std::string(" VISION 16 monitor    ") + MONITOR_KEY_NAME + ": back to the PC's monitor ";
+    const std::string back = std::string(MONITOR_KEY_NAME) + ": back to the PC's monitor";
     if (!vision16_present()) {
         if (term.showing == Showing::message) return;
-        terminal_draw_message(term.columns, term.rows, {"This PC has no VISION 16 board (PAVO_BOARD=absent).", "", back}, term.out);
+        std::vector<std::string> lines = board_panel_caption(back);
+        lines.insert(lines.begin(), {"This PC has no VISION 16 board (PAVO_BOARD=absent).", ""});
+        terminal_draw_message(term.columns, term.rows, lines, term.out);
         term.showing = Showing::message;
         return;
     }
     if (!picture_due()) return;
-    RgbImage image;
-    image.width = VISION16_COLUMNS;
-    image.height = VISION16_VIDEO_LINES;
-    const std::vector<uint8_t> frame = vision16_frame_rgb();
-    const size_t first = size_t(VISION16_VIDEO_FIRST_LINE) * VISION16_COLUMNS * 3;
-    image.rgb.assign(frame.begin() + long(first), frame.begin() + long(first + size_t(image.width) * image.height * 3));
-    if (show_picture(image, term.rows - 1, 0x5A5A)) {
-        terminal_move(term.rows - 1, 0, term.out);
-        term.out += "\x1b[0;7m" + back + "\x1b[0m";
-    }
-}
-
-// The mouse driver draws its pointer in text modes only: on a picture the
-// front end shows it, a small cross in inverted colours.
-void draw_pointer(RgbImage& image)
-{
-    const MouseState mouse = mouse_state();
-    if (!mouse.installed || mouse.show_counter != 0 || mouse.grid_width <= 0 || mouse.grid_height <= 0) return;
-    const int x = mouse.x * image.width / mouse.grid_width, y = mouse.y * image.height / mouse.grid_height;
-    const int arm = image.width / 80 > 2 ? image.width / 80 : 2;
-    auto invert = [&](int px, int py) {
-        if (px < 0 || py < 0 || px >= image.width || py >= image.height) return;
-        uint8_t* p = &image.rgb[(size_t(py) * image.width + px) * 3];
-        for (int i = 0; i < 3; ++i) p[i] = uint8_t(255 - p[i]);
-    };
-    for (int d = -arm; d <= arm; ++d) {
-        invert(x + d, y);
-        if (d != 0) invert(x, y + d);
+    const BoardPanel panel = board_panel(back);
+    const int caption_rows = int(panel.caption.size());
+    std::string caption_text;
+    for (const std::string& line : panel.caption) caption_text += line + '\n';
+    if (show_picture(panel.picture, term.rows - caption_rows, std::hash<std::string>{}(caption_text) | 1)) {
+        for (int i = 0; i < caption_rows; ++i) {
+            terminal_move(term.rows - caption_rows + i, 0, term.out);
+            term.out += "\x1b[0;7m" + panel.caption[size_t(i)] + " \x1b[0m";
+        }
     }
 }
 
@@ -470,7 +448,7 @@ void refresh(bool about_to_wait)
             term.showing = Showing::text;
         } else if (picture_due()) {
             RgbImage image = render_display();
-            draw_pointer(image);
+            draw_pointer_overlay(image, std::max(1, image.height / 240));
             show_picture(image, term.rows, 0);
         }
     }

@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/render.h"
+#include "platform/render_overlay.h"
 #include "platform/script.h"
 #include "platform/shared_library.h"
 #include "platform/video.h"
@@ -180,6 +181,8 @@ constexpr Uint32 FRAME_MS = 40;          // at most 25 redraws a second
 constexpr Uint32 EVENTS_MS = 5;          // host input looked at this often while the program runs
 constexpr Uint32 CURSOR_BLINK_MS = 233;  // the VGA's cursor: 16 frames on, 16 off
 constexpr Uint32 TITLE_NOTE_MS = 3000;
+// The last line under the board's monitor.
+const std::string BOARD_KEYS = "F12 hides it, F11 takes a screenshot";
 
 struct Window {
     SDL_Window* window = nullptr;
@@ -196,9 +199,8 @@ struct Window {
     WindowLayout layout;
     MonitorFit fit;
 
-    RgbImage last_pc;                    // what the textures show now
-    std::vector<uint8_t> last_board;
-    std::string last_caption;
+    ShownPicture shown_pc, shown_board;  // what the textures show now
+    std::vector<std::string> last_caption;
     bool dirty = true;
     Uint32 last_present = 0, last_events = 0, title_note_until = 0;
     bool close_requested = false;
@@ -219,29 +221,6 @@ SDL_Texture* make_texture(int w, int h, SDL_ScaleMode scale)
     SDL_Texture* t = sdl.SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (t) sdl.SDL_SetTextureScaleMode(t, scale);
     return t;
-}
-
-// The mouse driver draws its own pointer in text modes; in graphics modes
-// the monitor shows an arrow where the driver has it, while it is shown.
-void draw_graphics_pointer(RgbImage& image)
-{
-    const MouseState m = mouse_state();
-    TextScreenView view;
-    if (!m.installed || m.show_counter != 0 || video_text_screen(view) || m.grid_width <= 0 || m.grid_height <= 0)
-        return;
-    // An arrow of 12 rows: 'X' white, 'o' black outline.
-    static constexpr const char* ARROW[] = {
-        "o",        "oo",       "oXo",      "oXXo",      "oXXXo",     "oXXXXo",
-        "oXXXXXo",  "oXXXXXXo", "oXXXXoooo", "oXXoXo",   "oXo oXo",   "oo  oXo",
-    };
-    const int px = m.x * image.width / m.grid_width, py = m.y * image.height / m.grid_height;
-    for (int r = 0; r < int(std::size(ARROW)); ++r)
-        for (int c = 0; ARROW[r][c]; ++c) {
-            const int x = px + c, y = py + r;
-            if (ARROW[r][c] == ' ' || x >= image.width || y >= image.height) continue;
-            uint8_t* p = &image.rgb[(size_t(y) * image.width + x) * 3];
-            std::memset(p, ARROW[r][c] == 'X' ? 255 : 0, 3);
-        }
 }
 
 void update_pc(const RgbImage& image)
@@ -278,7 +257,7 @@ void update_pc(const RgbImage& image)
     sdl.SDL_UnlockTexture(win.pc);
 }
 
-void update_board(const std::vector<uint8_t>& rgb)
+void update_board(const RgbImage& picture)
 {
     if (!win.board) win.board = make_texture(BOARD_PANEL_W, BOARD_PANEL_H, SDL_ScaleModeNearest);
     void* pixels = nullptr;
@@ -286,30 +265,15 @@ void update_board(const std::vector<uint8_t>& rgb)
     if (!win.board || sdl.SDL_LockTexture(win.board, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < BOARD_PANEL_H; ++y) {
         uint8_t* row = static_cast<uint8_t*>(pixels) + size_t(y) * pitch;
-        if (rgb.empty()) std::memset(row, 0, size_t(BOARD_PANEL_W) * 3);
-        else std::memcpy(row, &rgb[size_t(VISION16_VIDEO_FIRST_LINE + y) * VISION16_COLUMNS * 3], size_t(BOARD_PANEL_W) * 3);
+        if (picture.width != BOARD_PANEL_W || picture.height != BOARD_PANEL_H) std::memset(row, 0, size_t(BOARD_PANEL_W) * 3);
+        else std::memcpy(row, picture.pixel(0, y), size_t(BOARD_PANEL_W) * 3);
     }
     sdl.SDL_UnlockTexture(win.board);
 }
 
-// The board's frame as its monitor shows it, or nothing without a board.
-std::vector<uint8_t> board_picture() { return vision16_present() ? vision16_frame_rgb() : std::vector<uint8_t>{}; }
-
-std::string board_state()
-{
-    if (!vision16_present()) return "no board in this machine";
-    if (vision16_source() == Vision16Source::none) return "no video signal";
-    switch (vision16_control0() & 3) {
-    case 2: return "live video";
-    case 3: return "capturing a frame";
-    default: return "frame held";
-    }
-}
-
 // The caption under the board's monitor, in the PC's own 8 x 16 font.
-void update_caption(const std::string& state)
+void update_caption(const std::vector<std::string>& lines)
 {
-    const std::string lines[] = {" VISION 16 monitor: " + state, "", " F12 hides it, F11 takes a screenshot"};
     const int w = win.layout.caption.w, h = win.layout.caption.h;
     if (w <= 0 || h <= 0) return;
     if (!win.caption) win.caption = make_texture(w, h, SDL_ScaleModeNearest);
@@ -340,24 +304,21 @@ bool update(bool lit)
     options.cursor_on = lit || (now / CURSOR_BLINK_MS) % 2 == 0;
     options.blink_on = lit || (now / (2 * CURSOR_BLINK_MS)) % 2 == 0;
     RgbImage pc = render_display(options);
-    draw_graphics_pointer(pc);
+    draw_pointer_overlay(pc);
     bool changed = win.dirty;
-    if (changed || pc.width != win.last_pc.width || pc.height != win.last_pc.height || pc.rgb != win.last_pc.rgb) {
+    if (picture_changed(win.shown_pc, pc) || changed) {
         update_pc(pc);
-        win.last_pc = std::move(pc);
         changed = true;
     }
     if (win.board_shown) {
-        std::vector<uint8_t> frame = board_picture();
-        if (win.dirty || frame != win.last_board) {
-            update_board(frame);
-            win.last_board = std::move(frame);
+        const BoardPanel panel = board_panel(BOARD_KEYS);
+        if (picture_changed(win.shown_board, panel.picture) || win.dirty) {
+            update_board(panel.picture);
             changed = true;
         }
-        std::string state = board_state();
-        if (win.dirty || state != win.last_caption) {
-            update_caption(state);
-            win.last_caption = std::move(state);
+        if (win.dirty || panel.caption != win.last_caption) {
+            update_caption(panel.caption);
+            win.last_caption = panel.caption;
             changed = true;
         }
     }
