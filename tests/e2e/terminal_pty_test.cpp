@@ -90,7 +90,7 @@ std::vector<std::string> rows_of(const TerminalEmulator& e, VTermPos left_out = 
 }
 
 // The same for a text dump, in the VGA's colours (the background's bit 3 is
-// blinking, not brightness).
+// brightness, or blinking where the dump says bit 7 blinks).
 std::vector<std::string> rows_of(const TextDump& dump, VTermPos left_out = {-1, -1})
 {
     return rows_from(
@@ -98,7 +98,7 @@ std::vector<std::string> rows_of(const TextDump& dump, VTermPos left_out = {-1, 
             const std::vector<std::string> cells = cells_of(dump.characters(row));
             character = size_t(column) < cells.size() ? cells[size_t(column)] : "?";
             fg = vga_colour(dump.foreground(row, column));
-            bg = vga_colour(dump.background(row, column) & 7);
+            bg = vga_colour(dump.background_colour(row, column));
         },
         dump.rows, left_out);
 }
@@ -216,7 +216,13 @@ TEST(TerminalStream, AnEmulatorFedTheWholeStreamShowsTheTextScreen)
     const TextDump at_end(read_file(run.dir.path / "control.txt"));
     ASSERT_EQ(at_end.rows, 25);
     EXPECT_NE(at_end.characters(24).find("EXIT"), std::string::npos);
-    EXPECT_EQ(differences(control, rows_of(at_end, pointer)), "");
+    // EXIT gives the typed-name field (row 19) back its light grey after the
+    // terminal's picture above was taken; every other row is as it was.
+    std::vector<std::string> dumped = rows_of(at_end, pointer);
+    std::vector<std::string> shown = control;
+    dumped.erase(dumped.begin() + 19);
+    shown.erase(shown.begin() + 19);
+    EXPECT_EQ(differences(shown, dumped), "");
 
     // The terminal left the alternate screen it entered.
     EXPECT_NE(run.output.find("\x1b[?1049h"), std::string::npos);

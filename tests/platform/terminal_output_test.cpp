@@ -23,6 +23,7 @@ using Dump = pavo_test::TextDump;
 void draw_screen()
 {
     win_set_text_mode(3);
+    bios_set_blink(true);   // the library's text mode has bright backgrounds; blinking is the harder case
     win_clear(7, 1);
     win_box(0, 0, 24, 79, 15, 1);
     for (int c = 0; c < 16; ++c) win_repeat(2, 2 + c * 4, char(0xDB), 4, uint8_t(c), 0);
@@ -42,11 +43,10 @@ void expect_shows_the_screen(const Emulator& e)
             SCOPED_TRACE("cell " + std::to_string(row) + "," + std::to_string(column));
             const VTermScreenCell c = e.cell(row, column);
             const auto fg = vga_colour_of_pixel(uint8_t(dump.foreground(row, column)));
-            // With blinking on, the background has three bits.
-            const auto bg = vga_colour_of_pixel(uint8_t(dump.background(row, column) & 7));
+            const auto bg = vga_colour_of_pixel(uint8_t(dump.background_colour(row, column)));
             ASSERT_EQ(e.rgb(c.fg), (TerminalRgb{fg[0], fg[1], fg[2]}));
             ASSERT_EQ(e.rgb(c.bg), (TerminalRgb{bg[0], bg[1], bg[2]}));
-            ASSERT_EQ(c.attrs.blink != 0, dump.background(row, column) >= 8 && fg != bg);
+            ASSERT_EQ(c.attrs.blink != 0, dump.blinks() && dump.background(row, column) >= 8 && fg != bg);
         }
     }
 }
