@@ -9,6 +9,7 @@
 #include "board/card_check.h"
 #include "board/grab.h"
 #include "core/settings.h"
+#include "platform/bios.h"
 #include "platform/dos_exit.h"
 #include "platform/frontend.h"
 #include "platform/keyboard.h"
@@ -176,6 +177,44 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunThroughTheProgramsExit)
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(key_on_the_way_out, KEY_ESC);
     EXPECT_FALSE(frontend().has_input());
+}
+
+TEST_F(WindowTest, AConvertedPictureOnViewIsNotLostToAClose)
+{
+    fresh_machine(config);
+    exits = 0;
+    dos_set_program_exit(count_exit);
+    bios_set_video_mode(0x13);   // a picture on view, not yet saved
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    let_the_window_look();
+    EXPECT_EQ(exits, 0) << "the first close is held back";
+    SDL_Window* shown = SDL_GetKeyboardFocus();
+    if (!shown)
+        for (Uint32 id = 1; id < 1000; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id)) shown = w;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(std::string(SDL_GetWindowTitle(shown)).find("S saves it"), std::string::npos) << SDL_GetWindowTitle(shown);
+
+    // With Alt held (Alt-F4 taken by the desktop) it is the picture's own key.
+    SDL_SetModState(KMOD_LALT);
+    push(quit);
+    let_the_window_look();
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(read_key(), 0x6B00) << "Alt-F4: saturation to its maximum";
+
+    // A second close soon after is meant.
+    push(quit);
+    SDL_Delay(10);
+    try {
+        input_poll();
+        FAIL() << "the second close was not taken";
+    } catch (const DosExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(exits, 1);
 }
 
 TEST_F(WindowTest, TheBoardsMonitorShowsLiveVideoDuringAGrabAndTheOutlines)
