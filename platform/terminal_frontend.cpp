@@ -315,8 +315,12 @@ bool chafa_loaded()
     return chafa.library.handle != nullptr;
 }
 
+// A sixel or kitty picture carries its own colours, whatever the terminal's
+// text colours are: the display's DAC colours go out as they are, so that
+// palette tuning shows. Half blocks are text, in the text colours.
 ChafaCanvasMode canvas_mode()
 {
+    if (term.pixels != Pixels::blocks) return CHAFA_CANVAS_MODE_TRUECOLOR;
     switch (term.colours) {
     case TerminalColours::direct: return CHAFA_CANVAS_MODE_TRUECOLOR;
     case TerminalColours::indexed256: return CHAFA_CANVAS_MODE_INDEXED_256;

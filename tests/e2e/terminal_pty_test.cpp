@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -259,6 +260,78 @@ TEST(TerminalStream, GraphicsModesArePicturesOfTheKindTheTerminalHas)
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(std::regex_search(run.output, std::regex(c.picture))) << testing::PrintToString(run.output.substr(0, 400));
         EXPECT_EQ(read_file(dir.path / "PIC.gif").substr(0, 6), "GIF87a");
+    }
+}
+
+// The distinct colours of a kitty picture: the base64 payloads of its
+// chunks ("ESC _ G keys ; payload ESC \"), joined and read as RGB or RGBA
+// pixels as its f key says.
+size_t kitty_colours(const std::string& stream)
+{
+    static const std::string B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string payload;
+    int bytes_per_pixel = 4;
+    for (size_t at = stream.find("\x1b_G"); at != std::string::npos; at = stream.find("\x1b_G", at + 1)) {
+        const size_t end = stream.find("\x1b\\", at);
+        const size_t semicolon = stream.find(';', at);
+        if (end == std::string::npos || semicolon == std::string::npos || semicolon > end) continue;
+        const std::string keys = stream.substr(at + 3, semicolon - at - 3);
+        if (keys.find("f=24") != std::string::npos) bytes_per_pixel = 3;
+        if (keys.find("a=q") != std::string::npos) continue;   // the query, not the picture
+        payload += stream.substr(semicolon + 1, end - semicolon - 1);
+    }
+    std::string pixels;
+    uint32_t bits = 0;
+    int held = 0;
+    for (char c : payload) {
+        const size_t v = B64.find(c);
+        if (v == std::string::npos) continue;
+        bits = bits << 6 | uint32_t(v);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            pixels += char((bits >> held) & 0xFF);
+        }
+    }
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + size_t(bytes_per_pixel) <= pixels.size(); i += size_t(bytes_per_pixel))
+        colours.insert(uint32_t(uint8_t(pixels[i])) << 16 | uint32_t(uint8_t(pixels[i + 1])) << 8 | uint8_t(pixels[i + 2]));
+    return colours.size();
+}
+
+// The distinct colours a sixel picture defines ("#n;2;r;g;b").
+size_t sixel_colours(const std::string& stream)
+{
+    std::set<std::string> colours;
+    const std::regex define("#[0-9]+;2;([0-9]+;[0-9]+;[0-9]+)");
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), define); it != std::sregex_iterator(); ++it)
+        colours.insert((*it)[1]);
+    return colours.size();
+}
+
+// A sixel or kitty picture carries its own colours: a 256-colour VGA
+// picture keeps them in a terminal whose text has only 16 (TERM=xterm,
+// no COLORTERM), so palette tuning shows.
+TEST(TerminalStream, SixelAndKittyPicturesHaveTheDisplaysOwnColours)
+{
+    struct Case {
+        const char* terminal;
+        std::string answer;
+        size_t (*colours)(const std::string&);
+    };
+    const Case cases[] = {
+        {"sixel", "\x1b[?62;4;22c", sixel_colours},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", kitty_colours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        ScratchDirectory dir;
+        write_file(dir.path / "PIC.TGA", targa_ramp(320, 200));
+        const PavoProcess run = run_pavo_at_terminal(dir.path, {"PIC.TGA", "M6", "F3"}, {{"\x1b[c", c.answer}}, 30,
+                                                     {"PAVO_DISPLAY=terminal", "TERM=xterm", "COLORTERM=",
+                                                      "PAVO_CLOCK=real"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_GT(c.colours(run.output), 64u) << "more than the 16 text colours, more than EGA's 64";
     }
 }
 
