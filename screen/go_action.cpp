@@ -9,6 +9,7 @@
 #include "display/palette.h"
 #include "output/output_file.h"
 #include "platform/bios.h"
+#include "platform/render_overlay.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/control_layout.h"
@@ -119,7 +120,8 @@ int16_t go_action()
     }
     // Under the output name; the PIK writers leave only its base name in the
     // buffer, as they save in the current directory.
-    if (save) write_output_file(output_name);
+    // A save that wrote its file says where, on the window's or the terminal's title.
+    if (save && write_output_file(output_name) == 0) screen_note_saved(output_name);
 
     draw_scale = view_scale;
     // Back on the frame, from the rectangles erase_outline keeps; only what

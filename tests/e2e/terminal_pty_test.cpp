@@ -6,6 +6,8 @@
 #include "test_pictures.h"
 #include "terminal_emulator.h"
 
+#include "platform/terminal_output.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -335,6 +337,57 @@ TEST(TerminalStream, SixelAndKittyPicturesHaveTheDisplaysOwnColours)
     }
 }
 
+// A sixel picture is the 4:3 box's size to within a cell (the terminal's
+// own cells, or cells taken as 10 x 20 where it does not say), and leaves
+// the last row free, so that the cursor below it does not scroll the screen.
+TEST(TerminalStream, ASixelPictureIsTheSizeOfItsBox)
+{
+    struct Case {
+        const char* what;
+        pavo_test::TerminalSize size;
+        int cell_w, cell_h;
+    };
+    const Case cases[] = {
+        {"cells of 10 x 16 dots", {25, 80, 800, 400}, 10, 16},
+        {"a terminal that gives no dots", {25, 80, 0, 0}, 10, 20},
+        {"a large terminal", {40, 120, 1200, 800}, 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        write_file(dir.path / "PIC.TGA", targa_ramp(64, 48));
+        const PavoProcess run =
+            run_pavo_at_terminal(dir.path, {"PIC.TGA", "M6", "F3"}, {{"\x1b[c", "\x1b[?62;4;22c"}}, 30,
+                                 {"PAVO_DISPLAY=terminal", "PAVO_CLOCK=real"}, c.size);
+        EXPECT_EQ(run.status, 0);
+        std::smatch raster;
+        ASSERT_TRUE(std::regex_search(run.output, raster, std::regex("\"1;1;([0-9]+);([0-9]+)")));
+        const int width = std::stoi(raster[1]), height = std::stoi(raster[2]);
+        const TerminalBox box = terminal_picture_box(c.size.rows - 1, c.size.columns, c.size.x_pixels ? c.cell_w : 0,
+                                                     c.size.y_pixels ? c.cell_h : 0);
+        EXPECT_LE(std::abs(width - box.columns * c.cell_w), c.cell_w) << width;
+        EXPECT_LE(std::abs(height - box.rows * c.cell_h), c.cell_h) << height;
+        EXPECT_LT(box.row + box.rows, c.size.rows) << "the last row is free";
+    }
+}
+
+// xterm opens at 80 x 24: it is asked to grow to 80 x 25 (its window size
+// request) before the run says the terminal is too small.
+TEST(TerminalStream, ATerminalOneRowShortIsAskedToGrow)
+{
+    ScratchDirectory dir;
+    write_file(dir.path / "PIC.TGA", targa_ramp(64, 48));
+    const PavoProcess run = run_pavo_at_terminal(dir.path, {"PIC.TGA", "M6", "F3"}, {}, 30,
+                                                 {"PAVO_DISPLAY=terminal", "PAVO_CLOCK=real"}, {24, 80, 0, 0});
+    EXPECT_EQ(run.status, 0);
+    const size_t asked = run.output.find("\x1b[8;25;80t");
+    ASSERT_NE(asked, std::string::npos) << testing::PrintToString(run.output.substr(0, 300));
+    const size_t told = run.output.find("PAVO needs a terminal of at least 80 x 25.");
+    ASSERT_NE(told, std::string::npos);
+    EXPECT_LT(asked, told);
+    EXPECT_EQ(run.output.find("\x1b[8;", asked + 1), std::string::npos) << "asked once";
+}
+
 // A note about a file the PC looked for in vain is printed after the screen
 // has closed, on a line of its own after the run's text, as a headless run
 // prints it at once.
@@ -347,11 +400,13 @@ TEST(TerminalStream, ABatchRunsNoteIsPrintedOnceTheScreenHasClosed)
     write_file(headless.path / "PIC.TGA", targa_ramp(64, 48));
     const PavoProcess run = run_pavo_at_terminal(dir.path, arguments, {}, 30, {"PAVO_DISPLAY=terminal"});
     EXPECT_EQ(run.status, 0);
-    const size_t closed = run.output.rfind("\x1b[?1049l");
+    // The screen closed: the alternate screen left and the title given back.
+    const std::string CLOSE = "\x1b[?1049l\x1b[23;0t";
+    const size_t closed = run.output.rfind(CLOSE);
     ASSERT_NE(closed, std::string::npos);
     const size_t note = run.output.find(NOTE, closed);
     ASSERT_NE(note, std::string::npos) << testing::PrintToString(run.output.substr(closed));
-    EXPECT_TRUE(note == closed + 8 || run.output[note - 1] == '\n');
+    EXPECT_TRUE(note == closed + CLOSE.size() || run.output[note - 1] == '\n');
     EXPECT_EQ(run.output.substr(note + NOTE.size(), 2), "\r\n");   // the terminal's line end
 
     const PavoProcess alone = run_pavo(headless.path, arguments);

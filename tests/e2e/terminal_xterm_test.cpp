@@ -52,8 +52,8 @@ TEST(TerminalInXterm, AVgaPictureInAVt340HasTheDisplaysColours)
     const pid_t xterm = fork();
     ASSERT_GE(xterm, 0);
     if (xterm == 0) {
-        execlp("xterm", "xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: 340", "-xrm",
-               "XTerm*numColorRegisters: 256", "-geometry", "80x25+0+0", "-e", "sh", (dir.path / "run.sh").c_str(),
+        execlp("xterm", "xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: 340", "-xrm", "XTerm*allowWindowOps: true", "-xrm",
+               "XTerm*numColorRegisters: 256", "-geometry", "80x24+0+0", "-e", "sh", (dir.path / "run.sh").c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -143,6 +143,16 @@ TEST_F(WindowRuns, TheStartUpScreensAreTheSameAndTheWindowShowsThem)
     EXPECT_NE(read_file(dir.path / "start.txt").find("PAVO Ver 1.83"), std::string::npos) << "the control screen";
     expect_window_shows_display(dir.path / "logo_window.png", dir.path / "logo.png");
     expect_window_shows_display(dir.path / "start_window.png", dir.path / "start.png");
+    // The title rows agree: the dump says black on white (F0) with no blinking,
+    // and the window shows white there.
+    const std::string start = read_file(dir.path / "start.txt");
+    EXPECT_EQ(start.substr(0, start.find('\n')), "PAVO text screen: mode 03h, 80 x 25");
+    RgbImage window;
+    ASSERT_TRUE(read_png_file(dir.path / "start_window.png", window));
+    const WindowLayout l = window_layout(choose_pc_height(1920, 1080 - 40, true), true);
+    // Row 1, column 4 of the text screen: a blank cell of the title row.
+    const uint8_t* title = window.pixel(l.pc.x + (4 * 9 + 4) * l.pc.w / 720, l.pc.y + (16 + 8) * l.pc.h / 400);
+    EXPECT_EQ(std::vector<int>(title, title + 3), (std::vector<int>{255, 255, 255}));
     keep_for_a_person(dir.path / "logo_window.png", "start_logo.png");
     keep_for_a_person(dir.path / "start_window.png", "control_screen.png");
 }

@@ -192,3 +192,31 @@ TEST(TerminalPicture, ACellIsThePointerUnderItsCentre)
 }
 
 }  // namespace
+
+// In a larger terminal the text screen sits where it is told, and every
+// cell around it is black, whatever the terminal's own background.
+TEST_F(TerminalOutput, TheScreenIsPlacedInALargerTerminalWithBlackAround)
+{
+    draw_screen();
+    TerminalTextFrame frame;
+    ASSERT_TRUE(terminal_text_frame(frame));
+    std::string bytes;
+    const TerminalBox box{2, 10, frame.rows, frame.columns};
+    terminal_draw_text(nullptr, frame, TerminalColours::direct, bytes, box.row, box.column);
+    terminal_paint_surround(box, 30, 100, TerminalColours::direct, bytes);
+    terminal_place_cursor(frame, bytes, box.row, box.column);
+    Emulator e(30, 100);
+    e.feed(bytes);
+    for (int row = 0; row < 30; ++row)
+        for (int column = 0; column < 100; ++column) {
+            const bool inside = row >= 2 && row < 27 && column >= 10 && column < 90;
+            if (inside) continue;
+            SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+            ASSERT_EQ(e.rgb(e.cell(row, column).bg), (TerminalRgb{0, 0, 0}));
+        }
+    const Dump dump(script_text_screen());
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(e.text(row + 2).substr(0, 10), std::string(10, ' '));
+    EXPECT_NE(e.text(2 + 5).find(dump.characters(5).substr(0, 20)), std::string::npos);
+    EXPECT_EQ(e.cursor().row, 2 + 12);
+    EXPECT_EQ(e.cursor().col, 10 + 40);
+}
