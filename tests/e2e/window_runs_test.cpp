@@ -157,6 +157,21 @@ TEST_F(WindowRuns, TheStartUpScreensAreTheSameAndTheWindowShowsThem)
     keep_for_a_person(dir.path / "start_window.png", "control_screen.png");
 }
 
+// The sound libraries are tried as a person's machine has them (not SDL's
+// silent driver the other tests use): on a machine without a sound device
+// ALSA has much to say, and none of it reaches standard error.
+TEST_F(WindowRuns, ASessionWithoutASoundDeviceSaysNothingOnStandardError)
+{
+    ScratchDirectory dir;
+    write_file(dir.path / ".pavo-script", START + "dump window start.png\n" + EXIT);
+    const PavoProcess run = run_pavo(dir.path, {"/F"},
+                                     {"PAVO_DISPLAY=window", "SDL_AUDIODRIVER=",
+                                      "PAVO_SCRIPT=" + (dir.path / ".pavo-script").string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "start.png"));
+}
+
 // A whole interactive session from a script: a picture picked from the list,
 // GO in 640x480 on the Super VGA (the VGA+ row's middle button), S to save
 // it, EXIT. Every front end writes the same dumps and the same files.
