@@ -210,12 +210,12 @@ TEST_F(WindowRuns, AScriptedSessionIsTheSameInEveryFrontEnd)
 
 TEST_F(WindowRuns, AConvertedPictureIsTheSameAndTheWindowShowsItInEveryAdaptersModes)
 {
-    // EGA 320 x 200, EGA 640 x 350, Super VGA 640 x 480, Hercules; PIK, PCX and GIF.
+    // EGA 320 x 200, EGA 640 x 350, Super VGA 640 x 480 and 800 x 600, Hercules; PIK, PCX and GIF.
     struct ModeCase {
         const char* mode;
         const char* output;
     };
-    for (const ModeCase& m : {ModeCase{"M3", "F1"}, ModeCase{"M5", "F2"}, ModeCase{"M9", "F3"}, ModeCase{"M11", "F1"}}) {
+    for (const ModeCase& m : {ModeCase{"M3", "F1"}, ModeCase{"M5", "F2"}, ModeCase{"M9", "F3"}, ModeCase{"M10", "F3"}, ModeCase{"M11", "F1"}}) {
         SCOPED_TRACE(m.mode);
         const std::vector<std::string> arguments = {"PIC.TGA", m.mode, m.output};
         expect_same_in_both(arguments, "dump text start.txt\ndump display end.png at end\n");
