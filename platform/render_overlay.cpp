@@ -71,6 +71,9 @@ void draw_pointer_overlay(RgbImage& image, int scale)
 std::vector<std::string> board_panel_caption(const std::string& keys)
 {
     std::vector<std::string> lines{" VISION 16 monitor: " + board_state()};
+    // The source it shows: the test signal, a picture, a video file with its
+    // time and length, a camera.
+    if (vision16_present()) lines.push_back(" " + vision16_source_caption());
     if (!keys.empty()) lines.push_back(" " + keys);
     return lines;
 }

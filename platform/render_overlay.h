@@ -23,8 +23,9 @@ struct BoardPanel {
     RgbImage picture;
     std::vector<std::string> caption;
 };
-// `keys`: the front end's own last caption line (how to hide the panel or
-// get back), left out when empty.
+// The caption: what the board does, the source its monitor shows (with a
+// board), and `keys`, the front end's own last line (how to hide the panel
+// or get back; left out when empty).
 BoardPanel board_panel(const std::string& keys);
 // The caption alone (cheap: no frame is copied). Its first line says what
 // the board is doing.

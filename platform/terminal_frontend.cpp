@@ -435,8 +435,11 @@ void show_board_monitor()
     for (const std::string& line : panel.caption) caption_text += line + '\n';
     if (show_picture(panel.picture, term.rows - caption_rows, std::hash<std::string>{}(caption_text) | 1)) {
         for (int i = 0; i < caption_rows; ++i) {
+            // A long source (a video file's name) is cut at the terminal's edge.
+            std::string line = panel.caption[size_t(i)] + " ";
+            if (int(line.size()) > term.columns) line.resize(size_t(std::max(term.columns, 0)));
             terminal_move(term.rows - caption_rows + i, 0, term.out);
-            term.out += "\x1b[0;7m" + panel.caption[size_t(i)] + " \x1b[0m";
+            term.out += "\x1b[0;7m" + line + "\x1b[0m";
         }
     }
 }

@@ -276,6 +276,7 @@ TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
     tmux("send-keys -t pavo F12");
     ASSERT_TRUE(wait_for("F12: back to the PC's monitor")) << screen();
     EXPECT_NE(screen().find("VISION 16 monitor: frame held"), std::string::npos) << screen();
+    EXPECT_NE(screen().find(" test signal"), std::string::npos) << "the source it shows" << screen();
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
     // The mouse belongs to the PC's monitor: a click here is no click on EXIT.
     click_exit();

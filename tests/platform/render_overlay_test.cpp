@@ -92,7 +92,8 @@ TEST(BoardPanel, SaysWhatTheBoardDoesAndEndsWithTheFrontEndsKeys)
     BoardPanel held = board_panel("");
     EXPECT_EQ(held.picture.width, VISION16_COLUMNS);
     EXPECT_EQ(held.picture.height, VISION16_VIDEO_LINES);
-    EXPECT_EQ(held.caption, std::vector<std::string>{" VISION 16 monitor: frame held"});
+    EXPECT_EQ(held.caption, (std::vector<std::string>{" VISION 16 monitor: frame held", " test signal"}))
+        << "with a board, the source its monitor shows";
     port_out8(vision16_port_base(), 0x02);   // live video, as GRAB starts it
     EXPECT_EQ(board_panel_caption("")[0], " VISION 16 monitor: live video - Ins or click takes the frame");
 }
