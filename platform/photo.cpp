@@ -238,8 +238,10 @@ struct Pipeline final : PhotoSink {
             store.resize(PHOTO_TARGA_HEADER_BYTES + row_bytes() * stored_row);
             return;
         }
-        store.resize(targa_bytes());
-        if (turned()) turn_over();
+        if (turned())
+            turn_over();
+        else
+            store.resize(targa_bytes());
     }
 
     // Upright row y is stored column c(y), read down the stored rows (or

@@ -72,6 +72,8 @@ std::string message_of(j_common_ptr cinfo)
 [[noreturn]] void error_exit(j_common_ptr cinfo)
 {
     auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+    // The library's error after the data ran out (no image, a bad marker) is the cut's.
+    if (e->ends_early) e->result->ends_early = true;
     if (e->result->why.empty()) e->result->why = "JPEG: " + message_of(cinfo);
     std::longjmp(e->escape, 1);
 }

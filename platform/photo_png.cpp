@@ -31,6 +31,7 @@ namespace {
     X(png_get_iCCP)                \
     X(png_get_eXIf_1)              \
     X(png_get_error_ptr)           \
+    X(png_longjmp)                 \
     X(png_set_user_limits)         \
     X(png_destroy_read_struct)
 
@@ -68,6 +69,8 @@ void error_fn(png_structp png_ptr, png_const_charp message)
     if (std::strstr(message, "Read Error") || std::strstr(message, "Not enough image data") ||
         std::strstr(message, "too short") || std::strstr(message, "Truncated"))
         result->ends_early = true;
+    // Back to the decoder at once: returning would have libpng print the message too.
+    png().png_longjmp(png_ptr, 1);
 }
 
 void warning_fn(png_structp, png_const_charp) {}

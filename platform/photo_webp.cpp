@@ -134,10 +134,13 @@ void decode_webp(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
     const uint8_t* rgba = lib.WebPIDecGetRGB(decoder.d, &last_y, &width, &height, &stride);
     if (status != VP8_STATUS_OK) {
         result.ends_early = status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_NOT_ENOUGH_DATA;
-        result.why = std::string("WebP: ") + status_text(status);
+        if (!result.ends_early) result.why = std::string("WebP: ") + status_text(status);
         if (!result.ends_early) last_y = 0;
     }
-    if (!rgba) last_y = 0;
+    if (!rgba) {   // nothing decoded yet: the frame's rows are all to come
+        last_y = 0;
+        height = first.height;
+    }
     // The frame on its canvas: what it does not cover is black, as are
     // parts of it beyond the canvas.
     std::vector<uint8_t> rgb(size_t(start.width) * 3);
