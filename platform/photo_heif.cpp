@@ -7,6 +7,9 @@
 
 #include <libheif/heif.h>
 
+#include <cstdio>
+#include <sys/resource.h>
+
 namespace {
 
 #define PAVO_HEIF_FUNCTIONS(X)                     \
@@ -68,6 +71,49 @@ struct Context {
     }
 };
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAVO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PAVO_ADDRESS_SANITIZER 1
+#endif
+
+// The picture a HEIF file's codec stream decodes to has a size of its own,
+// which may be far larger than the header's: a file of a few hundred bytes
+// can have the decoder fill gigabytes. While it decodes, the process may
+// take only what a picture of the header's size needs, so such a stream
+// fails at its first large block. (A sanitizer's address space cannot be
+// bounded this way: its shadow takes terabytes of it.)
+struct AddressSpaceBound {
+    rlimit before{};
+    bool set = false;
+    explicit AddressSpaceBound(uint64_t pixels)
+    {
+#ifndef PAVO_ADDRESS_SANITIZER
+        unsigned long long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        if (pages == 0 || getrlimit(RLIMIT_AS, &before) != 0) return;
+        // Decoded planes, their RGB, the decoder's own copies and its threads' stacks.
+        const uint64_t bound = uint64_t(pages) * 4096 + pixels * 24 + (uint64_t(512) << 20);
+        if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur <= bound) return;
+        rlimit limit = before;
+        limit.rlim_cur = rlim_t(bound);
+        set = setrlimit(RLIMIT_AS, &limit) == 0;
+#else
+        (void)pixels;
+#endif
+    }
+    ~AddressSpaceBound()
+    {
+        if (set) setrlimit(RLIMIT_AS, &before);
+    }
+};
+
 bool failed(const heif_error& e, PhotoResult& result)
 {
     if (e.code == heif_error_Ok) return false;
@@ -105,10 +151,16 @@ void decode_heif(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
     result.begun = true;
     const bool alpha = lib.heif_image_handle_has_alpha_channel(c.handle);
     heif_image* image = nullptr;
-    if (failed(lib.heif_decode_image(c.handle, &image, heif_colorspace_RGB,
-                                     alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr),
-               result))
+    heif_error decoded{};
+    {
+        const AddressSpaceBound bound(uint64_t(start.width) * start.height);
+        decoded = lib.heif_decode_image(c.handle, &image, heif_colorspace_RGB,
+                                        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
+    }
+    if (failed(decoded, result)) {
+        if (image) lib.heif_image_release(image);
         return;
+    }
     c.image = image;
     int stride = 0;
     const uint8_t* plane = lib.heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);

@@ -140,7 +140,10 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
     errors.manager.emit_message = emit_message;
     jpeg_progress_mgr monitor{};
     monitor.progress_monitor = progress;
+    // Everything that lives across the library's jump back is made before it:
+    // the jump runs no destructors.
     std::vector<uint8_t> wide, rgb;
+    PhotoStart start;
     if (setjmp(errors.escape) == 0) {
         lib.jpeg_CreateDecompress(&d, JPEG_LIB_VERSION, sizeof d);
         d.progress = &monitor;
@@ -155,7 +158,6 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
             lib.jpeg_destroy_decompress(&d);
             return;
         }
-        PhotoStart start;
         start.width = d.image_width;
         start.height = d.image_height;
         read_markers(&d, start);

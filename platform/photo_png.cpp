@@ -33,6 +33,7 @@ namespace {
     X(png_get_error_ptr)           \
     X(png_longjmp)                 \
     X(png_set_user_limits)         \
+    X(png_set_chunk_cache_max)     \
     X(png_destroy_read_struct)
 
 struct PngReadLibrary {
@@ -75,12 +76,39 @@ void error_fn(png_structp png_ptr, png_const_charp message)
 
 void warning_fn(png_structp, png_const_charp) {}
 
+// libpng reads an ancillary chunk (a text, EXIF) whole into memory before it
+// looks at it, however large its length claims it is: the chunks before the
+// pixels are walked first, and one of more than 16 MiB is refused.
+constexpr uint32_t LARGEST_CHUNK = 16u << 20;
+
+bool chunks_fit(std::FILE* in, PhotoResult& result)
+{
+    bool fit = true;
+    if (std::fseek(in, 8, SEEK_SET) == 0) {
+        uint8_t head[8];
+        while (std::fread(head, 1, sizeof head, in) == sizeof head) {
+            const uint32_t length = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+            if (std::memcmp(head + 4, "IDAT", 4) == 0) break;
+            if (length > LARGEST_CHUNK) {
+                result.why = "PNG: its " + std::string(reinterpret_cast<const char*>(head + 4), 4) + " chunk claims " +
+                             std::to_string(length) + " bytes";
+                fit = false;
+                break;
+            }
+            if (std::fseek(in, long(length) + 4, SEEK_CUR) != 0) break;
+        }
+    }
+    std::rewind(in);
+    return fit;
+}
+
 }  // namespace
 
 void decode_png(std::FILE* in, PhotoSink& sink, PhotoResult& result)
 {
     PngReadLibrary& lib = png();
     if (photo_library_missing(lib.library, lib.loaded, lib.error, result)) return;
+    if (!chunks_fit(in, result)) return;
     png_structp p = lib.png_create_read_struct(PNG_LIBPNG_VER_STRING, &result, error_fn, warning_fn);
     png_infop info = p ? lib.png_create_info_struct(p) : nullptr;
     if (!p || !info) {
@@ -88,8 +116,10 @@ void decode_png(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         lib.png_destroy_read_struct(&p, &info, nullptr);
         return;
     }
-    // Locals that live across the jump back are held outside it.
+    // Everything that lives across the library's jump back is made before it:
+    // the jump runs no destructors.
     std::vector<uint8_t> picture, rgb;
+    PhotoStart start;
     uint32_t width = 0, height = 0;
     unsigned channels = 0;
     bool interlaced = false;
@@ -97,11 +127,12 @@ void decode_png(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         lib.png_init_io(p, in);
         // libpng's own size check stays out of the way: the sink refuses by the program's limits.
         lib.png_set_user_limits(p, 0x7FFFFFFF, 0x7FFFFFFF);
+        // A file of thousands of ancillary chunks stops there.
+        lib.png_set_chunk_cache_max(p, 1000);
         lib.png_read_info(p, info);
         png_uint_32 w = 0, h = 0;
         int depth = 0, colour = 0, interlace = 0;
         lib.png_get_IHDR(p, info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
-        PhotoStart start;
         start.width = w;
         start.height = h;
         png_charp icc_name = nullptr;

@@ -386,6 +386,13 @@ TEST(PhotoFiles, BrokenFilesAreRefusedWithTheirReasonAndLeaveNothing)
         {"PNG with corrupt compressed data", "bad.png", corrupt_idat, 4, "PNG: "},
         {"PNG with a corrupt header chunk", "crc.png", bad_ihdr_crc, 4, "PNG: IHDR: CRC error"},
         // Its chunk sizes, overwritten, claim more than the file holds.
+        {"PNG with a text chunk claiming 2 GB", "text.png", png.substr(0, 33) + "\x74\x44\x44\x44tEXtComment", 4,
+         "its tEXt chunk claims 1950630980 bytes"},
+        // A HEIC of 593 bytes whose codec stream decodes to a picture far
+        // larger than its header says (found by the fuzzer).
+        {"HEIC bomb", "bomb.heic",
+         read_file(fs::path(PAVO_SOURCE_DIR) / "tests/corpus/photo_heif/fault-codec-stream-larger-than-its-header"), 4,
+         "bomb.heic: HEIF: "},
         {"broken WebP", "bad.webp", broken_webp, 4, "bad.webp: truncated at byte"},
         {"WebP cut short", "cut.webp", webp.substr(0, 40), 4, "truncated at byte 40"},
         {"TARGA with a header and no pixels", "empty.tga", targa_header, 4, "the picture file has a header and no pixels"},
