@@ -894,8 +894,8 @@ inline std::string video_picture(const uint8_t* data, size_t size)
 // Photos: a file of one format through the host side's open, as a DOS open
 // of a photo takes it (the header from the decoder, no pixel decoded), then
 // its pixels decoded into the TARGA. Whatever the bytes, the TARGA is a
-// 24-bit top-down header and whole rows, no more than the header says, and
-// a photo that gives fewer rows says why. The limits are small, so that each
+// 24-bit bottom-up header and every row it says, and a photo that gives
+// fewer rows says why. The limits are small, so that each
 // input decodes in a moment.
 
 inline std::string photo(const uint8_t* data, size_t size, PhotoFormat format)
@@ -929,17 +929,19 @@ inline std::string photo(const uint8_t* data, size_t size, PhotoFormat format)
     uint8_t h[PHOTO_TARGA_HEADER_BYTES] = {};
     if (pread(targa, h, sizeof h, 0) != ssize_t(sizeof h)) problem = "no TARGA header";
     const uint32_t width = uint32_t(h[12] | h[13] << 8), height = uint32_t(h[14] | h[15] << 8);
-    if (problem.empty() && (h[2] != 2 || h[16] != 24 || h[17] != 0x20 || width == 0 || height == 0))
+    if (problem.empty() && (h[2] != 2 || h[16] != 24 || h[17] != 0 || width == 0 || height == 0))
         problem = describe("a header of type %ld, %ld bits, descriptor %ld for %ld rows", h[2], h[16], h[17], long(height));
     if (problem.empty()) {
         photo_targa_complete(*photo_file, targa);
         struct stat st {};
         fstat(targa, &st);
         const uint64_t bytes = uint64_t(st.st_size) - PHOTO_TARGA_HEADER_BYTES, row = uint64_t(width) * 3;
-        if (uint64_t(st.st_size) < PHOTO_TARGA_HEADER_BYTES || bytes % row != 0 || bytes / row > height)
+        if (uint64_t(st.st_size) < PHOTO_TARGA_HEADER_BYTES || bytes != row * height)
             problem = describe("%ld bytes of rows for %ld x %ld", long(bytes), long(width), long(height));
-        else if (bytes / row < height && photo_trouble(*photo_file).empty())
-            problem = describe("%ld of %ld rows and no reason", long(bytes / row), long(height));
+        else if (photo_rows_missing(*photo_file) > height)
+            problem = describe("%ld of %ld rows missing", long(photo_rows_missing(*photo_file)), long(height));
+        else if (photo_rows_missing(*photo_file) > 0 && photo_trouble(*photo_file).empty())
+            problem = describe("%ld of %ld rows missing and no reason", long(photo_rows_missing(*photo_file)), long(height));
     }
     close(targa);
     return problem;

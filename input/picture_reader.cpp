@@ -320,10 +320,12 @@ int16_t picture_open(const char* picture_name, ColourMap& colour_map)
         const long size = dos_seek(r.picture_handle, 0, DOS_SEEK_END);
         const long row_bytes = stored_row_bytes();
         const long complete = row_bytes == 0 ? long(h.height) : size > r.data_start ? (size - r.data_start) / row_bytes : 0;
-        r.rows_missing = int32_t(std::max<long>(0, long(h.height) - complete));
-        // Why a file holds less than its header says, when its host side knows (a photo's decoder).
-        const std::string trouble = dos_file_trouble(r.picture_handle);
-        if (complete <= 0) {
+        // Why a file holds less than its header says, when its host side
+        // knows: a photo's decoder, and the rows it could not give.
+        long not_given = 0;
+        const std::string trouble = dos_file_trouble(r.picture_handle, &not_given);
+        r.rows_missing = int32_t(std::clamp<long>(std::max(long(h.height) - complete, not_given), 0, long(h.height)));
+        if (r.rows_missing >= int32_t(h.height)) {
             dos_report_cause("%s", trouble.empty() ? "the picture file has a header and no pixels" : trouble.c_str());
             return refuse_picture();
         }

@@ -561,12 +561,14 @@ int dos_create_work_file()
     return h;
 }
 
-std::string dos_file_trouble(int handle)
+std::string dos_file_trouble(int handle, long* rows_missing)
 {
+    if (rows_missing) *rows_missing = 0;
     OpenFile* f = open_file(handle);
     if (!f || !f->photo) return "";
     photo_targa_complete(*f->photo, f->fd);
     f->photo_complete = true;
+    if (rows_missing) *rows_missing = long(photo_rows_missing(*f->photo));
     return photo_trouble(*f->photo);
 }
 

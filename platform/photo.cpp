@@ -3,10 +3,13 @@
 // pixels are first wanted, the picture decoded into the TARGA's rows in a
 // private work file, a row at a time where the decoder gives rows.
 //
-// The TARGA is 24-bit, uncompressed, stored top row first (descriptor bit
-// 5): the conversion walks a picture from its top row down, so it reads
-// the file front to back. Rows are placed upright as they come: EXIF
-// orientations 2 to 4 mirror a row or place it from the bottom; 5 to 8
+// The TARGA is 24-bit, uncompressed, stored bottom row first, as TARGA
+// files usually are: the conversion walks a picture from its bottom row up,
+// so it reads the file front to back, each row pair after the last. The
+// decoder gives the top row first: rows are placed from the end of the file
+// back, upright as they come (EXIF orientations 2 to 4 mirror a row or
+// place it from the front); rows a photo cut short does not give stay
+// black, and the open says how many there are. Orientations 5 to 8
 // (a quarter turn) keep the stored rows behind the TARGA's in the same
 // file and turn them over in bands of a few megabytes, so memory stays
 // small whatever the picture's size.
@@ -145,7 +148,7 @@ std::vector<uint8_t> targa_header(uint32_t width, uint32_t height)
     h[14] = uint8_t(height);
     h[15] = uint8_t(height >> 8);
     h[16] = 24;
-    h[17] = 0x20;   // the first stored row is the top row
+    h[17] = 0;   // the first stored row is the bottom row
     return h;
 }
 
@@ -161,8 +164,9 @@ struct Pipeline final : PhotoSink {
     uint32_t width = 0, height = 0; // upright
     int orientation = 1;
     std::unique_ptr<ToSrgb> to_srgb;
-    std::vector<uint8_t> converted, bgr;
+    std::vector<uint8_t> converted, band;
     uint32_t stored_row = 0;
+    uint32_t band_rows = 1, band_first = 0;   // rows a band holds, the stored row it starts at
 
     Pipeline(const PhotoLimits& l, bool only_header, Store s) : limits(l), header_only(only_header), store(s) {}
 
@@ -195,7 +199,9 @@ struct Pipeline final : PhotoSink {
         if (header_only) return false;
         to_srgb = std::make_unique<ToSrgb>(s.icc);
         converted.resize(size_t(s.width) * 3);
-        bgr.resize(size_t(s.width) * 3);
+        // Rows go to the file a band at a time, a quarter megabyte or so.
+        band_rows = uint32_t(std::clamp<uint64_t>((uint64_t(256) << 10) / (uint64_t(s.width) * 3), 1, s.height));
+        band.resize(size_t(band_rows) * s.width * 3);
         const std::vector<uint8_t> header = targa_header(width, height);
         store.write(0, header.data(), header.size());
         return true;
@@ -209,35 +215,66 @@ struct Pipeline final : PhotoSink {
             lcms().cmsDoTransform(to_srgb->transform, rgb, converted.data(), start.width);
             in = converted.data();
         }
-        // Mirrored rows (2, 3, and 5 to 8 turn with their columns kept) run right to left.
-        const bool mirror = orientation == 2 || orientation == 3;
-        for (uint32_t x = 0; x < start.width; ++x) {
-            const uint32_t to = mirror ? start.width - 1 - x : x;
-            bgr[3 * to] = in[3 * x + 2];
-            bgr[3 * to + 1] = in[3 * x + 1];
-            bgr[3 * to + 2] = in[3 * x];
+        // The band holds its rows in the file's order: rows that run up the
+        // file (1, 2, and 5 to 8 stored as they come) fill it from its end.
+        const uint32_t k = stored_row - band_first;
+        uint8_t* bgr = &band[size_t(forward() ? k : band_rows - 1 - k) * start.width * 3];
+        // Mirrored rows (2, 3; 5 to 8 turn with their columns kept) run right to left.
+        if (orientation == 2 || orientation == 3) {
+            for (uint32_t x = 0, to = start.width - 1; x < start.width; ++x, --to) {
+                bgr[3 * to] = in[3 * x + 2];
+                bgr[3 * to + 1] = in[3 * x + 1];
+                bgr[3 * to + 2] = in[3 * x];
+            }
+        } else {
+            for (uint32_t x = 0; x < start.width; ++x) {
+                bgr[3 * x] = in[3 * x + 2];
+                bgr[3 * x + 1] = in[3 * x + 1];
+                bgr[3 * x + 2] = in[3 * x];
+            }
         }
-        uint64_t at;
-        if (turned())
-            at = targa_bytes() + uint64_t(stored_row) * start.width * 3;   // behind the TARGA, turned at the end
-        else if (orientation == 3 || orientation == 4)
-            at = PHOTO_TARGA_HEADER_BYTES + row_bytes() * (height - 1 - stored_row);
-        else
-            at = PHOTO_TARGA_HEADER_BYTES + row_bytes() * stored_row;
-        store.write(at, bgr.data(), bgr.size());
         ++stored_row;
+        if (stored_row - band_first == band_rows) write_band();
     }
 
-    // After the decoder: the file holds the rows decoded. Where the rows
-    // come in order (1 and 2), the file ends after the last; otherwise the
-    // missing parts are black.
+    // Stored rows come in file order (3 and 4 turn the picture over; a
+    // quarter-turned picture keeps its stored rows as they come), or
+    // against it (every other picture: the file holds the bottom row first).
+    bool forward() const { return orientation == 3 || orientation == 4 || turned(); }
+
+    // Where stored row r goes in the file.
+    uint64_t place_of(uint32_t r) const
+    {
+        if (turned()) return targa_bytes() + uint64_t(r) * start.width * 3;   // behind the TARGA, turned at the end
+        return PHOTO_TARGA_HEADER_BYTES + row_bytes() * file_row(upright_row(r));
+    }
+
+    void write_band()
+    {
+        const uint32_t n = stored_row - band_first;
+        if (n == 0) return;
+        const size_t bytes = size_t(n) * start.width * 3;
+        if (forward())
+            store.write(place_of(band_first), band.data(), bytes);
+        else
+            store.write(place_of(stored_row - 1), band.data() + band.size() - bytes, bytes);
+        band_first = stored_row;
+    }
+
+    // The upright row (0 the top) a stored row becomes, when it is not turned.
+    uint32_t upright_row(uint32_t r) const { return orientation == 3 || orientation == 4 ? height - 1 - r : r; }
+    // Where upright row y (0 the top) is in the file: the bottom row first.
+    uint32_t file_row(uint32_t y) const { return height - 1 - y; }
+
+    // Upright rows the decoder did not give (they are black); a quarter
+    // turn makes missing rows missing columns, counted as none.
+    uint32_t rows_missing() const { return header_taken && !turned() ? height - std::min(stored_row, height) : 0; }
+
+    // After the decoder: the file holds every row, the missing ones black.
     void finish()
     {
         if (!header_taken || header_only) return;
-        if (orientation <= 2) {
-            store.resize(PHOTO_TARGA_HEADER_BYTES + row_bytes() * stored_row);
-            return;
-        }
+        write_band();
         if (turned())
             turn_over();
         else
@@ -270,7 +307,9 @@ struct Pipeline final : PhotoSink {
                     std::memcpy(&rows[(size_t(y - y0) * sh + x) * 3], &segment[size_t(k) * 3], 3);
                 }
             }
-            store.write(PHOTO_TARGA_HEADER_BYTES + row_bytes() * y0, rows.data(), size_t(n) * sh * 3);
+            // The band's rows run up the file: its lowest row first.
+            for (uint32_t k = 0; k < n; ++k)
+                store.write(PHOTO_TARGA_HEADER_BYTES + row_bytes() * file_row(y0 + k), &rows[size_t(k) * sh * 3], size_t(sh) * 3);
         }
         store.resize(stored_at);
     }
@@ -377,6 +416,7 @@ struct PhotoTarga {
     PhotoLimits limits;
     bool complete = false;
     std::string trouble;
+    uint32_t rows_missing = 0;
 };
 
 void PhotoTargaDeleter::operator()(PhotoTarga* photo) const
@@ -436,7 +476,7 @@ PhotoOpen photo_targa_open(int source, const std::string& shown_name, const Phot
     }
     const std::vector<uint8_t> bytes = targa_header(header.width, header.height);
     Store{targa_fd}.write(0, bytes.data(), bytes.size());
-    photo.reset(new PhotoTarga{source, format, shown_name, limits, false, ""});
+    photo.reset(new PhotoTarga{source, format, shown_name, limits, false, "", 0});
     return PhotoOpen::opened;
 }
 
@@ -448,6 +488,7 @@ void photo_targa_complete(PhotoTarga& photo, int targa_fd)
     PhotoResult result;
     run_decoder(photo.format, photo.source, nullptr, 0, photo.limits.largest_targa, rows, result);
     rows.finish();
+    photo.rows_missing = rows.rows_missing();
     if (!rows.header_taken)
         photo.trouble = photo.name + ": " + (!rows.refusal.empty() ? rows.refusal : trouble_of(result, file_size(photo.source), true));
     else if (rows.stored_row < rows.start.height || !result.why.empty() || result.ends_early)
@@ -455,6 +496,8 @@ void photo_targa_complete(PhotoTarga& photo, int targa_fd)
 }
 
 const std::string& photo_trouble(const PhotoTarga& photo) { return photo.trouble; }
+
+uint32_t photo_rows_missing(const PhotoTarga& photo) { return photo.rows_missing; }
 
 bool photo_to_targa(const uint8_t* data, size_t size, const PhotoLimits& limits, std::vector<uint8_t>& targa,
                     std::string& why, std::string* trouble)

@@ -1,5 +1,5 @@
 // Photos (PNG, JPEG, WebP, HEIC and AVIF) seen as the pictures the program
-// reads: a 24-bit uncompressed TARGA file, top row first, made from the
+// reads: a 24-bit uncompressed TARGA file, bottom row first, made from the
 // photo upright (its EXIF orientation applied), in sRGB (its colour profile
 // converted), transparent parts over black. Each format is decoded by its
 // reference library, loaded when the first photo of that format is opened.
@@ -43,12 +43,15 @@ enum class PhotoOpen { not_a_photo, opened, refused };
 PhotoOpen photo_targa_open(int source, const std::string& shown_name, const PhotoLimits& limits,
                            PhotoTargaPointer& photo, int& targa_fd, std::string& why);
 // Decodes the pixels into the TARGA (once; later calls do nothing). The
-// file then holds every row decoded; a photo that ends early or cannot be
-// decoded to its end has fewer rows (or black where an upright turn puts
-// the missing part), and `photo_trouble` says why.
+// file then holds every row; those a photo that ends early or cannot be
+// decoded to its end does not give are black, `photo_rows_missing` counts
+// them and `photo_trouble` says why.
 void photo_targa_complete(PhotoTarga& photo, int targa_fd);
 // What stopped the decoding before the end, "" when nothing did.
 const std::string& photo_trouble(const PhotoTarga& photo);
+// Rows of the TARGA the decoder did not give (0 for a quarter-turned photo,
+// whose missing part is columns).
+uint32_t photo_rows_missing(const PhotoTarga& photo);
 
 // The whole TARGA file of a photo held in memory (the board's picture
 // source, the fuzz targets). False with `why` when it cannot be made; a
