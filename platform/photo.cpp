@@ -81,7 +81,8 @@ struct ToSrgb {
         if (!in) return;
         if (lib.cmsGetColorSpace(in) == cmsSigRgbData) {
             cmsHPROFILE srgb = lib.cmsCreate_sRGBProfile();
-            if (srgb) transform = lib.cmsCreateTransform(in, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+            // Rows are blue, green, red, as the TARGA stores them.
+            if (srgb) transform = lib.cmsCreateTransform(in, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_PERCEPTUAL, 0);
             if (srgb) lib.cmsCloseProfile(srgb);
         }
         lib.cmsCloseProfile(in);
@@ -164,7 +165,7 @@ struct Pipeline final : PhotoSink {
     uint32_t width = 0, height = 0; // upright
     int orientation = 1;
     std::unique_ptr<ToSrgb> to_srgb;
-    std::vector<uint8_t> converted, band;
+    std::vector<uint8_t> band;
     uint32_t stored_row = 0;
     uint32_t band_rows = 1, band_first = 0;   // rows a band holds, the stored row it starts at
 
@@ -198,7 +199,6 @@ struct Pipeline final : PhotoSink {
         header_taken = true;
         if (header_only) return false;
         to_srgb = std::make_unique<ToSrgb>(s.icc);
-        converted.resize(size_t(s.width) * 3);
         // Rows go to the file a band at a time, a quarter megabyte or so.
         band_rows = uint32_t(std::clamp<uint64_t>((uint64_t(256) << 10) / (uint64_t(s.width) * 3), 1, s.height));
         band.resize(size_t(band_rows) * s.width * 3);
@@ -207,32 +207,21 @@ struct Pipeline final : PhotoSink {
         return true;
     }
 
-    void row(uint8_t* rgb) override
+    void row(uint8_t* in) override
     {
         if (stored_row >= start.height) return;
-        const uint8_t* in = rgb;
-        if (to_srgb->transform) {
-            lcms().cmsDoTransform(to_srgb->transform, rgb, converted.data(), start.width);
-            in = converted.data();
-        }
         // The band holds its rows in the file's order: rows that run up the
         // file (1, 2, and 5 to 8 stored as they come) fill it from its end.
         const uint32_t k = stored_row - band_first;
         uint8_t* bgr = &band[size_t(forward() ? k : band_rows - 1 - k) * start.width * 3];
         // Mirrored rows (2, 3; 5 to 8 turn with their columns kept) run right to left.
-        if (orientation == 2 || orientation == 3) {
-            for (uint32_t x = 0, to = start.width - 1; x < start.width; ++x, --to) {
-                bgr[3 * to] = in[3 * x + 2];
-                bgr[3 * to + 1] = in[3 * x + 1];
-                bgr[3 * to + 2] = in[3 * x];
-            }
-        } else {
-            for (uint32_t x = 0; x < start.width; ++x) {
-                bgr[3 * x] = in[3 * x + 2];
-                bgr[3 * x + 1] = in[3 * x + 1];
-                bgr[3 * x + 2] = in[3 * x];
-            }
-        }
+        if (to_srgb->transform)
+            lcms().cmsDoTransform(to_srgb->transform, in, bgr, start.width);
+        else
+            std::memcpy(bgr, in, size_t(start.width) * 3);
+        if (orientation == 2 || orientation == 3)
+            for (uint32_t x = 0, to = start.width - 1; x < to; ++x, --to)
+                std::swap_ranges(bgr + 3 * x, bgr + 3 * x + 3, bgr + 3 * to);
         ++stored_row;
         if (stored_row - band_first == band_rows) write_band();
     }

@@ -1,8 +1,10 @@
 // The photo decoders and what they hand on. Each decoder reads one format
 // through its reference library and gives the stored picture a row at a
-// time, top row first, as 8-bit red, green, blue: palette and grey
+// time, top row first, as 8-bit colours: palette and grey
 // expanded, 16-bit samples by their high byte, transparent parts over black.
-// Orientation and the colour profile are the caller's (photo.cpp).
+// The rows come blue, green, red, the order the TARGA stores, so that
+// they go to it as they are. Orientation and the colour profile are the
+// caller's (photo.cpp).
 #pragma once
 
 #include "platform/photo.h"
@@ -23,8 +25,8 @@ struct PhotoSink {
     // header was all that was wanted, or the picture is refused (`why` of
     // the result set by the sink).
     virtual bool begin(const PhotoStart& start) = 0;
-    // The next stored row, width x 3 bytes; the sink may change them.
-    virtual void row(uint8_t* rgb) = 0;
+    // The next stored row, width x 3 bytes blue, green, red; the sink may change them.
+    virtual void row(uint8_t* bgr) = 0;
     virtual ~PhotoSink() = default;
 };
 

@@ -174,8 +174,8 @@ void decode_heif(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = plane + size_t(y) * size_t(stride);
         for (int x = 0; x < width; ++x)
-            for (int k = 0; k < 3; ++k)
-                rgb[3 * size_t(x) + k] = alpha ? over_black(row[4 * x + k], row[4 * x + 3]) : row[3 * x + k];
+            for (int k = 0; k < 3; ++k)   // red, green, blue in, blue, green, red out
+                rgb[3 * size_t(x) + 2 - k] = alpha ? over_black(row[4 * x + k], row[4 * x + 3]) : row[3 * x + k];
         sink.row(rgb.data());
         ++result.rows;
     }

@@ -118,11 +118,12 @@ void read_markers(j_decompress_ptr d, PhotoStart& start)
 }
 
 // CMYK as stored: Adobe's files keep the inks inverted (255 is no ink).
-void cmyk_to_rgb(const uint8_t* cmyk, uint8_t* rgb, uint32_t width, bool inverted)
+// Cyan takes red away, magenta green, yellow blue.
+void cmyk_to_bgr(const uint8_t* cmyk, uint8_t* bgr, uint32_t width, bool inverted)
 {
-    for (uint32_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    for (uint32_t x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
         const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
-        for (int c = 0; c < 3; ++c) rgb[c] = uint8_t(((inverted ? cmyk[c] : 255u - cmyk[c]) * k + 127) / 255);
+        for (int c = 0; c < 3; ++c) bgr[2 - c] = uint8_t(((inverted ? cmyk[c] : 255u - cmyk[c]) * k + 127) / 255);
     }
 }
 
@@ -163,7 +164,7 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         read_markers(&d, start);
         const bool cmyk = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
         const bool grey = d.jpeg_color_space == JCS_GRAYSCALE;
-        d.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
+        d.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
         if (cmyk) start.icc.clear();   // a printer's profile: the inks are turned into screen colours directly
         if (!sink.begin(start)) {
             lib.jpeg_destroy_decompress(&d);
@@ -185,7 +186,7 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
             if (grey) {
                 for (uint32_t x = 0; x < width; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = wide[x];
             } else if (cmyk) {
-                cmyk_to_rgb(wide.data(), rgb.data(), width, d.saw_Adobe_marker);
+                cmyk_to_bgr(wide.data(), rgb.data(), width, d.saw_Adobe_marker);
             } else {
                 std::memcpy(rgb.data(), wide.data(), rgb.size());
             }

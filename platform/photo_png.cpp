@@ -24,6 +24,7 @@ namespace {
     X(png_set_expand)              \
     X(png_set_strip_16)            \
     X(png_set_gray_to_rgb)         \
+    X(png_set_bgr)                 \
     X(png_set_interlace_handling)  \
     X(png_read_update_info)        \
     X(png_get_channels)            \
@@ -155,6 +156,7 @@ void decode_png(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         lib.png_set_expand(p);
         lib.png_set_strip_16(p);
         lib.png_set_gray_to_rgb(p);
+        lib.png_set_bgr(p);
         const int passes = lib.png_set_interlace_handling(p);
         lib.png_read_update_info(p, info);
         channels = lib.png_get_channels(p, info);   // 3, or 4 with alpha

@@ -124,40 +124,40 @@ void decode_webp(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
     if (!sink.begin(start)) return;
     result.begun = true;
 
-    Incremental decoder{lib, lib.WebPINewRGB(MODE_RGBA, nullptr, 0, 0)};
+    Incremental decoder{lib, lib.WebPINewRGB(MODE_BGRA, nullptr, 0, 0)};
     if (!decoder.d) {
         result.why = "WebP: out of memory";
         return;
     }
     const VP8StatusCode status = lib.WebPIAppend(decoder.d, first.fragment.bytes, first.fragment.size);
     int last_y = 0, width = 0, height = 0, stride = 0;
-    const uint8_t* rgba = lib.WebPIDecGetRGB(decoder.d, &last_y, &width, &height, &stride);
+    const uint8_t* bgra = lib.WebPIDecGetRGB(decoder.d, &last_y, &width, &height, &stride);
     if (status != VP8_STATUS_OK) {
         result.ends_early = status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_NOT_ENOUGH_DATA;
         if (!result.ends_early) result.why = std::string("WebP: ") + status_text(status);
         if (!result.ends_early) last_y = 0;
     }
-    if (!rgba) {   // nothing decoded yet: the frame's rows are all to come
+    if (!bgra) {   // nothing decoded yet: the frame's rows are all to come
         last_y = 0;
         height = first.height;
     }
     // The frame on its canvas: what it does not cover is black, as are
     // parts of it beyond the canvas.
-    std::vector<uint8_t> rgb(size_t(start.width) * 3);
+    std::vector<uint8_t> bgr(size_t(start.width) * 3);
     const int64_t top = first.y_offset, left = first.x_offset;
     for (uint32_t y = 0; y < start.height; ++y) {
         const int64_t fy = int64_t(y) - top;
         if (fy >= 0 && fy >= last_y && last_y < height) break;   // the rest did not arrive
-        std::fill(rgb.begin(), rgb.end(), uint8_t(0));
+        std::fill(bgr.begin(), bgr.end(), uint8_t(0));
         if (fy >= 0 && fy < height) {
-            const uint8_t* row = rgba + size_t(fy) * size_t(stride);
+            const uint8_t* row = bgra + size_t(fy) * size_t(stride);
             for (int fx = 0; fx < width; ++fx) {
                 const int64_t x = left + fx;
                 if (x >= int64_t(start.width)) break;
-                for (int c = 0; c < 3; ++c) rgb[3 * size_t(x) + c] = over_black(row[4 * fx + c], row[4 * fx + 3]);
+                for (int c = 0; c < 3; ++c) bgr[3 * size_t(x) + c] = over_black(row[4 * fx + c], row[4 * fx + 3]);
             }
         }
-        sink.row(rgb.data());
+        sink.row(bgr.data());
         ++result.rows;
     }
 }
