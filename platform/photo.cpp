@@ -45,10 +45,7 @@ bool starts_with(const uint8_t* head, size_t size, size_t at, const char* text)
     X(cmsCloseProfile)          \
     X(cmsSetLogErrorHandler)
 
-struct LcmsLibrary {
-    bool tried = false;
-    bool loaded = false;
-    SharedLibrary library;
+struct LcmsLibrary : LazyLibrary {
 #define PAVO_LCMS_POINTER(name) decltype(&::name) name = nullptr;
     PAVO_LCMS_FUNCTIONS(PAVO_LCMS_POINTER)
 #undef PAVO_LCMS_POINTER
@@ -57,14 +54,14 @@ struct LcmsLibrary {
 LcmsLibrary& lcms()
 {
     static LcmsLibrary lib;
-    if (lib.tried) return lib;
-    lib.tried = true;
-    if (!open_shared_library(lib.library, "liblcms2.so.2")) return lib;
 #define PAVO_LCMS_LOAD(name) find_library_function(lib.library, lib.name, #name) &&
-    lib.loaded = PAVO_LCMS_FUNCTIONS(PAVO_LCMS_LOAD) true;
-#undef PAVO_LCMS_LOAD
     // A broken profile is left out, quietly: the photo's colours are then taken as sRGB.
-    if (lib.loaded) lib.cmsSetLogErrorHandler(nullptr);
+    load_lazily(lib, "liblcms2.so.2", [] {
+        if (!(PAVO_LCMS_FUNCTIONS(PAVO_LCMS_LOAD) true)) return false;
+        lib.cmsSetLogErrorHandler(nullptr);
+        return true;
+    });
+#undef PAVO_LCMS_LOAD
     return lib;
 }
 
@@ -414,10 +411,10 @@ void PhotoTargaDeleter::operator()(PhotoTarga* photo) const
     delete photo;
 }
 
-bool photo_library_missing(const SharedLibrary& library, bool loaded, const std::string& error, PhotoResult& result)
+bool photo_library_missing(const LazyLibrary& lazy, PhotoResult& result)
 {
-    if (loaded) return false;
-    result.why = "cannot load " + library.file + (error.empty() ? "" : ": " + error);
+    if (lazy.loaded) return false;
+    result.why = "cannot load " + lazy.library.file + (lazy.error.empty() ? "" : ": " + lazy.error);
     return true;
 }
 

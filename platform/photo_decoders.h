@@ -50,8 +50,8 @@ void decode_heif(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
 int exif_orientation(const uint8_t* data, size_t size);
 
 // Sets `result.why` to the library's reason when it could not be loaded.
-struct SharedLibrary;
-bool photo_library_missing(const SharedLibrary& library, bool loaded, const std::string& error, PhotoResult& result);
+struct LazyLibrary;
+bool photo_library_missing(const LazyLibrary& library, PhotoResult& result);
 
 // Alpha over black: a sample weighted by its pixel's opacity, rounded.
 constexpr uint8_t over_black(uint8_t value, uint8_t alpha) { return uint8_t((value * alpha + 127) / 255); }

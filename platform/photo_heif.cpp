@@ -31,11 +31,7 @@ namespace {
     X(heif_image_get_plane_readonly)               \
     X(heif_image_release)
 
-struct HeifLibrary {
-    bool tried = false;
-    bool loaded = false;
-    SharedLibrary library;
-    std::string error;
+struct HeifLibrary : LazyLibrary {
 #define PAVO_HEIF_POINTER(name) decltype(&::name) name = nullptr;
     PAVO_HEIF_FUNCTIONS(PAVO_HEIF_POINTER)
 #undef PAVO_HEIF_POINTER
@@ -46,15 +42,15 @@ constexpr const char* HEIF_LIBRARY = "libheif.so.1";
 HeifLibrary& heif()
 {
     static HeifLibrary lib;
-    if (lib.tried) return lib;
-    lib.tried = true;
-    if (!open_shared_library(lib.library, HEIF_LIBRARY, &lib.error)) return lib;
 #define PAVO_HEIF_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
-    lib.loaded = PAVO_HEIF_FUNCTIONS(PAVO_HEIF_LOAD) true;
+    load_lazily(lib, HEIF_LIBRARY, [] {
+        if (!(PAVO_HEIF_FUNCTIONS(PAVO_HEIF_LOAD) true)) return false;
+        // Newer libraries find their decoders as plugins once initialised.
+        using Init = heif_error (*)(heif_init_params*);
+        if (auto init = reinterpret_cast<Init>(shared_library_symbol(lib.library, "heif_init"))) init(nullptr);
+        return true;
+    });
 #undef PAVO_HEIF_LOAD
-    // Newer libraries find their decoders as plugins once initialised.
-    using Init = heif_error (*)(heif_init_params*);
-    if (auto init = reinterpret_cast<Init>(shared_library_symbol(lib.library, "heif_init"))) init(nullptr);
     return lib;
 }
 
@@ -126,7 +122,7 @@ bool failed(const heif_error& e, PhotoResult& result)
 void decode_heif(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult& result)
 {
     HeifLibrary& lib = heif();
-    if (photo_library_missing(lib.library, lib.loaded, lib.error, result)) return;
+    if (photo_library_missing(lib, result)) return;
     Context c{lib};
     c.context = lib.heif_context_alloc();
     if (!c.context) {

@@ -25,11 +25,7 @@ namespace {
     X(jpeg_read_scanlines)      \
     X(jpeg_destroy_decompress)
 
-struct JpegLibrary {
-    bool tried = false;
-    bool loaded = false;
-    SharedLibrary library;
-    std::string error;
+struct JpegLibrary : LazyLibrary {
 #define PAVO_JPEG_POINTER(name) decltype(&::name) name = nullptr;
     PAVO_JPEG_FUNCTIONS(PAVO_JPEG_POINTER)
 #undef PAVO_JPEG_POINTER
@@ -42,11 +38,8 @@ constexpr const char* JPEG_LIBRARY = "libjpeg.so.62";
 JpegLibrary& jpeg()
 {
     static JpegLibrary lib;
-    if (lib.tried) return lib;
-    lib.tried = true;
-    if (!open_shared_library(lib.library, JPEG_LIBRARY, &lib.error)) return lib;
 #define PAVO_JPEG_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
-    lib.loaded = PAVO_JPEG_FUNCTIONS(PAVO_JPEG_LOAD) true;
+    load_lazily(lib, JPEG_LIBRARY, [] { return PAVO_JPEG_FUNCTIONS(PAVO_JPEG_LOAD) true; });
 #undef PAVO_JPEG_LOAD
     return lib;
 }
@@ -132,7 +125,7 @@ void cmyk_to_bgr(const uint8_t* cmyk, uint8_t* bgr, uint32_t width, bool inverte
 void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
 {
     JpegLibrary& lib = jpeg();
-    if (photo_library_missing(lib.library, lib.loaded, lib.error, result)) return;
+    if (photo_library_missing(lib, result)) return;
     jpeg_decompress_struct d{};
     ErrorManager errors{};
     errors.result = &result;

@@ -37,11 +37,7 @@ namespace {
     X(png_set_chunk_cache_max)     \
     X(png_destroy_read_struct)
 
-struct PngReadLibrary {
-    bool tried = false;
-    bool loaded = false;
-    SharedLibrary library;
-    std::string error;
+struct PngReadLibrary : LazyLibrary {
 #define PAVO_PNG_POINTER(name) decltype(&::name) name = nullptr;
     PAVO_PNG_READ_FUNCTIONS(PAVO_PNG_POINTER)
 #undef PAVO_PNG_POINTER
@@ -53,11 +49,8 @@ constexpr const char* PNG_LIBRARY = "libpng16.so.16";
 PngReadLibrary& png()
 {
     static PngReadLibrary lib;
-    if (lib.tried) return lib;
-    lib.tried = true;
-    if (!open_shared_library(lib.library, PNG_LIBRARY, &lib.error)) return lib;
 #define PAVO_PNG_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
-    lib.loaded = PAVO_PNG_READ_FUNCTIONS(PAVO_PNG_LOAD) true;
+    load_lazily(lib, PNG_LIBRARY, [] { return PAVO_PNG_READ_FUNCTIONS(PAVO_PNG_LOAD) true; });
 #undef PAVO_PNG_LOAD
     return lib;
 }
@@ -108,7 +101,7 @@ bool chunks_fit(std::FILE* in, PhotoResult& result)
 void decode_png(std::FILE* in, PhotoSink& sink, PhotoResult& result)
 {
     PngReadLibrary& lib = png();
-    if (photo_library_missing(lib.library, lib.loaded, lib.error, result)) return;
+    if (photo_library_missing(lib, result)) return;
     if (!chunks_fit(in, result)) return;
     png_structp p = lib.png_create_read_struct(PNG_LIBPNG_VER_STRING, &result, error_fn, warning_fn);
     png_infop info = p ? lib.png_create_info_struct(p) : nullptr;

@@ -26,11 +26,8 @@ namespace {
     X(WebPDemuxReleaseChunkIterator) \
     X(WebPDemuxDelete)
 
-struct WebpLibrary {
-    bool tried = false;
-    bool loaded = false;
-    SharedLibrary library, demux;
-    std::string error;
+struct WebpLibrary : LazyLibrary {
+    SharedLibrary demux;
 #define PAVO_WEBP_POINTER(name) decltype(&::name) name = nullptr;
     PAVO_WEBP_FUNCTIONS(PAVO_WEBP_POINTER)
     PAVO_WEBP_DEMUX_FUNCTIONS(PAVO_WEBP_POINTER)
@@ -43,13 +40,13 @@ constexpr const char* WEBP_DEMUX_LIBRARY = "libwebpdemux.so.2";
 WebpLibrary& webp()
 {
     static WebpLibrary lib;
-    if (lib.tried) return lib;
-    lib.tried = true;
-    if (!open_shared_library(lib.library, WEBP_LIBRARY, &lib.error)) return lib;
-    if (!open_shared_library(lib.demux, WEBP_DEMUX_LIBRARY, &lib.error)) return lib;
 #define PAVO_WEBP_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
 #define PAVO_WEBP_DEMUX_LOAD(name) find_library_function(lib.demux, lib.name, #name, &lib.error) &&
-    lib.loaded = PAVO_WEBP_FUNCTIONS(PAVO_WEBP_LOAD) PAVO_WEBP_DEMUX_FUNCTIONS(PAVO_WEBP_DEMUX_LOAD) true;
+    // The demuxer (chunks, frames) is a library of its own beside the decoder.
+    load_lazily(lib, WEBP_LIBRARY, [] {
+        return open_shared_library(lib.demux, WEBP_DEMUX_LIBRARY, &lib.error) &&
+               PAVO_WEBP_FUNCTIONS(PAVO_WEBP_LOAD) PAVO_WEBP_DEMUX_FUNCTIONS(PAVO_WEBP_DEMUX_LOAD) true;
+    });
 #undef PAVO_WEBP_LOAD
 #undef PAVO_WEBP_DEMUX_LOAD
     return lib;
@@ -95,7 +92,7 @@ std::vector<uint8_t> chunk(WebpLibrary& lib, WebPDemuxer* d, const char* fourcc)
 void decode_webp(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult& result)
 {
     WebpLibrary& lib = webp();
-    if (photo_library_missing(lib.library, lib.loaded, lib.error, result)) return;
+    if (photo_library_missing(lib, result)) return;
     WebPData whole{data, size};
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
     Demuxer demux{lib, lib.WebPDemuxInternal(&whole, 1, &state, WEBP_DEMUX_ABI_VERSION)};
