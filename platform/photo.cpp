@@ -168,6 +168,7 @@ struct Pipeline final : PhotoSink {
 
     Pipeline(const PhotoLimits& l, bool only_header, Store s) : limits(l), header_only(only_header), store(s) {}
 
+    uint32_t largest_side() const override { return limits.largest_side; }
     bool turned() const { return orientation >= 5; }
     uint64_t row_bytes() const { return uint64_t(width) * 3; }
     uint64_t targa_bytes() const { return PHOTO_TARGA_HEADER_BYTES + row_bytes() * height; }

@@ -76,9 +76,9 @@ struct Context {
 #define PAVO_ADDRESS_SANITIZER 1
 #endif
 
-// The picture a HEIF file's codec stream decodes to has a size of its own,
-// which may be far larger than the header's: a file of a few hundred bytes
-// can have the decoder fill gigabytes. While it decodes, the process may
+// The picture a HEIF file's grid of tiles or codec stream decodes to has a
+// size of its own, which may be far larger than the image's: a file of a
+// few hundred bytes can have the decoder fill gigabytes. While it decodes, the process may
 // take only what a picture of the header's size needs, so such a stream
 // fails at its first large block. (A sanitizer's address space cannot be
 // bounded this way: its shadow takes terabytes of it.)
@@ -129,8 +129,9 @@ void decode_heif(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
         result.why = "HEIF: out of memory";
         return;
     }
-    // The library's own limit on a side, beyond which it decodes nothing.
-    lib.heif_context_set_maximum_image_size_limit(c.context, 32767);
+    // The library's own limit on a side, beyond which it decodes nothing
+    // (a grid of tiles too: its canvas is made before a tile is decoded).
+    lib.heif_context_set_maximum_image_size_limit(c.context, int(sink.largest_side()));
     if (failed(lib.heif_context_read_from_memory_without_copy(c.context, data, size, nullptr), result)) return;
     if (failed(lib.heif_context_get_primary_image_handle(c.context, &c.handle), result)) return;
     PhotoStart start;

@@ -388,10 +388,10 @@ TEST(PhotoFiles, BrokenFilesAreRefusedWithTheirReasonAndLeaveNothing)
         // Its chunk sizes, overwritten, claim more than the file holds.
         {"PNG with a text chunk claiming 2 GB", "text.png", png.substr(0, 33) + "\x74\x44\x44\x44tEXtComment", 4,
          "its tEXt chunk claims 1950630980 bytes"},
-        // A HEIC of 593 bytes whose codec stream decodes to a picture far
-        // larger than its header says (found by the fuzzer).
+        // A HEIC of 593 bytes whose grid of tiles claims a canvas of
+        // gigabytes beside its image's 9 x 7 (found by the fuzzer).
         {"HEIC bomb", "bomb.heic",
-         read_file(fs::path(PAVO_SOURCE_DIR) / "tests/corpus/photo_heif/fault-codec-stream-larger-than-its-header"), 4,
+         read_file(fs::path(PAVO_SOURCE_DIR) / "tests/corpus/photo_heif/fault-grid-larger-than-its-image"), 4,
          "bomb.heic: HEIF: "},
         {"broken WebP", "bad.webp", broken_webp, 4, "bad.webp: truncated at byte"},
         {"WebP cut short", "cut.webp", webp.substr(0, 40), 4, "truncated at byte 40"},
