@@ -168,7 +168,13 @@ struct Pipeline final : PhotoSink {
 
     Pipeline(const PhotoLimits& l, bool only_header, Store s) : limits(l), header_only(only_header), store(s) {}
 
-    uint32_t largest_side() const override { return limits.largest_side; }
+    uint32_t largest_square_side() const override
+    {
+        const uint64_t pixels = (limits.largest_targa - PHOTO_TARGA_HEADER_BYTES) / 3;
+        uint64_t side = 1;
+        while ((side + 1) * (side + 1) <= pixels) ++side;
+        return uint32_t(std::min<uint64_t>(side, limits.largest_side));
+    }
     bool turned() const { return orientation >= 5; }
     uint64_t row_bytes() const { return uint64_t(width) * 3; }
     uint64_t targa_bytes() const { return PHOTO_TARGA_HEADER_BYTES + row_bytes() * height; }

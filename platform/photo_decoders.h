@@ -27,9 +27,9 @@ struct PhotoSink {
     virtual bool begin(const PhotoStart& start) = 0;
     // The next stored row, width x 3 bytes blue, green, red; the sink may change them.
     virtual void row(uint8_t* bgr) = 0;
-    // The longest side a picture may have, for a decoder that can be told
-    // before it reads the file.
-    virtual uint32_t largest_side() const = 0;
+    // The longest side a square picture within the limits may have, for a
+    // decoder that can be told only a side before it reads the file.
+    virtual uint32_t largest_square_side() const = 0;
     virtual ~PhotoSink() = default;
 };
 

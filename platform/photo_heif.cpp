@@ -7,6 +7,7 @@
 
 #include <libheif/heif.h>
 
+#include <cctype>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -114,6 +115,8 @@ bool failed(const heif_error& e, PhotoResult& result)
 {
     if (e.code == heif_error_Ok) return false;
     result.why = std::string("HEIF: ") + (e.message && *e.message ? e.message : "cannot be decoded");
+    // Some of the library's messages end in a line break: the reason is one line.
+    while (!result.why.empty() && std::isspace(static_cast<unsigned char>(result.why.back()))) result.why.pop_back();
     return true;
 }
 
@@ -129,9 +132,11 @@ void decode_heif(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
         result.why = "HEIF: out of memory";
         return;
     }
-    // The library's own limit on a side, beyond which it decodes nothing
-    // (a grid of tiles too: its canvas is made before a tile is decoded).
-    lib.heif_context_set_maximum_image_size_limit(c.context, int(sink.largest_side()));
+    // The library's own limit, beyond which it decodes nothing, is a side,
+    // also of a grid of tiles, whose canvas is made before a tile is
+    // decoded: the side of the largest square picture the limits take
+    // (9,459 pixels), so that no canvas passes the work file's size.
+    lib.heif_context_set_maximum_image_size_limit(c.context, int(sink.largest_square_side()));
     if (failed(lib.heif_context_read_from_memory_without_copy(c.context, data, size, nullptr), result)) return;
     if (failed(lib.heif_context_get_primary_image_handle(c.context, &c.handle), result)) return;
     PhotoStart start;
