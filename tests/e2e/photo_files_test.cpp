@@ -297,18 +297,19 @@ TEST(PhotoFiles, HeicAndAvifConvert)
     p.samples.assign(base.rgb.begin(), base.rgb.end());
     write_file(d.path / "in.png", encode_png(p));
     const std::string in = "'" + (d.path / "in.png").string() + "'";
-    ASSERT_EQ(std::system(("heif-enc -q 90 -o '" + (d.path / "photo.heic").string() + "' " + in + " >/dev/null 2>&1").c_str()), 0);
-    ASSERT_EQ(std::system(("convert " + in + " '" + (d.path / "photo.avif").string() + "' >/dev/null 2>&1").c_str()), 0);
-    for (const char* name : {"photo.heic", "photo.avif"}) {
-        SCOPED_TRACE(name);
+    ASSERT_EQ(std::system(("heif-enc -q 90 -o '" + (d.path / "phone.heic").string() + "' " + in + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("convert " + in + " '" + (d.path / "web.avif").string() + "' >/dev/null 2>&1").c_str()), 0);
+    for (const char* stem : {"phone", "web"}) {
+        SCOPED_TRACE(stem);
+        const std::string name = std::string(stem) + (std::string(stem) == "phone" ? ".heic" : ".avif");
         PavoProcess r = run_pavo(d.path, {name, "M9", "F3"});
         EXPECT_EQ(r.status, 0) << r.output << r.errors;
         EXPECT_EQ(r.errors, "");
-        ASSERT_TRUE(fs::exists(d.path / "photo.gif"));
-        // The whole picture in its place: what the picture covers is drawn in colour.
-        const std::string size = "giftopnm '" + (d.path / "photo.gif").string() + "' 2>/dev/null | head -c 2 | grep -q P6";
-        EXPECT_EQ(std::system(size.c_str()), 0);
-        fs::remove(d.path / "photo.gif");
+        const fs::path gif = d.path / (std::string(stem) + ".gif");
+        ASSERT_TRUE(fs::exists(gif));
+        // A picture a decoder other than pavo's reads.
+        const std::string check = "giftopnm '" + gif.string() + "' 2>/dev/null | head -c 2 | grep -q P6";
+        EXPECT_EQ(std::system(check.c_str()), 0);
     }
 }
 
