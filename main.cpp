@@ -1,7 +1,8 @@
 // PAVO for Linux: boots the emulated PC and runs the program on it.
 //
 // Two words are answered before the machine starts, because they are about
-// this build rather than a run of the program: --version and --help. Every
+// this build rather than a run of the program: --version and --help (or -h,
+// which names no picture a person would have). Every
 // other command line is PAVO's own, exactly as on DOS.
 #include "core/startup.h"
 #include "platform/machine.h"
@@ -18,6 +19,8 @@ constexpr const char* HELP_TEXT =
     "  pavo /P                   the card runs PAL video (/FP or /PF: both)\n"
     "  pavo PICTURE [SWITCH...]  batch run: convert PICTURE with the built-in\n"
     "                            defaults and the switches, save it, and exit\n"
+    "  PICTURE is a TARGA file (.TGA .WIN .BPX .VST, board .PIX) or a photo:\n"
+    "  PNG, JPEG, WebP, HEIC or AVIF, made upright and in sRGB as it is read.\n"
     "  The defaults: M4 (EGA 640x200), p1, Z1, B0.0, D0, o1, E1, F1 (PIK); the PIK\n"
     "  goes to the current directory, a PCX or GIF beside the picture.\n"
     "\n"
@@ -42,13 +45,15 @@ constexpr const char* HELP_TEXT =
     "                interactive run at a terminal, none (headless, text to\n"
     "                standard output) otherwise); F12 shows the VISION 16\n"
     "                board's monitor and back; in the window F11 saves a\n"
-    "                screenshot (pavo001.png ...)\n"
+    "                screenshot (pavo001.png ...), Alt-Enter is the whole\n"
+    "                screen and back\n"
     "  PAVO_SCRIPT   file of timed keys, clicks and screen dumps to feed the run\n"
     "  PAVO_DRIVES   drive mapping, e.g. C=/home/me/pictures;A=/tmp/floppy\n"
     "                (default: C: is the directory PAVO starts in)\n"
     "  PAVO_ADAPTER  colour (VGA with Super VGA) | mono (Hercules)\n"
     "  PAVO_BOARD    present | absent  (the VISION 16 digitizer board)\n"
-    "  PAVO_VIDEO    the board's video source: a picture file, or none\n"
+    "  PAVO_VIDEO    the board's video source: a picture file (TARGA or a photo),\n"
+    "                or none\n"
     "  PAVO_MOUSE    present | none\n"
     "  PAVO_CLOCK    real | virtual\n"
     "  EV680         board port, memory window and video parameters\n"
@@ -74,7 +79,7 @@ int main(int argc, char** argv)
         std::printf(" PAVO Ver 1.83\nPAVO for Linux, build of %s %s\n", __DATE__, __TIME__);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(" PAVO Ver 1.83\n", stdout);
         std::fputs(HELP_TEXT, stdout);
         return 0;
