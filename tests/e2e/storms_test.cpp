@@ -191,4 +191,5 @@ TEST(Storms, RandomStormsOfInputEndByThemselves)
     }
     std::printf("%d storms: %d ended by EXIT, %d at the end of input, %d otherwise\n", count, by_exit, by_end_of_input,
                 count - by_exit - by_end_of_input);
+    std::fflush(stdout);
 }
