@@ -321,13 +321,16 @@ inline std::string targa(const uint8_t* data, size_t size)
 // The TARGA reader alone: bytes in, header and rows out
 // ---------------------------------------------------------------------------
 
-// One machine for every input of a reader-level target: the reader and the
+// One machine for many inputs of a reader-level target: the reader and the
 // packet decoder need the emulated DOS for their file, not a fresh PC, so
-// the boot (clearing display memory, the devices) is paid once.
-inline void boot_once()
+// the boot (clearing display memory, the devices) is paid once in 64
+// inputs. The fresh one now and then keeps what the machine counts across
+// inputs (keys read after the end of input, which a disk-full message
+// waits for) below the limits at which it stops a run.
+inline void boot_now_and_then()
 {
-    static bool booted = (boot(false), true);
-    (void)booted;
+    static int inputs = 0;
+    if (inputs++ % 64 == 0) boot(false);
     dos_set_disk_free(2, DISK_ROOM);
     far_heap_set_free(-1);
     printed().clear();
@@ -338,7 +341,7 @@ inline void boot_once()
 // target walks it, with the second decoder's reading as the reference.
 inline std::string targa_reader(const uint8_t* data, size_t size)
 {
-    boot_once();
+    boot_now_and_then();
     put_file("FUZZ.TGA", data, size);
     std::strcpy(run_state.picture_name, "FUZZ.TGA");
     picture_list.dir_selected = 0;
@@ -390,7 +393,7 @@ inline Bytes expand_packets(const uint8_t* in, size_t size, size_t pixel_bytes, 
 inline std::string targa_packets(const uint8_t* data, size_t size)
 {
     if (size < 2) return "";
-    boot_once();
+    boot_now_and_then();
     const size_t pixel_bytes = (data[0] & 3u) + 1u;
     const bool short_destination = data[0] & 4;
     const size_t width = 1u + (size_t(data[0] >> 3) << 8 | data[1]) % 2048u;

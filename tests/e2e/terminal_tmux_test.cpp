@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -312,8 +313,14 @@ TEST_F(TerminalInTmux, SignalsThatEndTheRunGiveTheTerminalBack)
         {"SIGPROF", SIGPROF, "155"},
         {"SIGRTMIN", SIGRTMIN, std::to_string(128 + SIGRTMIN)},
     };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // The rest of the signals that end a process, for the long run
+    // (tools/signal_points.sh sets PAVO_SIGNAL_POINTS).
+    if (std::getenv("PAVO_SIGNAL_POINTS"))
+        for (int n : {SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS, SIGBUS, SIGFPE, SIGILL, SIGRTMAX})
+            all.push_back({strsignal(n), n, std::to_string(128 + n)});
     start_shell(80, 25);
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         SCOPED_TRACE(c.how);
         start_pavo();
         ASSERT_TRUE(wait_for(WARNING)) << screen();
