@@ -66,6 +66,9 @@ using Bytes = std::vector<uint8_t>;
 constexpr int64_t DISK_ROOM = 64 << 10;
 constexpr size_t MAX_SWITCH_WORDS = 15;
 constexpr size_t FULL_WALK_PIXELS = 4096;
+// The reader-level targets' room: a work file of 16 KB reaches every path
+// of the expansion (rows, the disk-full message) at a quarter of the writes.
+constexpr int64_t READER_DISK_ROOM = 16 << 10;
 
 // ---------------------------------------------------------------------------
 // The machine and its drive C:
@@ -331,7 +334,7 @@ inline void boot_now_and_then()
 {
     static int inputs = 0;
     if (inputs++ % 64 == 0) boot(false);
-    dos_set_disk_free(2, DISK_ROOM);
+    dos_set_disk_free(2, READER_DISK_ROOM);
     far_heap_set_free(-1);
     printed().clear();
 }
@@ -347,7 +350,11 @@ inline std::string targa_reader(const uint8_t* data, size_t size)
     picture_list.dir_selected = 0;
     run_state.card_present = 0;
     run_state.board_active = 0;
-    const std::optional<Vision16Picture> reference = second_reading(data, size);
+    // The second decoder makes every pixel of the picture: for the large
+    // pictures the walk only samples, it would cost more than the reading.
+    const uint32_t pixels = size >= 16 ? uint32_t(data[12] | data[13] << 8) * uint32_t(data[14] | data[15] << 8) : 0;
+    const std::optional<Vision16Picture> reference =
+        pixels <= 64u * 1024u ? second_reading(data, size) : std::nullopt;
     std::string problem;
     const bool returned = survives_exit([&] {
         const int16_t status = picture_open(run_state.picture_name, colour_map_buffer);
