@@ -562,18 +562,28 @@ int dos_discard(int handle)
 
 int dos_create_work_file()
 {
-    // A directory of our own, a file created in it exclusively, and both
-    // names removed at once: the open handle is all there is of the file,
-    // so no other process can reach it and no end of the run can leave it.
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pavo-XXXXXX";
+    const std::string place = base && *base ? base : "/tmp";
+    auto work_handle = [](int fd) {
+        const int h = new_handle(fd, DOS_READ_WRITE, current_drive());
+        if (h >= 0) handles()[size_t(h)].work_file = true;
+        return h;
+    };
+    // Where the file system has them, an unnamed file that can never be
+    // given a name (O_EXCL): nothing to remove, not even after SIGKILL.
+    const int unnamed = ::open(place.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) return work_handle(unnamed);
+    // Otherwise a directory of our own, a file created in it exclusively,
+    // and both names removed at once: the open handle is all there is of the
+    // file, so no other process can reach it and no end of the run but
+    // SIGKILL can leave it.
+    std::string pattern = place + "/pavo-XXXXXX";
     std::vector<char> directory(pattern.begin(), pattern.end());
     directory.push_back('\0');
     // No signal between the names' making and their removal.
     SignalsHeld held;
     if (!::mkdtemp(directory.data())) {
-        dos_report_cause("the work file: cannot create a directory in %s: %s", base && *base ? base : "/tmp",
-                         std::strerror(errno));
+        dos_report_cause("the work file: cannot create a directory in %s: %s", place.c_str(), std::strerror(errno));
         return -1;
     }
     const std::string file = std::string(directory.data()) + "/work";
@@ -585,9 +595,7 @@ int dos_create_work_file()
         dos_report_cause("the work file: %s", std::strerror(error));
         return -1;
     }
-    const int h = new_handle(fd, DOS_READ_WRITE, current_drive());
-    if (h >= 0) handles()[size_t(h)].work_file = true;
-    return h;
+    return work_handle(fd);
 }
 
 bool dos_same_file(const char* a, const char* b)
