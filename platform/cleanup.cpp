@@ -40,6 +40,9 @@ constexpr int CRASH_SIGNALS[] = {SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGF
 // Of those, the ones a faulting instruction raises: they are never held,
 // since a fault while one is blocked kills the process on the spot.
 constexpr int FAULT_SIGNALS[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+// And of those, the ones whose instruction runs again (and faults again)
+// when the handler returns; a trap or a refused system call is past.
+constexpr int REPEATING_FAULTS[] = {SIGILL, SIGBUS, SIGFPE, SIGSEGV};
 
 template <size_t N>
 bool is_one_of(int number, const int (&list)[N])
@@ -66,7 +69,7 @@ extern "C" void on_signal(int number, siginfo_t* info, void*)
     // returns to the instruction, which faults again into the handler that
     // was there before (a sanitizer's report, or the default core dump); a
     // signal sent by someone is raised again with its default action.
-    const bool fault = info && info->si_code > 0 && is_one_of(number, FAULT_SIGNALS);
+    const bool fault = info && info->si_code > 0 && is_one_of(number, REPEATING_FAULTS);
     if (fault) {
         sigaction(number, &previous[number], nullptr);
         return;

@@ -95,6 +95,8 @@ std::string storm(uint32_t seed)
                                        "End", "PgUp", "PgDn", "Ins", "Del", "F1", "F2", "F10", "Space", "a",
                                        "s", "A", "S", "y", "n", "1", "9", "x", "q", "Alt-X", "Ctrl-Left"};
     std::ostringstream out;
+    // The control screen is up after the logo's pause.
+    out << "wait 200\n";
     const int events = 2000 + pick(1001);
     bool held = false;
     for (int i = 0; i < events; ++i) {
@@ -150,9 +152,9 @@ bool ended_well(const Outcome& o)
 
 }  // namespace
 
-// A button held on a scroll arrow while more keys wait than the type-ahead
-// holds: the loop of the held button reads no keys, yet the script's clock
-// goes on to the release and the end.
+// A button held on a scroll arrow, and while its loop runs (it reads no
+// keys) more keys come than the type-ahead holds: the script's clock goes
+// on all the same, to the release and to the end.
 TEST(Storms, AHeldButtonWithAFullTypeAheadEndsLikeAnyOtherWait)
 {
     std::string twenty_keys = "key";
@@ -164,8 +166,10 @@ TEST(Storms, AHeldButtonWithAFullTypeAheadEndsLikeAnyOtherWait)
         std::string script;
         int status;
     } cases[] = {
-        {"released after the keys: EXIT is reached", "wait 20\n" + on_arrow + "press\n" + twenty_keys + "\nwait 30\nrelease\nwait 30\n" + exit_click, 0},
-        {"held to the script's end: the run stops, waiting for input", "wait 20\n" + on_arrow + "press\n" + twenty_keys + "\nwait 30\n", 3},
+        {"released after the keys: EXIT is reached",
+         "wait 200\n" + on_arrow + "press\nwait 5\n" + twenty_keys + "\nwait 30\nrelease\nwait 30\n" + exit_click, 0},
+        {"held to the script's end: the run stops, waiting for input",
+         "wait 200\n" + on_arrow + "press\nwait 5\n" + twenty_keys + "\nwait 30\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -393,7 +393,8 @@ TEST(WholeFiles, ASignalAnywhereInALargeConversionLeavesTheOldFileOrTheCompleteN
             } else if (number == SIGKILL) {
                 EXPECT_TRUE(now == "the old file" || now == complete) << now.size() << " bytes";
             } else {
-                EXPECT_EQ(now, "the old file") << "a run ended by the signal keeps the old file";
+                EXPECT_TRUE(now == "the old file") << "a run ended by the signal keeps the old file, not " << now.size()
+                                                   << " bytes";
             }
             if (status != 0) ++interrupted;
             EXPECT_EQ(snapshot(s.dir.path).size(), 2u) << "no temporary is left";
