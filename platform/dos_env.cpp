@@ -169,7 +169,7 @@ int spawn_and_wait(const char* shell, int tty, const std::string& directory)
         cleanup_remove_hook(end_shell_with_the_run);
         if (own_group) give_terminal(tty, getpgrp());
     } else {
-        std::fprintf(stderr, "pavo: cannot run the shell %s: %s\n", shell, std::strerror(error));
+        std::fprintf(stderr, "pavo: cannot run the shell %s: %s\n", dos_shown_name(shell).c_str(), std::strerror(error));
     }
     if (!own_group) {
         sigaction(SIGINT, &old_int, nullptr);
