@@ -7,7 +7,8 @@
 # picture, copy it, write a file of the GIF's size). Prints the median and
 # the fastest run of each in milliseconds, the ratio of medians to
 # ImageMagick, and the peak resident memory of each pavo run (with a
-# 4000 x 3000 picture for the largest).
+# 4000 x 3000 picture for the largest, as a TARGA, a baseline and a
+# progressive JPEG and a PNG).
 #
 #   benchmarks/batch_timings.sh [BUILD_DIR] [RUNS]     (defaults: build, 30)
 #   PAVO_BEFORE=OLD/pavo benchmarks/batch_timings.sh ...  also times another
@@ -36,6 +37,12 @@ trap 'rm -rf "$work"' EXIT
 "$build/make_sample" "$work/DOT.TGA" 1 1
 "$build/make_sample" "$work/BIG.TGA" 4000 3000
 cd "$work"
+# The same photographs as a JPEG (ImageMagick's, quality 90) and a PNG, as
+# people bring them; the 4000 x 3000 ones for peak memory.
+convert PIC.TGA -quality 90 PIC.jpg
+convert BIG.TGA -quality 90 BIG.jpg
+convert BIG.TGA -interlace JPEG -quality 90 BIGP.jpg
+convert BIG.TGA BIG.png
 PAVO_DISPLAY=none "$pavo" PIC.TGA M10 F3 >/dev/null
 gif_bytes=$(stat -c %s PIC.gif)
 
@@ -44,6 +51,8 @@ for m in 1 2 3 4 5 6 7 8 9 10 11; do commands+=("$pavo P512.TGA M$m F3"); done
 commands+=("$pavo P512.TGA M10 F1" "$pavo P512.TGA M10 F2")
 commands+=("$pavo PIC.TGA M10 F3")
 commands+=("convert PIC.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
+commands+=("$pavo PIC.jpg M10 F3")
+commands+=("convert PIC.jpg -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
 commands+=("$pavo DOT.TGA M10 F3" "$pavo --version")
 commands+=("$floor PIC.TGA FLOOR.OUT $gif_bytes")
 if [ -n "${PAVO_BEFORE:-}" ]; then
@@ -75,8 +84,12 @@ for r in results:
     peak = f"{peak_mb(r['command'].split()):8.1f}" if name.startswith(('pavo', 'before')) else ''
     print(f"{name:<66} {r['median'] * 1000:8.2f} {r['min'] * 1000:8.2f} {peak}")
 print(f"{'pavo BIG.TGA M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, 'BIG.TGA', 'M10', 'F3']):8.1f}")
-magick = next(v for k, v in medians.items() if k.startswith('convert'))
+for big in ('BIG.jpg', 'BIGP.jpg', 'BIG.png'):
+    print(f"{'pavo ' + big + ' M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, big, 'M10', 'F3']):8.1f}")
+magick = next(v for k, v in medians.items() if k.startswith('convert PIC.TGA'))
 print(f"ImageMagick / pavo PIC.TGA M10 F3, ratio of medians: {magick / medians['pavo PIC.TGA M10 F3']:.1f}")
+magick_jpeg = next(v for k, v in medians.items() if k.startswith('convert PIC.jpg'))
+print(f"ImageMagick / pavo PIC.jpg M10 F3, ratio of medians: {magick_jpeg / medians['pavo PIC.jpg M10 F3']:.1f}")
 if 'before PIC.TGA M10 F3' in medians:
     print(f"ImageMagick / before PIC.TGA M10 F3, ratio of medians: {magick / medians['before PIC.TGA M10 F3']:.1f}")
 PY

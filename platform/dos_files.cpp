@@ -18,6 +18,7 @@
 #include "platform/cleanup.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
+#include "platform/photo.h"
 
 #include <algorithm>
 #include <array>
@@ -66,7 +67,27 @@ struct OpenFile {
     bool no_replace = false;      // created only when absent: the close replaces nothing
     bool unnamed = false;         // the file has no name yet (O_TMPFILE): linked in at the close
     std::string shown_name;       // the DOS name, for messages
+    // A photo opened for reading: the handle reads the TARGA made of it,
+    // whose pixels are decoded when first read or sought past its header.
+    PhotoTargaPointer photo;
+    bool photo_complete = false;
 };
+
+// The photo's pixels, decoded before anything past its TARGA header is read.
+void complete_photo(OpenFile& f, long position)
+{
+    if (f.photo && position > long(PHOTO_TARGA_HEADER_BYTES)) {
+        photo_targa_complete(*f.photo, f.fd);
+        f.photo_complete = true;
+    }
+}
+
+// Where the program stands in the handle's file, the read-ahead counted out.
+long logical_position(const OpenFile& f)
+{
+    const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : long(at) - long(f.ahead_end - f.ahead_at);
+}
 
 // The bytes read ahead and not given out, put back: the host position is the handle's again.
 bool drop_read_ahead(OpenFile& f)
@@ -428,6 +449,29 @@ void install_files(const MachineConfig&)
 
 PAVO_DEVICE(40, "dos files", install_files);
 
+// A photo is read as the TARGA made of it; any other file as it is.
+int open_for_reading(int fd, int drive, const char* path)
+{
+    std::string directory, last;
+    split_dos_path(path, directory, last);
+    PhotoTargaPointer photo;
+    int targa = -1;
+    std::string why;
+    switch (photo_targa_open(fd, last, PhotoLimits{}, photo, targa, why)) {
+    case PhotoOpen::not_a_photo:
+        return new_handle(fd, DOS_READ, drive);
+    case PhotoOpen::refused:
+        dos_report_cause("%s", why.c_str());
+        ::close(fd);
+        return -1;
+    case PhotoOpen::opened:
+        break;
+    }
+    const int h = new_handle(targa, DOS_READ, drive);
+    if (h >= 0) handles()[size_t(h)].photo = std::move(photo);
+    return h;
+}
+
 }  // namespace
 
 int dos_open(const char* path, int access)
@@ -438,7 +482,7 @@ int dos_open(const char* path, int access)
     if (access == DOS_READ) {
         int fd = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return -1;
-        return new_handle(fd, access, r.drive);
+        return open_for_reading(fd, r.drive, path);
     }
     // A file opened to be changed is changed whole: the changes go to a
     // copy that replaces it at the close.
@@ -500,6 +544,7 @@ int dos_read(int handle, void* buffer, unsigned count)
 {
     OpenFile* f = open_file(handle);
     if (!f || f->access == DOS_WRITE) return -1;
+    if (f->photo && !f->photo_complete) complete_photo(*f, logical_position(*f) + long(count));
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     const bool read_ahead = f->access == DOS_READ;
@@ -591,6 +636,8 @@ long dos_seek(int handle, long offset, int whence)
     OpenFile* f = open_file(handle);
     if (!f) return -1;
     int how = whence == DOS_SEEK_SET ? SEEK_SET : whence == DOS_SEEK_CUR ? SEEK_CUR : whence == DOS_SEEK_END ? SEEK_END : -1;
+    if (f->photo && !f->photo_complete && how >= 0)
+        complete_photo(*f, how == SEEK_END ? LONG_MAX : how == SEEK_SET ? offset : logical_position(*f) + offset);
     if (how < 0 || !drop_read_ahead(*f)) return -1;
     off_t at = ::lseek(f->fd, off_t(offset), how);
     return at < 0 ? -1 : long(at);
@@ -662,6 +709,17 @@ int dos_create_work_file()
         return -1;
     }
     return work_handle(fd);
+}
+
+std::string dos_file_trouble(int handle, long* rows_missing)
+{
+    if (rows_missing) *rows_missing = 0;
+    OpenFile* f = open_file(handle);
+    if (!f || !f->photo) return "";
+    photo_targa_complete(*f->photo, f->fd);
+    f->photo_complete = true;
+    if (rows_missing) *rows_missing = long(photo_rows_missing(*f->photo));
+    return photo_trouble(*f->photo);
 }
 
 bool dos_same_file(const char* a, const char* b)
