@@ -41,6 +41,11 @@ constexpr uint8_t DOS_ATTR_ARCHIVE = 0x20;
 // never one that merely has that name as its DOS alias, never a
 // write-protected one (the file's own mode bits, whoever runs the program).
 int dos_open(const char* path, int access);          // existing file
+// An existing picture opened for reading: a photo (PNG, JPEG, WebP, HEIC,
+// AVIF) reads as the 24-bit uncompressed TARGA made of it, any other file
+// as it is. Data files (the parameter file, help, colour tables, PCX files)
+// are opened with dos_open and always read as they are.
+int dos_open_picture(const char* path);
 int dos_create(const char* path);                    // create or replace, read and write
 int dos_create_new(const char* path);                // create only when absent, read and write
 // dos_create(path) would replace an existing plain file.

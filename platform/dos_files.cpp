@@ -482,7 +482,7 @@ int dos_open(const char* path, int access)
     if (access == DOS_READ) {
         int fd = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return -1;
-        return open_for_reading(fd, r.drive, path);
+        return new_handle(fd, DOS_READ, r.drive);
     }
     // A file opened to be changed is changed whole: the changes go to a
     // copy that replaces it at the close.
@@ -491,6 +491,15 @@ int dos_open(const char* path, int access)
     if (refused_write_protected(last.c_str(), r.host_path)) return -1;
     drop_every_read_ahead();
     return begin_whole_file(r, access, true, last.c_str());
+}
+
+int dos_open_picture(const char* path)
+{
+    ResolvedPath r;
+    if (!resolve_dos_path(path, false, r) || !r.exists || r.directory) return -1;
+    int fd = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    return open_for_reading(fd, r.drive, path);
 }
 
 std::string dos_installed_host_path(const char* name)

@@ -1,6 +1,7 @@
 // DOS files, names and find first/next on drives mapped to temporary host
 // directories.
 #include "machine_fixture.h"
+#include "photo_fixtures.h"
 
 #include "platform/dos.h"
 #include "platform/cleanup.h"
@@ -124,6 +125,35 @@ TEST_F(DosDriveTest, AliasesAndAnyCaseOpenTheHostFile)
     EXPECT_EQ(dos_open("PHOTO2.TGA", DOS_READ), -1);
     EXPECT_EQ(dos_open("PICS", DOS_READ), -1) << "a directory is not a file";
     EXPECT_EQ(dos_open("PHOTO.TGA\\X", DOS_READ), -1);
+}
+
+// Only a picture's open makes a TARGA of a photo: a data file that happens to
+// start like a PNG or a JPEG (a damaged parameter file, a help page) reads as
+// the bytes it holds, so its own reader can refuse it.
+TEST_F(DosDriveTest, APhotoReadsAsATargaOnlyWhereAPictureIsOpened)
+{
+    const std::string png = encode_png(PngPicture{4, 3, 2, 8, false, std::vector<uint32_t>(4 * 3 * 3, 200), {}, {}, {}, {}});
+    write_host_file(root / "PAVO.PRM", png);
+    write_host_file(root / "SNAP.PNG", png);
+    EXPECT_EQ(read_dos_file("PAVO.PRM"), png);
+    EXPECT_EQ(read_dos_file("SNAP.PNG"), png);
+
+    const int h = dos_open_picture("SNAP.PNG");
+    ASSERT_GE(h, 0);
+    uint8_t header[18] = {};
+    ASSERT_EQ(dos_read(h, header, sizeof header), 18);
+    EXPECT_EQ(header[2], 2) << "an uncompressed true-colour TARGA";
+    EXPECT_EQ(header[12] | header[13] << 8, 4);
+    EXPECT_EQ(header[14] | header[15] << 8, 3);
+    EXPECT_EQ(header[16], 24);
+    dos_close(h);
+
+    write_host_file(root / "PLAIN.TGA", "not a photo");
+    const int plain = dos_open_picture("PLAIN.TGA");
+    ASSERT_GE(plain, 0);
+    char text[16] = {};
+    EXPECT_EQ(dos_read(plain, text, sizeof text), 11) << "any other file reads as it is";
+    dos_close(plain);
 }
 
 TEST_F(DosDriveTest, AliasesStayWithTheirFilesWhenTheDirectoryChanges)
