@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 
 #include "platform/cleanup.h"
+#include "platform/dos_read_cache.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
 
@@ -42,20 +43,14 @@ constexpr int FIRST_FILE_HANDLE = 5;
 constexpr int STDOUT_HANDLE = 1;
 constexpr int STDERR_HANDLE = 2;
 
-// A handle opened for reading only reads ahead: a picture is read a row
-// pair at a time, and a host read of a few kilobytes costs a system call.
-constexpr size_t READ_AHEAD = 64 * 1024;
-
 struct OpenFile {
     int fd = -1;
     int access = DOS_READ;
     int drive = -1;
-    // Read ahead, not yet given out: ahead[ahead_at .. ahead_end). The host
-    // file's position is the end of it. READ_AHEAD bytes once the handle
-    // first reads ahead, never cleared: the host read fills what is used,
-    // and a small file touches no more of it than it holds.
-    std::unique_ptr<uint8_t[]> ahead;
-    size_t ahead_at = 0, ahead_end = 0;
+    // A regular file opened for reading only is read through the block
+    // cache, which keeps its position.
+    CachedFile cached;
+    bool read_cached = false;
     // A file being written whole: the temporary the handle writes, the name
     // it becomes at the close, and its slot in the cleanup registry.
     std::string temporary, final_name;
@@ -66,27 +61,10 @@ struct OpenFile {
     std::string shown_name;       // the DOS name, for messages
 };
 
-// The bytes read ahead and not given out, put back: the host position is the handle's again.
-bool drop_read_ahead(OpenFile& f)
-{
-    const size_t unread = f.ahead_end - f.ahead_at;
-    f.ahead_at = f.ahead_end = 0;
-    return unread == 0 || ::lseek(f.fd, -off_t(unread), SEEK_CUR) >= 0;
-}
-
 std::array<OpenFile, HANDLE_COUNT>& handles()
 {
     static std::array<OpenFile, HANDLE_COUNT> h;
     return h;
-}
-
-// A write or a create through any handle may change bytes another handle
-// has read ahead: they are read again, as DOS's one buffer of a file would
-// show the new ones.
-void drop_every_read_ahead()
-{
-    for (OpenFile& f : handles())
-        if (f.fd >= 0 && f.ahead_at < f.ahead_end) drop_read_ahead(f);
 }
 
 OpenFile* open_file(int handle)
@@ -121,7 +99,8 @@ int new_handle(int fd, int access, int drive)
         ::close(fd);
         return -1;
     }
-    take_handle(h, fd, access, drive);
+    OpenFile& f = take_handle(h, fd, access, drive);
+    f.read_cached = access == DOS_READ && read_cache_open(f.cached, fd);
     return h;
 }
 
@@ -284,7 +263,6 @@ int create_file(const char* path, bool only_new)
     } else if (!creatable_name(host_base_name(r.host_path))) {
         return -1;
     }
-    drop_every_read_ahead();
     const int h = begin_whole_file(r, DOS_READ_WRITE, false, last.c_str());
     if (h >= 0) handles()[size_t(h)].no_replace = only_new;
     return h;
@@ -317,7 +295,6 @@ int dos_open(const char* path, int access)
     if (::access(r.host_path.c_str(), W_OK) != 0) return -1;
     std::string directory, last;
     split_dos_path(path, directory, last);
-    drop_every_read_ahead();
     return begin_whole_file(r, access, true, last.c_str());
 }
 
@@ -360,30 +337,14 @@ int dos_read(int handle, void* buffer, unsigned count)
 {
     OpenFile* f = open_file(handle);
     if (!f || f->access == DOS_WRITE) return -1;
+    if (f->read_cached) return read_cache_read(f->cached, f->fd, buffer, count);
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    const bool read_ahead = f->access == DOS_READ;
     while (done < count) {
-        if (f->ahead_at < f->ahead_end) {
-            const size_t n = std::min(size_t(count) - done, f->ahead_end - f->ahead_at);
-            std::memcpy(out + done, f->ahead.get() + f->ahead_at, n);
-            f->ahead_at += n;
-            done += n;
-            continue;
-        }
-        if (!read_ahead || count - done >= READ_AHEAD) {
-            ssize_t n = ::read(f->fd, out + done, count - done);
-            if (n < 0) return done ? int(done) : -1;
-            if (n == 0) break;
-            done += size_t(n);
-            continue;
-        }
-        if (!f->ahead) f->ahead.reset(new uint8_t[READ_AHEAD]);
-        ssize_t n = ::read(f->fd, f->ahead.get(), READ_AHEAD);
+        ssize_t n = ::read(f->fd, out + done, count - done);
         if (n < 0) return done ? int(done) : -1;
         if (n == 0) break;
-        f->ahead_at = 0;
-        f->ahead_end = size_t(n);
+        done += size_t(n);
     }
     return int(done);
 }
@@ -396,7 +357,6 @@ int dos_write(int handle, const void* buffer, unsigned count)
     }
     OpenFile* f = open_file(handle);
     if (!f || f->access == DOS_READ) return -1;
-    drop_every_read_ahead();
     off_t position = ::lseek(f->fd, 0, SEEK_CUR);
     struct stat st;
     if (position < 0 || fstat(f->fd, &st) != 0) return -1;
@@ -451,7 +411,8 @@ long dos_seek(int handle, long offset, int whence)
     OpenFile* f = open_file(handle);
     if (!f) return -1;
     int how = whence == DOS_SEEK_SET ? SEEK_SET : whence == DOS_SEEK_CUR ? SEEK_CUR : whence == DOS_SEEK_END ? SEEK_END : -1;
-    if (how < 0 || !drop_read_ahead(*f)) return -1;
+    if (how < 0) return -1;
+    if (f->read_cached) return read_cache_seek(f->cached, f->fd, offset, how);
     off_t at = ::lseek(f->fd, off_t(offset), how);
     return at < 0 ? -1 : long(at);
 }
