@@ -7,7 +7,11 @@
 # picture, copy it, write a file of the GIF's size). Prints the median and
 # the fastest run of each in milliseconds, the ratio of medians to
 # ImageMagick, and the peak resident memory of each pavo run (with a
-# 4000 x 3000 picture for the largest).
+# 4000 x 3000 picture for the largest). Then, from strace (Debian package
+# strace), the host calls of a few runs and the bytes they read from the
+# host beside the picture's size, for the photograph as make_sample writes
+# it (rows from the bottom) and as many programs do (TOP.TGA: the same
+# picture, rows from the top, which the reader walks from the file's end).
 #
 #   benchmarks/batch_timings.sh [BUILD_DIR] [RUNS]     (defaults: build, 30)
 #   PAVO_BEFORE=OLD/pavo benchmarks/batch_timings.sh ...  also times another
@@ -22,7 +26,7 @@ build=$(realpath "${1:-build}")
 runs=${2:-30}
 pavo="$build/pavo"
 floor="$build/benchmarks/process_floor"
-for tool in hyperfine convert python3; do
+for tool in hyperfine convert python3 strace; do
     command -v "$tool" >/dev/null || { echo "batch_timings: $tool is missing (tools/setup.sh, apt-get install hyperfine)" >&2; exit 1; }
 done
 for program in "$pavo" "$build/make_sample" "$floor"; do
@@ -35,6 +39,17 @@ trap 'rm -rf "$work"' EXIT
 "$build/make_sample" "$work/PIC.TGA" 800 600
 "$build/make_sample" "$work/DOT.TGA" 1 1
 "$build/make_sample" "$work/BIG.TGA" 4000 3000
+# TOP.TGA: PIC.TGA with its rows from the top (descriptor bit 5 set).
+python3 - "$work/PIC.TGA" "$work/TOP.TGA" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+width, height = data[12] | data[13] << 8, data[14] | data[15] << 8
+row = width * 3
+rows = [data[18 + y * row:18 + (y + 1) * row] for y in range(height)]
+header = bytearray(data[:18])
+header[17] |= 0x20
+open(sys.argv[2], 'wb').write(bytes(header) + b''.join(reversed(rows)) + data[18 + height * row:])
+PY
 cd "$work"
 PAVO_DISPLAY=none "$pavo" PIC.TGA M10 F3 >/dev/null
 gif_bytes=$(stat -c %s PIC.gif)
@@ -42,7 +57,7 @@ gif_bytes=$(stat -c %s PIC.gif)
 commands=()
 for m in 1 2 3 4 5 6 7 8 9 10 11; do commands+=("$pavo P512.TGA M$m F3"); done
 commands+=("$pavo P512.TGA M10 F1" "$pavo P512.TGA M10 F2")
-commands+=("$pavo PIC.TGA M10 F3")
+commands+=("$pavo PIC.TGA M10 F3" "$pavo TOP.TGA M10 F3")
 commands+=("convert PIC.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
 commands+=("$pavo DOT.TGA M10 F3" "$pavo --version")
 commands+=("$floor PIC.TGA FLOOR.OUT $gif_bytes")
@@ -79,4 +94,40 @@ magick = next(v for k, v in medians.items() if k.startswith('convert'))
 print(f"ImageMagick / pavo PIC.TGA M10 F3, ratio of medians: {magick / medians['pavo PIC.TGA M10 F3']:.1f}")
 if 'before PIC.TGA M10 F3' in medians:
     print(f"ImageMagick / before PIC.TGA M10 F3, ratio of medians: {magick / medians['before PIC.TGA M10 F3']:.1f}")
+PY
+PAVO_DISPLAY=none python3 - "$pavo" "${before:-}" <<'PY'
+import os, re, subprocess, sys, tempfile
+pavo, before = sys.argv[1], sys.argv[2]
+call = re.compile(r'^(?:\d+\s+)?(\w+)\(.*\)\s+=\s+(-?\d+)')
+
+def host_calls(command):
+    # Every system call of the run, and the bytes its reads brought in.
+    with tempfile.NamedTemporaryFile('r', suffix='.strace') as trace:
+        subprocess.run(['strace', '-f', '-qq', '-o', trace.name] + command, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        calls = reads = seeks = read_bytes = 0
+        for line in trace:
+            m = call.match(line)
+            if not m:
+                continue
+            calls += 1
+            name, result = m.group(1), int(m.group(2))
+            if name in ('read', 'pread64', 'readv', 'preadv'):
+                reads += 1
+                read_bytes += max(result, 0)
+            elif name == 'lseek':
+                seeks += 1
+    return calls, reads, seeks, read_bytes
+
+print(f"\n{'host calls (strace)':<40} {'calls':>7} {'reads':>7} {'seeks':>7} {'MB read':>9} {'x picture':>10}")
+programs = [('pavo', pavo)] + ([('before', before)] if before else [])
+for label, program in programs:
+    for picture, switches in (('PIC.TGA', 'M10 F3'), ('TOP.TGA', 'M10 F3'), ('P512.TGA', 'M10 F3'),
+                              ('P512.TGA', 'M1 F3'), ('DOT.TGA', 'M10 F3')):
+        calls, reads, seeks, read_bytes = host_calls([program, picture] + switches.split())
+        size = os.path.getsize(picture)
+        # A picture of a few bytes is outweighed by the program's own files (the font).
+        ratio = f"{read_bytes / size:10.2f}" if size >= 65536 else ''
+        print(f"{label + ' ' + picture + ' ' + switches:<40} {calls:7d} {reads:7d} {seeks:7d} "
+              f"{read_bytes / 1e6:9.2f} {ratio}")
 PY
