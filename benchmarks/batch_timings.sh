@@ -2,7 +2,8 @@
 # Wall time of whole pavo batch runs, measured with hyperfine (Debian package
 # hyperfine), in one hyperfine run: every display mode on a 512 x 486
 # photograph (GIF output, and PCX and PIK for mode 10), the 800 x 600 run
-# beside ImageMagick doing the same job, a 1 x 1 picture's batch run,
+# beside ImageMagick doing the same job (and ImageMagick's same command on
+# the 512 x 486 photograph, so that each pavo run has its ratio), a 1 x 1 picture's batch run,
 # `pavo --version`, and the process floor (benchmarks/floor: read the
 # picture, copy it, write a file of the GIF's size). Prints the median and
 # the fastest run of each in milliseconds, the ratio of medians to
@@ -59,6 +60,7 @@ for m in 1 2 3 4 5 6 7 8 9 10 11; do commands+=("$pavo P512.TGA M$m F3"); done
 commands+=("$pavo P512.TGA M10 F1" "$pavo P512.TGA M10 F2")
 commands+=("$pavo PIC.TGA M10 F3" "$pavo TOP.TGA M10 F3")
 commands+=("convert PIC.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
+commands+=("convert P512.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out512.gif")
 commands+=("$pavo DOT.TGA M10 F3" "$pavo --version")
 commands+=("$floor PIC.TGA FLOOR.OUT $gif_bytes")
 if [ -n "${PAVO_BEFORE:-}" ]; then
@@ -80,7 +82,9 @@ def peak_mb(command):
                        stderr=subprocess.PIPE, text=True)
     return int(r.stderr.strip().splitlines()[-1]) / 1024
 
-print(f"{'run':<66} {'median':>8} {'fastest':>8} {'peak MB':>8}")
+print(f"{'run':<66} {'median':>8} {'fastest':>8} {'peak MB':>8} {'ImageMagick /':>13}")
+# ImageMagick's median on each picture it converted.
+magick = {r['command'].split()[1]: r['median'] for r in results if r['command'].startswith('convert ')}
 medians = {}
 for r in results:
     name = r['command'].replace(pavo, 'pavo').replace(floor, 'process_floor')
@@ -88,12 +92,15 @@ for r in results:
         name = 'before ' + r['command'][len(before) + 1:]
     medians[name] = r['median']
     peak = f"{peak_mb(r['command'].split()):8.1f}" if name.startswith(('pavo', 'before')) else ''
-    print(f"{name:<66} {r['median'] * 1000:8.2f} {r['min'] * 1000:8.2f} {peak}")
+    # Each run of a photograph beside ImageMagick's run on the same picture: the ratio of medians.
+    words = name.split()
+    picture = words[1] if len(words) > 1 else ''
+    ratio = f"{magick[picture] / r['median']:13.1f}" if peak and picture in magick else ''
+    print(f"{name:<66} {r['median'] * 1000:8.2f} {r['min'] * 1000:8.2f} {peak:8} {ratio}")
 print(f"{'pavo BIG.TGA M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, 'BIG.TGA', 'M10', 'F3']):8.1f}")
-magick = next(v for k, v in medians.items() if k.startswith('convert'))
-print(f"ImageMagick / pavo PIC.TGA M10 F3, ratio of medians: {magick / medians['pavo PIC.TGA M10 F3']:.1f}")
+print(f"ImageMagick / pavo PIC.TGA M10 F3, ratio of medians: {magick['PIC.TGA'] / medians['pavo PIC.TGA M10 F3']:.1f}")
 if 'before PIC.TGA M10 F3' in medians:
-    print(f"ImageMagick / before PIC.TGA M10 F3, ratio of medians: {magick / medians['before PIC.TGA M10 F3']:.1f}")
+    print(f"ImageMagick / before PIC.TGA M10 F3, ratio of medians: {magick['PIC.TGA'] / medians['before PIC.TGA M10 F3']:.1f}")
 PY
 PAVO_DISPLAY=none python3 - "$pavo" "${before:-}" <<'PY'
 import os, re, subprocess, sys, tempfile
