@@ -223,6 +223,7 @@ TEST_F(MachineTest, ARowOfDotsReadsAsTheDotsOneByOne)
         }
     }
     // Another int 10h service sees each dot's call.
+    hooked_dots.clear();
     set_interrupt_service(0x10, dot_hook);
     std::vector<uint8_t> row(3);
     bios_read_dot_row(5, 2, 3, row.data());
@@ -265,10 +266,41 @@ TEST_F(MachineTest, ARowOfDotsWritesAsTheDotsOneByOne)
         }
     }
     // Another int 10h service sees each dot's call.
+    hooked_dots.clear();
     set_interrupt_service(0x10, dot_hook);
     const uint8_t colours[3] = {1, 2, 3};
     bios_write_dot_row(5, 2, 3, colours);
     EXPECT_EQ(hooked_dots, (std::vector<uint16_t>{5, 6, 7}));
+}
+
+TEST_F(MachineTest, ARunOfOneColourSetsTheDotsOneByOneWouldSet)
+{
+    // Every graphics layout, on a painted row: the whole row and past its
+    // edge, stretches that start and end inside a byte, one dot, none.
+    const struct {
+        int first, end;
+    } runs[] = {{0, -1}, {3, 13}, {9, 10}, {5, 8}, {16, 40}, {-4, 6}, {7, 7}};
+    for (int mode : {4, 6, 13, 16, 18, 19, 0x2E, 0x5F}) {
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::to_string(mode) + " from " + std::to_string(run.first));
+            std::vector<uint8_t> after[2];
+            for (int as_run = 0; as_run < 2; ++as_run) {
+                ASSERT_TRUE(gfx_set_mode(mode));
+                const VideoModeInfo& m = vga_current_mode();
+                const int top = mode == 4 ? 3 : mode == 6 ? 1 : mode >= 19 ? 255 : 15;
+                const int y = m.height - 3;
+                for (int x = 0; x < m.width; ++x) bios_write_dot(uint16_t(x), uint16_t(y), uint8_t((x * 5 + 2) % (top + 1)));
+                const int end = run.end < 0 ? m.width + 8 : run.end;
+                const uint8_t colour = uint8_t(top == 1 ? 1 : top - 1);
+                if (as_run) bios_plot_run(run.first, end, y, colour);
+                else
+                    for (int x = std::max(run.first, 0); x < std::min(end, int(m.width)); ++x)
+                        bios_write_dot(uint16_t(x), uint16_t(y), colour);
+                after[as_run].assign(vga_memory().begin(), vga_memory().end());
+            }
+            EXPECT_TRUE(after[1] == after[0]);
+        }
+    }
 }
 
 TEST_F(MachineTest, ATextGlyphInAGraphicsModeSetsItsDotsAndAnXorGlyphFlipsThem)
