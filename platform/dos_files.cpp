@@ -47,8 +47,9 @@ struct OpenFile {
     int fd = -1;
     int access = DOS_READ;
     int drive = -1;
-    // A regular file opened for reading only is read through the block
-    // cache, which keeps its position.
+    // A regular file is read through the block cache, which then keeps the
+    // handle's position: always when opened for reading only, between
+    // writes when opened to be written too.
     CachedFile cached;
     bool read_cached = false;
     // A file being written whole: the temporary the handle writes, the name
@@ -65,6 +66,27 @@ std::array<OpenFile, HANDLE_COUNT>& handles()
 {
     static std::array<OpenFile, HANDLE_COUNT> h;
     return h;
+}
+
+// A handle that writes too reads through the block cache from its first
+// read or seek after a write, starting where the host file's position is.
+bool reads_cached(OpenFile& f)
+{
+    if (!f.read_cached && f.access == DOS_READ_WRITE) {
+        const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+        f.read_cached = at >= 0 && read_cache_open(f.cached, f.fd, uint64_t(at));
+    }
+    return f.read_cached;
+}
+
+// Before a write: the file's blocks go, and the host file's position is
+// the handle's again. False when the host cannot seek there.
+bool end_cached_reads(OpenFile& f)
+{
+    if (!f.read_cached) return true;
+    f.read_cached = false;
+    read_cache_forget(f.cached);
+    return ::lseek(f.fd, off_t(f.cached.position), SEEK_SET) >= 0;
 }
 
 OpenFile* open_file(int handle)
@@ -337,7 +359,7 @@ int dos_read(int handle, void* buffer, unsigned count)
 {
     OpenFile* f = open_file(handle);
     if (!f || f->access == DOS_WRITE) return -1;
-    if (f->read_cached) return read_cache_read(f->cached, f->fd, buffer, count);
+    if (reads_cached(*f)) return read_cache_read(f->cached, f->fd, buffer, count);
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     while (done < count) {
@@ -356,13 +378,19 @@ int dos_write(int handle, const void* buffer, unsigned count)
         return int(count);
     }
     OpenFile* f = open_file(handle);
-    if (!f || f->access == DOS_READ) return -1;
-    off_t position = ::lseek(f->fd, 0, SEEK_CUR);
-    struct stat st;
-    if (position < 0 || fstat(f->fd, &st) != 0) return -1;
-    uint64_t size = uint64_t(st.st_size);
-
-    int64_t room = dos_disk_free(f->drive);
+    if (!f || f->access == DOS_READ || !end_cached_reads(*f)) return -1;
+    const int64_t room = dos_disk_free(f->drive);
+    // Where the write lands and the file's size matter to a write of no
+    // bytes (it sets the end) and to a drive with a budget; a plain write
+    // needs neither, nor the two host calls.
+    off_t position = 0;
+    uint64_t size = 0;
+    if (count == 0 || room != DISK_FREE_UNLIMITED) {
+        struct stat st;
+        position = ::lseek(f->fd, 0, SEEK_CUR);
+        if (position < 0 || fstat(f->fd, &st) != 0) return -1;
+        size = uint64_t(st.st_size);
+    }
     if (count == 0) {
         uint64_t growth = uint64_t(position) > size ? uint64_t(position) - size : 0;
         if (room != DISK_FREE_UNLIMITED && growth > uint64_t(room)) return 0;
@@ -412,7 +440,7 @@ long dos_seek(int handle, long offset, int whence)
     if (!f) return -1;
     int how = whence == DOS_SEEK_SET ? SEEK_SET : whence == DOS_SEEK_CUR ? SEEK_CUR : whence == DOS_SEEK_END ? SEEK_END : -1;
     if (how < 0) return -1;
-    if (f->read_cached) return read_cache_seek(f->cached, f->fd, offset, how);
+    if (reads_cached(*f)) return read_cache_seek(f->cached, f->fd, offset, how);
     off_t at = ::lseek(f->fd, off_t(offset), how);
     return at < 0 ? -1 : long(at);
 }

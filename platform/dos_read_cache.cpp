@@ -99,15 +99,21 @@ PAVO_DEVICE(40, "dos read cache", [](const MachineConfig&) { forget_blocks(); })
 
 }  // namespace
 
-bool read_cache_open(CachedFile& file, int fd)
+bool read_cache_open(CachedFile& file, int fd, uint64_t position)
 {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    file = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, 0};
+    file = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, position};
     // Blocks of the file as it was before a change go.
     for (Block& b : cache().blocks)
         if (b.valid && same_file(b.file, file) && !same_state(b.file, file)) b.valid = false;
     return true;
+}
+
+void read_cache_forget(const CachedFile& file)
+{
+    for (Block& b : cache().blocks)
+        if (same_file(b.file, file)) b.valid = false;
 }
 
 int read_cache_read(CachedFile& file, int fd, void* buffer, unsigned count)

@@ -22,11 +22,13 @@ struct CachedFile {
     uint64_t position = 0;    // the handle's DOS file position
 };
 
-// Takes the host file `fd` (open for reading) at position 0. Blocks kept
+// Takes the host file `fd` (open for reading) at `position`. Blocks kept
 // from an earlier handle of the same host file are used again while its
 // size and modification time are what they were. False for anything but a
 // regular file (a pipe, a device: read as it comes, not through blocks).
-bool read_cache_open(CachedFile& file, int fd);
+bool read_cache_open(CachedFile& file, int fd, uint64_t position = 0);
+// The file is about to be written through its handle: its blocks go.
+void read_cache_forget(const CachedFile& file);
 // Bytes read (0 at the end), -1 on a host error before any byte.
 int read_cache_read(CachedFile& file, int fd, void* buffer, unsigned count);
 // `how` is the host's SEEK_SET, SEEK_CUR or SEEK_END. The new position, or

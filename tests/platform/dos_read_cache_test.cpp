@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,4 +144,56 @@ TEST_F(DosReadCacheTest, AFileChangedOnTheHostIsReadAsItIsNow)
     std::ofstream(root / "PIC.TGA", std::ios::binary | std::ios::app) << "MORE";
     EXPECT_EQ(read_at(h, 79'998, 100), changes[1].content.substr(79'998) + "MORE");
     dos_close(h);
+}
+
+TEST_F(DosReadCacheTest, AFileThatIsWrittenTooReadsWhatItsWritesLeft)
+{
+    // The work file and a created file: writes, seeks and reads in turn,
+    // against a model of the bytes and the position, across block ends.
+    for (const bool work_file : {true, false}) {
+        SCOPED_TRACE(work_file ? "work file" : "created file");
+        const int h = work_file ? dos_create_work_file() : dos_create("OUT.BIN");
+        ASSERT_GE(h, 5);
+        std::string model;
+        long at = 0;
+        const auto write = [&](const std::string& bytes) {
+            ASSERT_EQ(dos_write(h, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+            if (model.size() < size_t(at) + bytes.size()) model.resize(size_t(at) + bytes.size(), '\0');
+            model.replace(size_t(at), bytes.size(), bytes);
+            at += long(bytes.size());
+        };
+        const auto seek = [&](long to) { ASSERT_EQ(dos_seek(h, to, DOS_SEEK_SET), to); at = to; };
+        const auto read = [&](unsigned count) {
+            std::string got(count, '\0');
+            const int n = dos_read(h, got.data(), count);
+            const size_t expected = std::min<size_t>(count, model.size() - std::min<size_t>(model.size(), size_t(at)));
+            ASSERT_EQ(n, int(expected)) << "at " << at;
+            EXPECT_EQ(got.substr(0, expected), model.substr(size_t(at), expected)) << "at " << at;
+            at += n;
+            EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), at);
+        };
+        write(placed_bytes(140'000, 6));
+        seek(65'000);
+        read(2'000);                       // across the first block's end
+        write("INSIDE");                   // where the read left off
+        seek(66'990);
+        read(30);                          // the write seen, through the blocks again
+        seek(139'990);
+        read(50);                          // to the end
+        write(placed_bytes(70'000, 7));    // past the old end
+        seek(130'000);
+        read(20'000);
+        seek(100);
+        EXPECT_EQ(dos_write(h, "", 0), 0) << "a write of no bytes sets the end";
+        model.resize(100);
+        EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_END), 100);
+        at = 100;
+        seek(40);
+        read(100);
+        EXPECT_EQ(dos_close(h), 0);
+        if (!work_file) {
+            std::ifstream in(root / "OUT.BIN", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), model);
+        }
+    }
 }
