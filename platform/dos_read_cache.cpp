@@ -1,4 +1,4 @@
-// The blocks of host files open for reading only (see dos_read_cache.h).
+// The blocks of host files read through the cache (see dos_read_cache.h).
 #include "platform/dos_read_cache.h"
 
 #include "platform/machine.h"
