@@ -1,10 +1,11 @@
-// Host files are read through a few blocks of 64 KB, each from its aligned
-// place in the file, and a seek moves only the handle's own position (a
-// handle that writes too does so between its writes, see dos_files.cpp). A picture is read a row at a time, forward or from
-// its end backward, in more than one pass, with a seek before each row: the
-// blocks serve every row they hold, so the host reads each block once a
-// pass, however the rows are walked. The DOS side sees its own seeks and
-// reads, as before; the host file's own position is never moved (pread).
+// Host files are read through a few blocks of 64 KB, each read (pread)
+// from its aligned place in the file, and a seek moves only the handle's own
+// position. A picture is read a row at a time, forward or from its end
+// backward, in more than one pass, with a seek before each row: the blocks
+// serve every row they hold, so the host reads each block once a pass,
+// however the rows are walked. The DOS side sees its own seeks and reads, as
+// before. A handle that writes too reads this way between its writes (see
+// dos_files.cpp).
 #pragma once
 
 #include <cstdint>
