@@ -3,6 +3,7 @@
 #include "core/settings.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -21,17 +22,27 @@ void batch_picture_name(const char* argument, char* picture)
     std::strncat(picture, argument, NAMELENGTH);
 }
 
-const char* batch_output_name(char* name)
+// Past the last drive or directory separator of `name`.
+const char* last_component(const char* name)
+{
+    const char* last = name;
+    for (const char* s; (s = std::strpbrk(last, SEPARATORS)) != nullptr;) last = s + 1;
+    return last;
+}
+
+std::string batch_output_name(char* name)
 {
     const char* picture = run_state.picture_name;
-    if (std::strcmp(settings.target_path, run_state.start_dir) == 0) {
+    if (!run_state.target_given) {
         std::strcpy(name, picture);
         return "";
     }
-    const char* last = picture;
-    for (const char* s; (s = std::strpbrk(last, SEPARATORS)) != nullptr;) last = s + 1;
     std::strcpy(name, settings.target_path);
-    std::strcat(name, last);
-    return settings.target_path;
+    std::strcat(name, last_component(picture));
+    // O used as a plain prefix ("OC:\OUT" gives C:\OUTPIC): the PIK writers
+    // take the name's last component (OUTPIC) and put it in the directory
+    // that holds it, not after the prefix a second time.
+    const char* target = settings.target_path;
+    return std::string(target, size_t(last_component(target) - target));
 }
 

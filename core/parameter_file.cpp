@@ -10,13 +10,31 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+namespace {
+
+// The brightness in quarters as the DOS C library's "%-2.1f" printed it:
+// one decimal, a half rounded away from zero. A quarter always ends in 5 in
+// the hundredths, so round-half-to-even would write 5 quarters (1.25) as
+// 1.2, read back as 4; away from zero it is 1.3, read back as 5 again.
+std::string brightness_word(int quarters)
+{
+    const int tenths = (quarters * 10 + (quarters < 0 ? -2 : 2)) / 4;   // division truncates toward zero
+    const int magnitude = tenths < 0 ? -tenths : tenths;
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%d.%d", tenths < 0 ? "-" : "", magnitude / 10, magnitude % 10);
+    return text;
+}
+
+}  // namespace
 
 int16_t write_parameter_file()
 {
     // Written byte for byte: no line end, no translation.
     char line[2 * PATHLENGTH + 96];
-    int length = std::snprintf(line, sizeof line, "Default Parameters B%-2.1f D%d E%d F%d M%d O%s o%d P%s p%d Z%d",
-                               settings.bright_adjustment / 4.0, settings.diffusion_adjustment,
+    int length = std::snprintf(line, sizeof line, "Default Parameters B%-2s D%d E%d F%d M%d O%s o%d P%s p%d Z%d",
+                               brightness_word(settings.bright_adjustment).c_str(), settings.diffusion_adjustment,
                                int(settings.expanded_vga) + 1, int(settings.output_type) + 1,
                                int(settings.display_mode) + 1, settings.target_path, int(settings.color_option) + 1, settings.picture_path,
                                settings.pattern + 1, settings.zoom_mode + 1);

@@ -55,6 +55,7 @@ struct RunState {
     int16_t crop_on;
     int16_t palette_screen_open;
     int16_t output_name_valid;
+    int16_t target_given;          // an O switch named target_path (the batch run writes there)
     char start_dir[PATHLENGTH];
     char picture_name[NAMELENGTH];
 };

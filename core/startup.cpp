@@ -134,7 +134,7 @@ const bool run_exit_installed = (set_exit_steps(leave_run), true);
 
 }  // namespace
 
-void run_batch(int argc, char** argv)
+void run_batch(int argc, char** argv, bool picture_named)
 {
     exit_status = EXIT_NOT_WRITTEN;
     run_state.batch_mode = TRUE_FLAG;
@@ -147,7 +147,11 @@ void run_batch(int argc, char** argv)
 
     char picture[NAMELENGTH + PATHLENGTH];
     batch_picture_name(argv[1], picture);
-    const bool loaded = set_picture_name(picture) && load_picture(run_state.picture_name) == 0;
+    const bool named = picture_named && set_picture_name(picture);
+    if (picture_named && !named)
+        dos_report_cause("%s: the name is too long for a DOS path (%zu characters, at most %d with its extension)", picture,
+                         std::strlen(picture), int(PICTURE_NAME_BUFFER) - 1);
+    const bool loaded = named && load_picture(run_state.picture_name) == 0;
     if (!loaded) {
         exit_status = EXIT_PICTURE;
         dos_printf("Can't locate and open picture.......quitting");
@@ -162,11 +166,15 @@ void run_batch(int argc, char** argv)
     // The writers form the output name from the picture's name; the PIK
     // writers shorten the buffer they are given to the bare base name.
     char name[NAMELENGTH + PATHLENGTH];
-    const char* directory = batch_output_name(name);
-    if (write_output_file(name, directory) == 0) exit_status = EXIT_DONE;
+    const std::string directory = batch_output_name(name);
+    if (write_output_file(name, directory.c_str()) == 0) exit_status = EXIT_DONE;
 }
 
-bool is_batch_command_line(int argc, char** argv) { return argc >= 2 && argv[argc - 1][0] != '/'; }
+bool is_batch_command_line(int argc, char** argv)
+{
+    // A lone host path ("/tmp/x.tga") names a picture, whether or not it exists.
+    return argc >= 2 && (argv[argc - 1][0] != '/' || (argc == 2 && dos_is_host_path(argv[1])));
+}
 
 int pavo_main(int argc, char** argv)
 {
@@ -181,12 +189,15 @@ int pavo_main(int argc, char** argv)
     read_start_directory();
     // A host path of an existing picture (from the shell's completion) is
     // seen through a drive made for its directory; "/F" stays a switch.
+    // A host path that names no picture is a picture that cannot be read,
+    // not a switch word: "/tmp/x/missing.tga" turns on neither PAL nor no-card.
     static char host_picture[NAMELENGTH];
-    if (argc >= 2 && dos_map_host_file(argv[1], host_picture, sizeof host_picture)) argv[1] = host_picture;
-    first_argument_switches(argc, argv);
+    const int host_path = argc >= 2 ? dos_map_host_file(argv[1], host_picture, sizeof host_picture) : 0;
+    if (host_path > 0) argv[1] = host_picture;
+    if (host_path == 0) first_argument_switches(argc, argv);
 
-    if (is_batch_command_line(argc, argv)) {
-        run_batch(argc, argv);
+    if (host_path < 0 || is_batch_command_line(argc, argv)) {
+        run_batch(argc, argv, host_path >= 0);
         exit_program();
     }
 

@@ -85,15 +85,15 @@ constexpr PathSwitch PICTURE_SWITCH = {"Picture Drive Not Available....Ignoring\
 
 // The O and P switches: the directory is stored as typed and then tested; a
 // failed test puts the start directory back. A directory too long for the
-// path buffer is refused like an unusable one.
-void set_directory(char* path, const char* text, const PathSwitch& messages)
+// path buffer is refused like an unusable one. True when the directory stands.
+bool set_directory(char* path, const char* text, const PathSwitch& messages)
 {
     if (std::strlen(text) >= size_t(PATHLENGTH)) {
         std::strcpy(path, run_state.start_dir);
         dos_printf("%s", messages.path_message);
         beep();
         win_wait_ticks(50);
-        return;
+        return false;
     }
     std::strcpy(path, text);
     if (floppy_missing(path)) {
@@ -101,14 +101,16 @@ void set_directory(char* path, const char* text, const PathSwitch& messages)
         beep();
         dos_printf("%s", messages.drive_message);
         win_wait_ticks(50);
-        return;
+        return false;
     }
     if (!dir_is_writable(path)) {
         std::strcpy(path, run_state.start_dir);
         dos_printf("%s", messages.path_message);
         beep();
         win_wait_ticks(50);
+        return false;
     }
+    return true;
 }
 
 [[noreturn]] void quit_with(const char* message)
@@ -228,7 +230,8 @@ void apply_switch(const char* word, int number)
         break;
     }
     case 'O':
-        set_directory(settings.target_path, argument, TARGET_SWITCH);
+        // The start directory typed as O is an output directory like any other.
+        run_state.target_given = set_directory(settings.target_path, argument, TARGET_SWITCH) ? TRUE_FLAG : 0;
         break;
     case 'o': {
         long v = switch_integer(argument);

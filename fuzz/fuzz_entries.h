@@ -888,6 +888,34 @@ inline std::string video_picture(const uint8_t* data, size_t size)
 }
 
 // ---------------------------------------------------------------------------
+// The board's video source: a video file (PAVO_VIDEO), recognised, opened and
+// decoded by FFmpeg and fitted into the frame as the board takes its frames
+// ---------------------------------------------------------------------------
+
+inline std::string video_clip(const uint8_t* data, size_t size)
+{
+    boot();
+    put_file("FUZZ.VID", data, size);
+    std::string error;
+    if (!vision16_set_source((work_directory() / "FUZZ.VID").string(), error))
+        return error.empty() ? "a refused video says no reason" : "";
+    if (vision16_source() != Vision16Source::video) return "";
+    // Live video at moments forward, within a frame, a loop on (the seeds are
+    // shorter than a second) and far ahead: decoding on, seeking back, seeking far.
+    port_out8(vision16_port_base(), 0x38 | 2);
+    for (uint64_t frame : {2, 3, 9, 40, 41, 400}) {
+        clock_advance_to((frame + 1) * 1'000'000 / 30 + 1000);
+        const auto& buffer = vision16_frame();
+        for (int line : {0, VISION16_VIDEO_FIRST_LINE + VISION16_VIDEO_LINES, VISION16_LINES - 1})
+            for (int column = 0; column < VISION16_COLUMNS; ++column)
+                if (buffer[size_t(line) * VISION16_COLUMNS + column] != 0)
+                    return describe("the video wrote line %ld outside the picture", line);
+    }
+    if (vision16_source_caption().empty()) return "a playing video has no caption";
+    return "";
+}
+
+// ---------------------------------------------------------------------------
 
 using Entry = std::string (*)(const uint8_t*, size_t);
 
@@ -900,7 +928,7 @@ inline constexpr Target TARGETS[] = {
     {"targa", targa},       {"board_picture", board_picture},   {"switches", switches},
     {"parameter_file", parameter_file}, {"ev680", ev680},        {"script", script},
     {"gif_roundtrip", gif_roundtrip},   {"pcx_roundtrip", pcx_roundtrip},   {"pcx_picture", pcx_picture},
-    {"video_picture", video_picture},   {"batch", batch},
+    {"video_picture", video_picture},   {"batch", batch},                 {"video_clip", video_clip},
 };
 
 // Where a fault is described: the standard error as it was before libFuzzer

@@ -4,13 +4,15 @@
 TARGA pictures of every image type, pixel depth, origin, colour map and
 packet shape the reader meets, board pictures, switch words, parameter files,
 EV680 and TSTAMP values, scripts and screens for the writers' round trips;
-PCX pictures for the toolkit's reader of the start-up logos; then pictures
+PCX pictures for the toolkit's reader of the start-up logos; video clips
+made by the ffmpeg command for the board's video source; then pictures
 written by ImageMagick and netpbm when they are installed.
 
 The seeds are kept in the repository (the corpus replay test runs them), so
 this script is only run again when the seeds should change:
 
     fuzz/make_seeds.py            # from the top of the tree
+    fuzz/make_seeds.py video_clip # the video clips alone
 """
 
 import os
@@ -479,7 +481,55 @@ def foreign_seeds():
         shutil.rmtree(work, ignore_errors=True)
 
 
+# ---------------------------------------------------------------------------
+# Video clips for the board's video source, made by the ffmpeg command: tiny
+# pictures of a few frames in the containers and codecs people have, and
+# cut-off and damaged copies of them.
+# ---------------------------------------------------------------------------
+
+VIDEO_CLIPS = [
+    ("h264.mp4", "-c:v libx264 -pix_fmt yuv420p -g 2"),
+    ("faststart.mp4", "-c:v libx264 -pix_fmt yuv420p -movflags +faststart"),
+    ("vp9.webm", "-c:v libvpx-vp9 -deadline realtime"),
+    ("mpeg4.avi", "-c:v mpeg4"),
+    ("mjpeg.mkv", "-c:v mjpeg -pix_fmt yuvj422p"),
+    ("anim.gif", ""),
+    ("wide.mov", "-c:v libx264 -pix_fmt yuv420p -vf scale=48:16"),
+    ("tall.mkv", "-c:v libx264 -pix_fmt yuv444p -vf scale=8:40"),
+    ("turned.mp4", "-c:v libx264 -pix_fmt yuv420p"),   # given a quarter turn below
+]
+
+
+def video_seeds():
+    clear_seeds("video_clip")
+    if shutil.which("ffmpeg") is None:
+        print("ffmpeg is not installed: no video clip seeds", file=sys.stderr)
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, codec in VIDEO_CLIPS:
+            path = os.path.join(tmp, name)
+            subprocess.run("ffmpeg -y -loglevel error -f lavfi -i testsrc2=size=32x24:rate=5:duration=0.8 %s %s"
+                           % (codec, path), shell=True, check=True)
+            if name.startswith("turned"):   # the turn of a telephone's film: its display matrix
+                turned = os.path.join(tmp, "turned-" + name)
+                subprocess.run(["ffmpeg", "-y", "-loglevel", "error", "-i", path, "-c", "copy",
+                                "-metadata:s:v:0", "rotate=90", turned], check=True)
+                path = turned
+            with open(path, "rb") as f:
+                data = f.read()
+            put("video_clip", name, data)
+            put("video_clip", "cut-" + name, data[: len(data) // 2])
+            damaged = bytearray(data)
+            for at in range(len(damaged) // 3, len(damaged), 97):
+                damaged[at] ^= 0x5A
+            put("video_clip", "damaged-" + name, bytes(damaged))
+
+
 def main():
+    if sys.argv[1:] == ["video_clip"]:   # only the video clips (the others need no ffmpeg)
+        video_seeds()
+        return
+    video_seeds()
     targa_seeds()
     pcx_seeds()
     foreign = foreign_seeds()

@@ -14,7 +14,7 @@ struct SavedRectangle {
 SavedRectangle saved_rectangle();
 
 // Writes the saved rectangle as a GIF87a file. The file is `name` cut at the
-// first '.' of its final component with ".gif" appended (a name that already
+// last '.' of its final component with ".gif" appended (a name that already
 // ends in ".gif", in any case, is kept as it is), so a picture name handed
 // over by a batch run never becomes the output. 0 when the whole file was
 // written; non-zero when it could not be created, would replace the picture

@@ -9,7 +9,7 @@
 constexpr int PCX_PALETTE_BUFFER_SIZE = 768;
 extern uint8_t pcx_palette_buffer[PCX_PALETTE_BUFFER_SIZE];
 
-// Writes "<name up to the first '.' of its final component>.pcx" (directory
+// Writes "<name up to the last '.' of its final component>.pcx" (directory
 // kept, `name` unchanged) for the saved rectangle, then, for the EGA
 // 640 x 350 type, the palette registers of the picture into its header. On
 // failure prints "problem saving PCX file" (and waits for a key in an

@@ -19,6 +19,7 @@
 #include "platform/winlib.h"
 
 #include <array>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -94,7 +95,7 @@ struct PikFile {
 // The file cannot be created: tell, then leave through the orderly exit.
 [[noreturn]] void cannot_create(const char* file_name)
 {
-    dos_printf("\nUnable to open save file [%s]\n", file_name);
+    dos_printf("\nUnable to open save file [%s]\n", dos_shown_name(file_name).c_str());
     beep();
     win_wait_ticks(100);
     exit_program();
@@ -137,12 +138,13 @@ void pik_file_name(char* name, char* file_name)
     for (const char* p = component; *p; ++p)
         if (*p == '\\' || *p == '/') component = p + 1;
 
+    // The base name ends at the last dot: a DOS name has one at most, and a
+    // host name (trip.2024.TGA) keeps every dot but its extension's.
+    const char* dot = std::strrchr(component, '.');
+    const size_t whole = dot ? size_t(dot - component) : std::strlen(component);
     char base[PIK_BASE_LENGTH + 1];
-    size_t length = 0;
-    while (component[length] && component[length] != '.' && length < size_t(PIK_BASE_LENGTH)) {
-        base[length] = component[length];
-        ++length;
-    }
+    const size_t length = std::min(whole, size_t(PIK_BASE_LENGTH));
+    std::memcpy(base, component, length);
     base[length] = '\0';
 
     std::memcpy(name, base, length + 1);

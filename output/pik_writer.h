@@ -24,7 +24,7 @@ int16_t write_pik_text_segment(char* name, const char* directory);
 inline int16_t write_pik_text_segment(char* name) { return write_pik_text_segment(name, ""); }
 
 // The file naming both writers share: the final path component up to its
-// first '.', at most 49 characters, copied back into `name`; `file_name`
+// last '.', at most 49 characters, copied back into `name`; `file_name`
 // (at least 54 bytes) receives it with ".pik".
 constexpr int PIK_BASE_LENGTH = 49;
 constexpr int PIK_FILE_NAME_LENGTH = PATHLENGTH + PIK_BASE_LENGTH + 5;

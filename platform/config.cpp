@@ -47,6 +47,15 @@ MachineConfig machine_config_from_env(std::string& error, bool command_line_tool
         error = "PAVO_BOARD must be present or absent, not \"" + board + "\"";
 
     c.video_source = env_text("PAVO_VIDEO");
+    // Seconds into a video file where it begins to play: a decimal number, up to a day.
+    const std::string start = env_text("PAVO_VIDEO_START");
+    if (!start.empty()) {
+        char* end = nullptr;
+        const double seconds = std::strtod(start.c_str(), &end);
+        if (end == start.c_str() || *end != '\0' || !(seconds >= 0 && seconds <= 86400))
+            error = "PAVO_VIDEO_START must be a number of seconds from 0 to 86400, not \"" + start + "\"";
+        else c.video_start_us = uint64_t(seconds * 1e6 + 0.5);
+    }
     c.drives = env_text("PAVO_DRIVES");
     return c;
 }

@@ -35,11 +35,16 @@ constexpr uint8_t DOS_ATTR_ARCHIVE = 0x20;
 // its new contents under its name only when dos_close() finds every write
 // complete; until then the name keeps what it had. A write that fell short
 // makes the close discard the new contents (-1), as does dos_discard().
-// A created file replaces only a host file of the same name regardless of
-// case, never one that merely has that name as its DOS alias.
+// A created file replaces a host file of its very name, or of its name in
+// another case when the part before the last dot is spelled the same
+// (PIC.gif replaces PIC.GIF; b.gif is a file of its own beside B.GIF);
+// never one that merely has that name as its DOS alias, never a
+// write-protected one (the file's own mode bits, whoever runs the program).
 int dos_open(const char* path, int access);          // existing file
 int dos_create(const char* path);                    // create or replace, read and write
 int dos_create_new(const char* path);                // create only when absent, read and write
+// dos_create(path) would replace an existing plain file.
+bool dos_create_replaces(const char* path);
 int dos_read(int handle, void* buffer, unsigned count);         // bytes read, -1 on error
 int dos_write(int handle, const void* buffer, unsigned count);  // bytes written (short: disk full), -1 on error
 long dos_seek(int handle, long offset, int whence);  // new position, -1 on error
@@ -52,7 +57,11 @@ int dos_create_work_file();
 bool dos_same_file(const char* a, const char* b);
 // Why an operation failed, in the host's words where DOS has none: one
 // line "pavo: ..." on standard error, beside the program's own message.
+// Control bytes in a host name (ESC, BEL, tab, line feed) are shown as
+// "\x1b" there, so no name can move, recolour or retitle the terminal.
 void dos_report_cause(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// `text` as a message shows it: every control byte as "\xHH".
+std::string dos_shown_name(const char* text);
 int dos_delete(const char* path);                    // 0, or -1
 int dos_rename(const char* from, const char* to);    // 0, or -1
 // Where the program is installed, a plain file name (no directory) is looked
@@ -88,12 +97,23 @@ int dos_change_directory(const char* path);           // 0, or -1
 
 // Where a DOS path lands on the host ("" when it leaves its drive or the drive is missing).
 std::string dos_host_path(const char* path);
-// A host path of an existing file, absolute or climbing with "..", as a
-// shell's completion gives it: the drive whose root is the file's directory
-// (a free letter from D: on is mapped to it when none is) and "X:\NAME" of
-// it in `dos_path`. False, `dos_path` untouched, for anything else: a word
-// such as "/F" that names no file, a name DOS paths reach already.
-bool dos_map_host_file(const char* argument, char* dos_path, size_t size);
+// A word of the command line that is a host path, not a switch: it climbs
+// with "..", or it begins with "/" and holds another "/" or names an
+// existing directory ("/F" and "/fp" stay switches).
+bool dos_is_host_path(const char* argument);
+// A host path of a picture, as a shell's completion gives it: the drive
+// whose root is the file's directory (a free letter from D: on is mapped to
+// it when none is) and "X:\NAME" of it in `dos_path`; 1. The directory is
+// made absolute, the name is kept: a symbolic link is seen beside itself.
+// A host name no DOS path can carry (a separator, wildcard or control byte
+// in it, a leading blank or dot, too long), of a host path or of a plain
+// file named from the current directory, is given by its alias instead
+// ("WEIRD_~1.TGA"); what the program then creates under the alias's stem
+// takes the host name's stem ("weird|name.gif"); 1.
+// 0, `dos_path` untouched, for a word that is no host path and a name DOS
+// carries as it stands. -1 for a host path that names no plain file
+// (missing, a directory), the reason told.
+int dos_map_host_file(const char* argument, char* dos_path, size_t size);
 
 const char* dos_getenv(const char* name);             // nullptr when not set
 // Runs the command interpreter (the user's shell on the real terminal: SHELL

@@ -62,7 +62,7 @@ int spawn_and_wait(const char* shell, int tty, const std::string& directory)
         while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {}
         status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     } else {
-        std::fprintf(stderr, "pavo: cannot run the shell %s: %s\n", shell, std::strerror(error));
+        std::fprintf(stderr, "pavo: cannot run the shell %s: %s\n", dos_shown_name(shell).c_str(), std::strerror(error));
     }
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);

@@ -126,20 +126,6 @@ int new_handle(int fd, int access, int drive)
     return h;
 }
 
-// A name the program creates: no wildcards, separators or control
-// characters, no leading dot (the host would hide it). Blanks and letters
-// beyond ASCII may stand in it, as in the host name of a picture whose
-// output is named after it ("my holiday pic.gif").
-bool creatable_name(const std::string& name)
-{
-    if (name.empty() || name[0] == '.' || name[0] == ' ') return false;
-    for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || std::strchr("\"*/:<>?\\|", c)) return false;
-    }
-    return true;
-}
-
 std::string host_base_name(const std::string& host_path) { return host_path.substr(host_path.rfind('/') + 1); }
 
 std::string host_directory(const std::string& host_path) { return host_path.substr(0, host_path.rfind('/')); }
@@ -188,7 +174,11 @@ int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, cons
     const int h = free_handle();
     if (h < 0) return -1;
     std::string temporary = host_directory(r.host_path) + "/.pavo-" + host_base_name(r.host_path) + "-XXXXXX";
-    if (temporary.size() >= PATH_MAX) temporary = host_directory(r.host_path) + "/.pavo-XXXXXX";
+    // A name near the host's limit leaves no room for the temporary's own
+    // parts: the temporary then goes without it (the rename still says if
+    // the name itself is too long).
+    if (temporary.size() >= PATH_MAX || host_base_name(r.host_path).size() + 14 > NAME_MAX)
+        temporary = host_directory(r.host_path) + "/.pavo-XXXXXX";
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
     int fd = -1, slot = -1;
@@ -261,30 +251,93 @@ int commit(OpenFile& f)
     return 0;
 }
 
-// An existing file that the program may not replace under the DOS name
-// `last`: one seen through an alias of another host name. Says why.
-bool refused_target(const std::string& last, const ResolvedPath& r)
+// The file's own mode bits deny this process writing (the owner's bits for
+// its owner, the group's for its group, the others' for anyone else), as a
+// shell's ">" is refused. The bits are read rather than asked of the host:
+// the superuser may write anything, and would replace a write-protected
+// file no plain user could.
+bool write_protected(const struct stat& st)
 {
+    if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) == 0;
+    bool in_group = st.st_gid == ::getegid();
+    if (!in_group) {
+        gid_t groups[256];
+        const int count = ::getgroups(256, groups);
+        for (int i = 0; i < count && !in_group; ++i) in_group = groups[i] == st.st_gid;
+    }
+    return (st.st_mode & (in_group ? S_IWGRP : S_IWOTH)) == 0;
+}
+
+// An existing file the program must not write: says why.
+bool refused_write_protected(const char* shown, const std::string& host_path)
+{
+    struct stat st;
+    if (::stat(host_path.c_str(), &st) != 0 || !write_protected(st)) return false;
+    dos_report_cause("%s is write-protected", shown);
+    return true;
+}
+
+// Up to the last dot ("PIC" of "PIC.gif"); all of a name without one.
+std::string stem_of(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+// Which file a create of the DOS name `last` replaces, given the existing
+// host file `r` that the name resolved to. The same name in another case is
+// the same file when the stems agree exactly (PIC.gif replaces PIC.GIF, the
+// extension being the program's); a stem in another case is another file
+// (b.gif does not replace B.GIF, A.gif not a.gif, the output of another
+// picture): the create makes a file of its own under the name as given.
+// A name that is only the alias of another host name is refused, with why.
+enum class Target { REPLACE, NEW, REFUSED };
+Target create_target(const std::string& last, ResolvedPath& r)
+{
+    if (r.bound) return Target::REPLACE;   // the output of a picture seen through its alias
     const std::string host_name = host_base_name(r.host_path);
+    if (host_name == last || (upper(last) == upper(host_name) && stem_of(last) == stem_of(host_name))) return Target::REPLACE;
     if (upper(last) != upper(host_name)) {
         dos_report_cause("%s is the DOS name of \"%s\", another file: not replaced", last.c_str(), host_name.c_str());
-        return true;
+        return Target::REFUSED;
     }
-    return false;
+    // The stem in another case; a file of the exact stem beside it is the
+    // output ("b.GIF" beside "B.GIF" for "b.gif").
+    const std::string directory = host_directory(r.host_path);
+    for (const DosDirEntry& e : dos_list_directory(directory, false))
+        if (upper(e.host_name) == upper(last) && stem_of(e.host_name) == stem_of(last)) {
+            r.host_path = directory + "/" + e.host_name;
+            r.directory = e.directory;
+            return Target::REPLACE;
+        }
+    r.host_path = directory + "/" + last;
+    r.exists = false;
+    r.directory = false;
+    return Target::NEW;
+}
+
+// Where a create of `path` goes: false when it may not go anywhere (the
+// reason told where the host's own error does not say it).
+bool create_destination(const char* path, ResolvedPath& r, std::string& last)
+{
+    std::string directory;
+    split_dos_path(path, directory, last);
+    if (!resolve_dos_path(path, true, r)) return false;
+    if (r.exists && create_target(last, r) == Target::REFUSED) return false;
+    if (r.directory) {
+        dos_report_cause("%s is a directory: not replaced", last.c_str());
+        return false;
+    }
+    if (!r.exists && !r.bound && !is_creatable_host_name(host_base_name(r.host_path))) {
+        dos_report_cause("%s cannot be created: a DOS name holds no wildcards, separators, control characters, leading blank or dot",
+                         last.c_str());
+        return false;
+    }
+    return true;
 }
 
 int create_file(const char* path, bool only_new)
 {
     ResolvedPath r;
-    if (!resolve_dos_path(path, true, r)) return -1;
-    if (r.directory) return -1;
-    std::string directory, last;
-    split_dos_path(path, directory, last);
-    if (r.exists) {
-        if (only_new || refused_target(last, r)) return -1;
-    } else if (!creatable_name(host_base_name(r.host_path))) {
-        return -1;
-    }
+    std::string last;
+    if (!create_destination(path, r, last)) return -1;
+    if (r.exists && (only_new || refused_write_protected(last.c_str(), r.host_path))) return -1;
     const int h = begin_whole_file(r, DOS_READ_WRITE, false, last.c_str());
     if (h >= 0) handles()[size_t(h)].no_replace = only_new;
     return h;
@@ -314,9 +367,9 @@ int dos_open(const char* path, int access)
     }
     // A file opened to be changed is changed whole: the changes go to a
     // copy that replaces it at the close.
-    if (::access(r.host_path.c_str(), W_OK) != 0) return -1;
     std::string directory, last;
     split_dos_path(path, directory, last);
+    if (refused_write_protected(last.c_str(), r.host_path)) return -1;
     return begin_whole_file(r, access, true, last.c_str());
 }
 
@@ -352,6 +405,18 @@ int dos_open_installed(const char* name)
 }
 
 int dos_create(const char* path) { return create_file(path, false); }
+
+bool dos_create_replaces(const char* path)
+{
+    ResolvedPath r;
+    std::string directory, last;
+    split_dos_path(path, directory, last);
+    if (!resolve_dos_path(path, true, r) || !r.exists || r.directory) return false;
+    // Asked quietly: the create itself tells why it refuses.
+    const std::string host_name = host_base_name(r.host_path);
+    if (!r.bound && upper(last) != upper(host_name)) return false;
+    return create_target(last, r) == Target::REPLACE && !r.directory;
+}
 
 int dos_create_new(const char* path) { return create_file(path, true); }
 
@@ -512,16 +577,33 @@ bool dos_same_file(const char* a, const char* b)
            sa.st_ino == sb.st_ino;
 }
 
+std::string dos_shown_name(const char* text)
+{
+    std::string shown;
+    for (const char* c = text; *c; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u < 0x20 || u == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+            shown += escaped;
+        } else {
+            shown += *c;
+        }
+    }
+    return shown;
+}
+
 void dos_report_cause(const char* format, ...)
 {
-    char line[1024];
+    char line[4096];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     dos_stdout_finish_line();
     std::fflush(stdout);
-    std::fprintf(stderr, "pavo: %s\n", line);
+    // Host names may hold any byte: none reaches the terminal as a control.
+    std::fprintf(stderr, "pavo: %s\n", dos_shown_name(line).c_str());
 }
 
 int dos_delete(const char* path)
@@ -541,6 +623,6 @@ int dos_rename(const char* from, const char* to)
     if (!resolve_dos_path(to, true, target) || target.exists) return -1;
     if (source.drive != target.drive) return -1;   // DOS renames within one drive only
     size_t slash = target.host_path.rfind('/');
-    if (!creatable_name(target.host_path.substr(slash + 1))) return -1;
+    if (!is_creatable_host_name(target.host_path.substr(slash + 1))) return -1;
     return ::rename(source.host_path.c_str(), target.host_path.c_str()) == 0 ? 0 : -1;
 }

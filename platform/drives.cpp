@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -46,6 +48,14 @@ struct Drives {
         std::vector<DosDirEntry> entries;
     };
     std::map<std::string, NamesListing> names_listings;
+    // A picture named on the command line by a host name no DOS path can
+    // carry (a separator or control byte in it, too long): the program opens
+    // it by its alias, and what it creates under the alias's stem with
+    // another extension is named after the host name's stem.
+    struct Binding {
+        std::string host_dir, open_name, host_name, dos_stem, host_stem;
+    };
+    std::vector<Binding> bindings;
 };
 
 Drives& drives()
@@ -126,6 +136,23 @@ std::string make_alias(const std::string& host_name, const NamesTaken& used, Ali
     }
 }
 
+std::string stem_of(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+// The host name a DOS name of the last component stands for through a
+// binding: the picture's own (its alias, as opened), or, when a file is
+// being created, the picture's stem with the extension given ("" for none).
+std::string bound_host_name(const std::string& host_dir, const std::string& token, bool creating)
+{
+    const std::string wanted = upper(token);
+    const size_t dot = token.rfind('.');
+    for (const Drives::Binding& b : drives().bindings) {
+        if (host_dir == b.host_dir && wanted == b.open_name) return b.host_name;
+        if (creating && dot != std::string::npos && upper(token.substr(0, dot)) == b.dos_stem)
+            return b.host_stem + token.substr(dot);
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string upper(std::string s)
@@ -139,6 +166,16 @@ std::string upper(std::string s)
 bool is_dos_name_special(char c)
 {
     return std::strchr("$&#@!%`'()-_^~", c) != nullptr && c != '\0';
+}
+
+bool is_creatable_host_name(const std::string& name)
+{
+    if (name.empty() || name[0] == '.' || name[0] == ' ') return false;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || std::strchr("\"*/:<>?\\|", c)) return false;
+    }
+    return true;
 }
 
 bool is_dos_83_name(const std::string& name)
@@ -301,7 +338,7 @@ bool resolve_dos_path(const char* path, bool last_may_be_new, ResolvedPath& out)
         std::string dos_name, host_name;
     };
     std::vector<Step> stack;
-    bool exists = true, directory = true;
+    bool exists = true, directory = true, bound = false;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const std::string& token = tokens[i];
         bool last = i + 1 == tokens.size();
@@ -315,11 +352,27 @@ bool resolve_dos_path(const char* path, bool last_may_be_new, ResolvedPath& out)
         }
         std::string host_dir = root;
         for (const Step& s : stack) host_dir += "/" + s.host_name;
+        if (last) {
+            if (std::string host_name = bound_host_name(host_dir, token, last_may_be_new); !host_name.empty()) {
+                struct stat st;
+                const bool there = ::stat((host_dir + "/" + host_name).c_str(), &st) == 0;
+                stack.push_back({upper(token), host_name});
+                exists = there;
+                directory = there && S_ISDIR(st.st_mode);
+                bound = true;
+                continue;
+            }
+        }
         std::vector<DosDirEntry> list = dos_list_directory(host_dir, false);
+        // The host name spelled exactly wins (of "A.TGA" and "a.tga", "a.tga"
+        // reads the second); then the DOS name, then a host name in another case.
         std::string wanted = upper(token);
         const DosDirEntry* hit = nullptr;
         for (const DosDirEntry& e : list)
-            if (e.dos_name == wanted) hit = &e;
+            if (e.host_name == token) hit = &e;
+        if (!hit)
+            for (const DosDirEntry& e : list)
+                if (e.dos_name == wanted) hit = &e;
         if (!hit)
             for (const DosDirEntry& e : list)
                 if (upper(e.host_name) == wanted) {
@@ -347,6 +400,7 @@ bool resolve_dos_path(const char* path, bool last_may_be_new, ResolvedPath& out)
     }
     out.exists = exists;
     out.directory = exists && directory;
+    out.bound = bound;
     return true;
 }
 
@@ -356,21 +410,126 @@ std::string dos_host_path(const char* path)
     return resolve_dos_path(path, true, r) ? r.host_path : std::string();
 }
 
-bool dos_map_host_file(const char* argument, char* dos_path, size_t size)
+bool dos_is_host_path(const char* argument)
 {
     if (!argument || !*argument) return false;
     const std::string word = argument;
-    bool climbs = false;
     for (size_t at = 0; (at = word.find("..", at)) != std::string::npos; at += 2)
-        if ((at == 0 || word[at - 1] == '/') && (at + 2 == word.size() || word[at + 2] == '/')) climbs = true;
-    if (word[0] != '/' && !climbs) return false;
+        if ((at == 0 || word[at - 1] == '/') && (at + 2 == word.size() || word[at + 2] == '/')) return true;
+    // "/F", "/fp" and "/" alone are switches; "/tmp/x.tga" and "/srv" (a directory) are not.
+    return word[0] == '/' && (word.find('/', 1) != std::string::npos || (word.size() > 1 && host_is_directory(word)));
+}
+
+namespace {
+
+// A DOS path holds 67 characters; a picture named without a dot is opened
+// with ".TGA" added.
+constexpr size_t DOS_PATH_LIMIT = 67;
+
+// The DOS name by which the program opens `name` of `host_dir`, a host name
+// no DOS path can carry: its alias (one made for it when the DOS view hides
+// it). The program's creates under the alias's stem take the name's stem.
+std::string bind_host_name(const std::string& host_dir, const std::string& name)
+{
+    std::string dos_name;
+    NamesTaken used;
+    for (const DosDirEntry& e : dos_list_directory(host_dir, false)) {
+        used.insert(e.dos_name);
+        if (e.host_name == name) dos_name = e.dos_name;
+    }
+    if (dos_name.empty()) {
+        AliasNumbers numbers;
+        dos_name = make_alias(name, used, numbers);
+    }
+    const std::string open_name = dos_name.find('.') == std::string::npos ? dos_name + ".TGA" : dos_name;
+    drives().bindings.push_back({host_dir, open_name, name, stem_of(dos_name), stem_of(name)});
+    return dos_name;
+}
+
+// The extensions of the pictures PAVO reads: the TARGA family, the board's
+// pictures and the photo formats.
+bool is_picture_extension(const std::string& extension)
+{
+    static const char* const PICTURES[] = {"TGA", "WIN", "BPX", "VST", "PIX", "PNG", "JPG", "JPEG", "JPE", "WEBP", "HEIC", "HEIF", "AVIF"};
+    const std::string wanted = upper(extension);
+    return std::any_of(std::begin(PICTURES), std::end(PICTURES), [&](const char* p) { return wanted == p; });
+}
+
+// A host name (not an 8.3 name, whose outputs are named as DOS names always
+// were) whose stem another picture of its directory has too, under another
+// extension ("beach day.jpg" beside "beach day.png"): both would give
+// "beach day.gif". Such a picture's outputs keep its whole name as their
+// stem ("beach day.jpg.gif"), so neither replaces the other's.
+void keep_outputs_apart(const std::string& host_dir, const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || is_dos_83_name(name)) return;
+    const std::string stem = name.substr(0, dot);
+    for (const DosDirEntry& e : dos_list_directory(host_dir, false)) {
+        const size_t other = e.host_name.rfind('.');
+        if (e.directory || e.host_name == name || other != dot || e.host_name.compare(0, dot, stem) != 0) continue;
+        if (!is_picture_extension(e.host_name.substr(other + 1))) continue;
+        drives().bindings.push_back({host_dir, upper(name), name, upper(stem), name});
+        return;
+    }
+}
+
+// A host file's name stands as it is in a DOS path of `length` characters.
+bool dos_path_carries(const std::string& name, size_t length)
+{
+    return is_creatable_host_name(name) && name.find(':') == std::string::npos &&
+           length + (name.find('.') == std::string::npos ? 4 : 0) <= DOS_PATH_LIMIT;
+}
+
+}  // namespace
+
+int dos_map_host_file(const char* argument, char* dos_path, size_t size)
+{
+    if (!argument || !*argument) return 0;
+    const std::string word = argument;
+    const size_t cut = word.rfind('/');
+    const std::string name = cut == std::string::npos ? word : word.substr(cut + 1);
+    if (!dos_is_host_path(argument)) {
+        // A name in the current directory (or below it, through "/"): as it
+        // stands, unless DOS cannot carry it.
+        if (word[0] == '/' || name.empty()) return 0;
+        ResolvedPath directory;
+        const std::string part = cut == std::string::npos ? std::string(".") : word.substr(0, cut + 1);
+        const bool found = resolve_dos_path(part.c_str(), false, directory) && directory.directory;
+        struct stat st;
+        if (!found || stat((directory.host_path + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            // A host path below the current directory that DOS cannot find
+            // either (as named, or with ".TGA" when it has no dot): said why.
+            ResolvedPath whole;
+            const std::string opened = name.find('.') == std::string::npos ? word + ".TGA" : word;
+            if (cut != std::string::npos && !(resolve_dos_path(opened.c_str(), false, whole) && whole.exists && !whole.directory)) {
+                dos_report_cause("%s: %s", argument, whole.directory ? "a directory, not a picture" : std::strerror(ENOENT));
+                return -1;
+            }
+            return 0;
+        }
+        if (dos_path_carries(name, word.size())) {
+            keep_outputs_apart(directory.host_path, name);
+            return 0;
+        }
+        const std::string dos = (cut == std::string::npos ? std::string() : word.substr(0, cut + 1)) +
+                                bind_host_name(directory.host_path, name);
+        if (dos.size() >= size) return 0;
+        std::memcpy(dos_path, dos.c_str(), dos.size() + 1);
+        return 1;
+    }
     struct stat st;
-    if (stat(argument, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::string file = absolute_host_path(word);
-    const size_t slash = file.rfind('/');
-    if (slash == std::string::npos) return false;
-    const std::string directory = slash == 0 ? std::string("/") : file.substr(0, slash);
-    const std::string name = file.substr(slash + 1);
+    if (stat(argument, &st) != 0) {
+        dos_report_cause("%s: %s", argument, std::strerror(errno));
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        dos_report_cause("%s is %s, not a picture", argument, S_ISDIR(st.st_mode) ? "a directory" : "not a plain file");
+        return -1;
+    }
+    // The directory made absolute, the name kept as given: the output of a
+    // symbolic link lands beside the link, not beside the file it names.
+    const std::string directory = absolute_host_path(cut == 0 ? std::string("/") : word.substr(0, cut));
 
     Drives& d = drives();
     int drive = -1;
@@ -378,15 +537,25 @@ bool dos_map_host_file(const char* argument, char* dos_path, size_t size)
         if (d.root[size_t(i)] == directory) drive = i;
     for (int i = 3; i < DRIVE_COUNT && drive < 0; ++i)
         if (d.root[size_t(i)].empty()) drive = i;
-    const std::string dos = std::string(1, char('A' + std::max(drive, 0))) + ":\\" + name;
-    if (drive < 0 || dos.size() >= size) return false;
+    if (drive < 0) {
+        dos_report_cause("%s: every drive letter is taken", argument);
+        return -1;
+    }
     if (d.root[size_t(drive)].empty()) {
         d.root[size_t(drive)] = directory;
         d.current[size_t(drive)].clear();
         d.free[size_t(drive)] = DISK_FREE_UNLIMITED;
     }
+    const std::string prefix = std::string(1, char('A' + drive)) + ":\\";
+    const bool carried = dos_path_carries(name, prefix.size() + name.size());
+    if (carried) keep_outputs_apart(directory, name);
+    const std::string dos = prefix + (carried ? name : bind_host_name(directory, name));
+    if (dos.size() >= size) {
+        dos_report_cause("%s: the name is too long for a DOS path", argument);
+        return -1;
+    }
     std::memcpy(dos_path, dos.c_str(), dos.size() + 1);
-    return true;
+    return 1;
 }
 
 bool parse_drive_map(const std::string& text, std::vector<std::pair<int, std::string>>& map, std::string& error)

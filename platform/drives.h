@@ -58,6 +58,7 @@ struct ResolvedPath {
     std::string host_path;                     // where the path is (or would be created) on the host
     bool exists = false;
     bool directory = false;
+    bool bound = false;      // the last component is the picture's own host name or its output's (dos_map_host_file)
 };
 // Resolves `path` (drive, current directory, ".", "..", case-insensitive
 // names and aliases). The last component need not exist when `last_may_be_new`
@@ -81,3 +82,8 @@ void set_drive_current_directory(int drive, std::vector<std::string> components)
 bool is_dos_83_name(const std::string& name);
 // The characters a DOS name may hold besides letters and digits.
 bool is_dos_name_special(char c);
+// A host name the program may create by its DOS path: no wildcards,
+// separators or control characters, no leading blank or dot (the host would
+// hide it). Blanks and letters beyond ASCII may stand in it, as in the host
+// name of a picture whose output is named after it ("my holiday pic.gif").
+bool is_creatable_host_name(const std::string& name);

@@ -488,7 +488,7 @@ int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool
     std::string error;
     MachineConfig config = machine_config_from_env(error, command_line_tool);
     if (!error.empty()) {
-        std::fprintf(stderr, "pavo: %s\n", error.c_str());
+        std::fprintf(stderr, "pavo: %s\n", dos_shown_name(error.c_str()).c_str());
         return 2;
     }
     cleanup_install_signal_handlers();
@@ -501,7 +501,7 @@ int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool
     } catch (const MachineFault& e) {
         dos_stdout_finish_line();
         std::fflush(stdout);
-        std::fprintf(stderr, "pavo: %s\n", e.what());
+        std::fprintf(stderr, "pavo: %s\n", dos_shown_name(e.what()).c_str());
         status = e.status;
     }
     // A run that ended through an exception leaves no temporary behind either.

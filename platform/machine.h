@@ -24,7 +24,8 @@ struct MachineConfig {
     ClockKind clock = ClockKind::virtual_time;
     bool mouse_present = true;           // a mouse driver is loaded (interrupt 33h)
     bool board_present = true;           // the VISION 16 board is in the machine
-    std::string video_source;            // board video: "" test signal, "none", or a picture file
+    std::string video_source;            // board video: "" test signal, "none", a video, a camera or a picture file
+    uint64_t video_start_us = 0;         // PAVO_VIDEO_START: where a video file begins to play
     std::string board_rom_image;         // adapter ROM placed in C000h-DFFFh for tests ("" none)
     uint16_t board_rom_segment = 0;      // where that ROM sits
     uint16_t ems_page_frame = 0;         // expanded-memory manager's page frame segment, 0 none
@@ -35,7 +36,7 @@ struct MachineConfig {
     bool command_line_tool = false;      // a batch run: its printed text is kept for the shell after it
 };
 
-// Reads PAVO_ADAPTER, PAVO_CLOCK, PAVO_MOUSE, PAVO_BOARD, PAVO_VIDEO,
+// Reads PAVO_ADAPTER, PAVO_CLOCK, PAVO_MOUSE, PAVO_BOARD, PAVO_VIDEO, PAVO_VIDEO_START,
 // PAVO_DRIVES, PAVO_DISPLAY, PAVO_SCRIPT from the process environment.
 // A value it cannot use is reported in `error` (empty when all is well).
 // The front end: PAVO_DISPLAY, or the terminal when standard input and

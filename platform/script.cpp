@@ -1,6 +1,8 @@
 // Scripted runs: the parser, the running script, and the dumps.
 #include "platform/script.h"
 
+#include "platform/dos.h"
+
 #include "platform/host_input.h"
 
 #include "platform/dos_exit.h"
@@ -384,8 +386,8 @@ bool script_dump_at_end()
     for (const ScriptEvent& e : running.end_dumps) {
         std::string error;
         if (!dumps()[e.dump](e.path, error)) {
-            std::fprintf(stderr, "pavo: %s line %d: dump %s %s at end: %s\n", running.file.c_str(), e.line,
-                         e.dump.c_str(), e.path.c_str(), error.c_str());
+            std::fprintf(stderr, "pavo: %s line %d: dump %s %s at end: %s\n", dos_shown_name(running.file.c_str()).c_str(), e.line,
+                         e.dump.c_str(), dos_shown_name(e.path.c_str()).c_str(), dos_shown_name(error.c_str()).c_str());
             all = false;
         }
     }

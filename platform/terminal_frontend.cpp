@@ -33,6 +33,7 @@
 
 #include <chafa.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -399,10 +400,16 @@ bool picture_due()
 }
 
 // The board's monitor: the video lines of its frame buffer, with a line
-// below that says how to get back.
+// below that says which source it shows and how to get back.
 void show_board_monitor()
 {
-    const std::string back = std::string(" VISION 16 monitor    ") + MONITOR_KEY_NAME + ": back to the PC's monitor ";
+    const std::string keys = std::string("    ") + MONITOR_KEY_NAME + ": back to the PC's monitor ";
+    std::string back = " VISION 16 monitor";
+    if (vision16_present()) {
+        const std::string source = vision16_source_caption();
+        back += ": " + source.substr(0, size_t(std::max(0, term.columns - int(back.size() + 2 + keys.size()))));
+    }
+    back += keys;
     if (!vision16_present()) {
         if (term.showing == Showing::message) return;
         terminal_draw_message(term.columns, term.rows, {"This PC has no VISION 16 board (PAVO_BOARD=absent).", "", back}, term.out);

@@ -6,6 +6,7 @@
 #include "platform/dos_exit.h"
 #include "platform/host_input.h"
 #include "platform/machine.h"
+#include "platform/video_source.h"
 #include "platform/vision16_picture.h"
 
 #include <algorithm>
@@ -34,6 +35,13 @@ struct Board {
     // (a batch conversion) never reads it.
     int picture_fd = -1;
     std::string picture_path;
+    // A video file or camera: opened when the board first takes a frame of it.
+    VideoSourcePointer video;
+    // On a person's clock a video file runs only while the board takes
+    // frames (live and capture): it waits where the last grab left it (or at
+    // its start) while the person works on the control screen.
+    uint64_t video_played_us = 0;    // before the present run of live video
+    uint64_t video_live_from_us = 0; // when the present run began
 
     uint8_t control0 = 0;
     uint8_t control1 = 0;
@@ -102,15 +110,30 @@ void load_picture_source()
     b.picture = scale_to_frame(picture);
 }
 
+// Where the video file is at the start of frame `number`. On the virtual
+// clock the frame's own time, so that a frame number always meets the same
+// picture and a scripted grab takes the same frame in every run.
+uint64_t video_time(uint64_t number)
+{
+    const Board& b = board();
+    const uint64_t at = number * 1'000'000 / frames_per_second();
+    if (clock_is_virtual()) return at;
+    return b.video_played_us + (at > b.video_live_from_us ? at - b.video_live_from_us : 0);
+}
+
 void take_frame(uint64_t number)
 {
     Board& b = board();
     if (b.source == Vision16Source::picture && b.picture.empty()) load_picture_source();
+    const uint16_t* still = b.source == Vision16Source::picture ? b.picture.data()
+                          : b.source == Vision16Source::video   ? video_source_frame(*b.video, video_time(number))
+                                                                : nullptr;
+    static_assert(VIDEO_FRAME_COLUMNS == VISION16_COLUMNS && VIDEO_FRAME_ROWS == VISION16_VIDEO_LINES);
     for (int row = 0; row < VISION16_VIDEO_LINES; ++row) {
         frame_written = true;
         uint16_t* line = &frame[size_t(VISION16_VIDEO_FIRST_LINE + row) * VISION16_COLUMNS];
-        if (b.source == Vision16Source::picture) {
-            std::memcpy(line, &b.picture[size_t(row) * VISION16_COLUMNS], VISION16_COLUMNS * 2);
+        if (still) {
+            std::memcpy(line, &still[size_t(row) * VISION16_COLUMNS], VISION16_COLUMNS * 2);
         } else {
             for (int column = 0; column < VISION16_COLUMNS; ++column)
                 line[column] = vision16_test_signal(column, row, number);
@@ -154,6 +177,10 @@ void write_control0(uint8_t value)
 {
     Board& b = board();
     if ((value & 3) != (b.control0 & 3)) {
+        const uint64_t now = clock_microseconds();
+        const bool running = (b.control0 & 3) >= 2, runs = (value & 3) >= 2;
+        if (!running && runs) b.video_live_from_us = now;
+        if (running && !runs && now > b.video_live_from_us) b.video_played_us += now - b.video_live_from_us;
         b.mode_frame = frame_at(clock_microseconds());
         b.captured = false;
         b.taken_in_mode = 0;
@@ -291,7 +318,7 @@ void install(const MachineConfig& config)
     const char* options = std::getenv("EV680");
     vision16_address_from_options(options ? options : "", b.port_base, b.window);
     std::string error;
-    if (!vision16_set_source(config.video_source, error))
+    if (!vision16_set_source(config.video_source, error, config.video_start_us))
         throw MachineFault("the board's video source cannot be used: " + error, 2);
     map_board();
 }
@@ -351,11 +378,12 @@ void vision16_set_pal(bool pal)
 
 bool vision16_pal() { return board().pal; }
 
-bool vision16_set_source(const std::string& source, std::string& error)
+bool vision16_set_source(const std::string& source, std::string& error, uint64_t video_start_us)
 {
     Board& b = board();
     error.clear();
     b.picture.clear();
+    b.video.reset();
     if (b.picture_fd >= 0) close_host_input(b.picture_fd);
     b.picture_fd = -1;
     if (source.empty()) {
@@ -364,11 +392,30 @@ bool vision16_set_source(const std::string& source, std::string& error)
     }
     b.source = Vision16Source::none;
     if (source == "none") return true;
+    VideoSourceKind kind{};
+    if (video_source_recognise(source, kind, error)) {
+        if (!error.empty()) return false;
+        b.video = video_source_create(source, kind, video_start_us);
+        b.source = Vision16Source::video;
+        return true;
+    }
     b.picture_fd = open_host_input("PAVO_VIDEO", source, VIDEO_FILE_LIMIT, error);
     if (b.picture_fd < 0) return false;
     b.picture_path = source;
     b.source = Vision16Source::picture;
     return true;
+}
+
+std::string vision16_source_caption()
+{
+    const Board& b = board();
+    switch (b.source) {
+    case Vision16Source::test_signal: return "test signal";
+    case Vision16Source::picture: return "picture " + b.picture_path.substr(b.picture_path.find_last_of('/') + 1);
+    case Vision16Source::video: return video_source_caption(*b.video);
+    case Vision16Source::none: break;
+    }
+    return "no video signal";
 }
 
 const std::array<uint16_t, VISION16_LINES * VISION16_COLUMNS>& vision16_frame()

@@ -28,6 +28,10 @@
 //
 // The board follows the machine's clock: 30 frames a second, 25 with PAL
 // video. It catches up with the clock whenever it is accessed.
+//
+// Its video input (PAVO_VIDEO) is the built-in test signal, a still picture,
+// or a video file or camera (video_source.h), each picture fitted into the
+// 512 x 486 video lines.
 #pragma once
 
 #include <array>
@@ -43,7 +47,7 @@ constexpr int VISION16_VIDEO_FIRST_LINE = 1;    // the video picture's top row
 constexpr int VISION16_VIDEO_LINES = 486;
 constexpr uint32_t VISION16_WINDOW_BYTES = 0x4000;
 
-enum class Vision16Source { test_signal, picture, none };
+enum class Vision16Source { test_signal, picture, video, none };
 
 // --- where it is and what it shows --------------------------------------------
 bool vision16_present();
@@ -58,9 +62,15 @@ void vision16_address_from_options(const char* text, uint16_t& port_base, uint16
 // PAL video: 25 frames a second instead of 30.
 void vision16_set_pal(bool pal);
 bool vision16_pal();
-// Replaces the video source: "" test signal, "none", or a TARGA picture file.
-// False (and no signal) when the picture cannot be read; `error` says why.
-bool vision16_set_source(const std::string& source, std::string& error);
+// Replaces the video source: "" test signal, "none", a video file or a V4L2
+// camera (video_source.h; a file plays from `video_start_us` into it, and
+// loops), or a TARGA picture file. False (and no signal) when the source
+// cannot be used; `error` says why.
+bool vision16_set_source(const std::string& source, std::string& error, uint64_t video_start_us = 0);
+// Which source the board's monitor shows, for its caption: "test signal",
+// "picture NAME", "NAME 0:03.2 of 0:10.0" (a video file), "camera DEVICE",
+// "no video signal".
+std::string vision16_source_caption();
 
 // --- state, for tests and the front ends ---------------------------------------
 // The frame buffer after catching up with the clock, line by line.

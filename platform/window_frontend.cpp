@@ -306,10 +306,13 @@ std::string board_state()
     }
 }
 
-// The caption under the board's monitor, in the PC's own 8 x 16 font.
+// The caption under the board's monitor, in the PC's own 8 x 16 font: the
+// board's state, then (after a line feed in `state`) the source it shows.
 void update_caption(const std::string& state)
 {
-    const std::string lines[] = {" VISION 16 monitor: " + state, "", " F12 hides it, F11 takes a screenshot"};
+    const size_t feed = state.find('\n');
+    const std::string source = feed == std::string::npos ? "" : " " + state.substr(feed + 1);
+    const std::string lines[] = {" VISION 16 monitor: " + state.substr(0, feed), source, " F12 hides it, F11 takes a screenshot"};
     const int w = win.layout.caption.w, h = win.layout.caption.h;
     if (w <= 0 || h <= 0) return;
     if (!win.caption) win.caption = make_texture(w, h, SDL_ScaleModeNearest);
@@ -355,6 +358,7 @@ bool update(bool lit)
             changed = true;
         }
         std::string state = board_state();
+        if (vision16_present()) state += "\n" + vision16_source_caption();
         if (win.dirty || state != win.last_caption) {
             update_caption(state);
             win.last_caption = std::move(state);

@@ -8,6 +8,7 @@
 #include "platform/winlib.h"
 #include "screen/edit_field.h"
 #include "core/mouse_calls.h"
+#include "output/pik_writer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,11 +28,25 @@ constexpr const char* OUTPUT_EXTENSIONS[3] = {".PIK", ".PCX", ".GIF"};
 constexpr const char* CAUTION_EXISTS = "CAUTION: File exists and will be overwritten ";
 
 // A plain file of exactly that name (a directory is none, nor is a wildcard).
-bool file_exists(const char* name)
+bool names_existing_file(const char* name)
 {
     if (std::strpbrk(name, "*?")) return false;
     DosFindData found;
     return win_find_first(name, 0, found) == 0;
+}
+
+// The save would replace a plain file (a directory is none, nor is a
+// wildcard): the file named, or for a PIK the one the PIK writer makes,
+// its base name in the current directory (SUB\OUT.PIK saves OUT.pik).
+bool file_exists(const char* name)
+{
+    if (std::strpbrk(name, "*?")) return false;
+    if (settings.output_type != OutputType::PIK) return dos_create_replaces(name);
+    char base[PATHLENGTH];
+    char pik[PIK_FILE_NAME_LENGTH];
+    std::snprintf(base, sizeof base, "%s", name);
+    pik_file_name(base, pik);
+    return dos_create_replaces(pik);
 }
 
 bool names_directory(const char* name)
@@ -141,6 +156,13 @@ void edit_output_name()
         run_state.output_name_valid = TRUE_FLAG;
         warn_output_name(CAUTION_EXISTS, WHITE, RED);
         remember_output_dir(output_name);
+        return;
+    }
+    // The file named exists, but the save replaces nothing (a PIK goes to
+    // the current directory): the name is good, and there is nothing to warn of.
+    if (names_existing_file(output_name)) {
+        remember_output_dir(output_name);
+        run_state.output_name_valid = TRUE_FLAG;
         return;
     }
     if (names_directory(output_name)) {

@@ -105,6 +105,33 @@ TEST_F(ParameterFileTest, RoundTripWritesTheExactLineAndRestoresEverySetting)
     }
 }
 
+// Every brightness the scale and the B switch can set comes back from the
+// file as it went in, the odd quarters too (halves are written away from zero).
+TEST_F(ParameterFileTest, EveryQuarterOfBrightnessSurvivesTheRoundTrip)
+{
+    const std::pair<int16_t, const char*> words[] = {{5, "B1.3 "}, {-5, "B-1.3 "}, {1, "B0.3 "}, {-1, "B-0.3 "},
+                                                     {3, "B0.8 "}, {-19, "B-4.8 "}, {0, "B0.0 "}, {-20, "B-5.0 "}};
+    for (const auto& [quarters, word] : words) {
+        set_bright_adjustment(quarters);
+        ASSERT_EQ(write_parameter_file(), 0);
+        EXPECT_NE(read_file("PAVO.PRM").find(std::string("Parameters ") + word), std::string::npos)
+            << quarters << ": " << read_file("PAVO.PRM");
+    }
+    for (int16_t quarters = -20; quarters <= 20; ++quarters) {
+        SCOPED_TRACE(quarters);
+        set_bright_adjustment(quarters);
+        ASSERT_EQ(write_parameter_file(), 0);
+        // Written and read three times over: no drift.
+        for (int round = 0; round < 3; ++round) {
+            set_bright_adjustment(0);
+            ASSERT_EQ(read_result(), 0);
+            EXPECT_EQ(settings.bright_adjustment, quarters);
+            EXPECT_EQ(settings.bright_column, quarters / 2 + 13);
+            ASSERT_EQ(write_parameter_file(), 0);
+        }
+    }
+}
+
 TEST_F(ParameterFileTest, MissingFileIsSilent)
 {
     EXPECT_EQ(read_result(), -1);

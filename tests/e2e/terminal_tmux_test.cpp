@@ -259,7 +259,7 @@ TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
               "; echo \"status $?\"");
     wait_for_the_control_screen();
     tmux("send-keys -t pavo F12");
-    ASSERT_TRUE(wait_for("VISION 16 monitor    F12: back to the PC's monitor")) << screen();
+    ASSERT_TRUE(wait_for("VISION 16 monitor: test signal    F12: back to the PC's monitor")) << screen();
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
     // The mouse belongs to the PC's monitor: a click here is no click on EXIT.
     click_exit();

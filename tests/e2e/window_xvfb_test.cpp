@@ -5,6 +5,7 @@
 #include "window_xvfb.h"
 
 #include "machine_fixture.h"
+#include "test_pictures.h"
 
 #include "board/card_check.h"
 #include "board/grab.h"
@@ -20,6 +21,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -191,13 +193,9 @@ TEST_F(WindowTest, TheBoardsMonitorShowsLiveVideoDuringAGrabAndTheOutlines)
 
     // During the live video: the window's board panel is the frame the board dump took at that moment.
     ASSERT_TRUE(std::filesystem::exists(shot));
-    std::ifstream ppm(dir / "board.ppm", std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    ppm >> magic >> w >> h >> max;
-    ppm.get();
-    std::vector<uint8_t> board(size_t(w) * h * 3);
-    ppm.read(reinterpret_cast<char*>(board.data()), std::streamsize(board.size()));
+    const PpmPicture dump = read_ppm(dir / "board.ppm");
+    const int w = dump.width;
+    const std::vector<uint8_t>& board = dump.rgb;
     ASSERT_EQ(w, VISION16_COLUMNS);
     RgbImage during;
     ASSERT_TRUE(read_png_file(shot, during));
@@ -230,6 +228,51 @@ TEST_F(WindowTest, TheBoardsMonitorShowsLiveVideoDuringAGrabAndTheOutlines)
     // The four edges of a 201 x 151 rectangle, less what falls outside the video lines.
     EXPECT_GT(changed, 400);
     EXPECT_LT(changed, 2 * (201 + 151));
+}
+
+// A video file on the board's monitor during a grab: the panel is the
+// board's frame (a 16:9 clip, with its black bands), the caption names the
+// clip and where it is. Skipped, with a message, without the ffmpeg command.
+TEST_F(WindowTest, TheBoardsMonitorPlaysAVideoFileDuringAGrab)
+{
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "the ffmpeg command is not installed";
+    const std::filesystem::path clip = dir / "wide.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -y -loglevel error -f lavfi -i testsrc2=size=640x360:rate=25:duration=6 -c:v libx264 "
+                           "-pix_fmt yuv420p '" + clip.string() + "'").c_str()),
+              0);
+    const std::filesystem::path shot = dir / "playing.png";
+    std::ofstream(dir / "grab.scr") << "wait 40\ndump window " << shot.string() << "\ndump board "
+                                    << (dir / "board.ppm").string() << "\nwait 5\nkey Ins\n";
+    config.script = (dir / "grab.scr").string();
+    config.mouse_present = false;
+    config.video_source = clip.string();
+    fresh_machine(config);
+    win_set_text_mode(3);
+    ASSERT_EQ(card_check(), 1);
+    grab();
+
+    RgbImage during;
+    ASSERT_TRUE(read_png_file(shot, during));
+    const PpmPicture dump = read_ppm(dir / "board.ppm");
+    const int w = dump.width;
+    const std::vector<uint8_t>& board = dump.rgb;
+    const WindowLayout l = layout();
+    int wrong = 0, black_band = 0;
+    for (int y = 0; y < VISION16_VIDEO_LINES; ++y)
+        for (int x = 0; x < VISION16_COLUMNS; ++x) {
+            const uint8_t* p = during.pixel(l.board.x + x, y);
+            wrong += std::memcmp(p, &board[(size_t(VISION16_VIDEO_FIRST_LINE + y) * w + x) * 3], 3) != 0;
+            if (y < 50 && p[0] == 0 && p[1] == 0 && p[2] == 0) ++black_band;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(black_band, 50 * VISION16_COLUMNS);   // letterboxed: the top rows are black
+    // The caption's second line holds the clip's name: its cells are lit.
+    int lit = 0;
+    for (int y = l.caption.y + 8 + 16; y < l.caption.y + 8 + 32; ++y)
+        for (int x = l.caption.x + 8; x < l.caption.x + 8 + 8 * 8; ++x) lit += during.pixel(x, y)[0] != 0;
+    EXPECT_GT(lit, 40);
+    EXPECT_EQ(vision16_source_caption().rfind("wide.mp4 0:0", 0), 0u) << vision16_source_caption();
+    keep_for_a_person(shot, "board_monitor_playing_video.png");
 }
 
 TEST_F(WindowTest, F11SavesTheWindowAndF12ShowsOrHidesTheBoardsMonitor)

@@ -48,7 +48,7 @@ TEST_F(PikWriterTest, FileNameIsTheBaseNameInTheCurrentDirectory)
     const Case cases[] = {
         {"C:\\PICS\\LAKE.PIK", "LAKE"},
         {"C:\\PICS\\noext", "noext"},
-        {"D:SHORT.X.Y", "SHORT"},
+        {"D:SHORT.X.Y", "SHORT.X"},   // every dot but the extension's, as for a host name
         {"..\\UP\\TREE.PIK", "TREE"},
         {sixty.c_str(), "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
     };

@@ -220,10 +220,21 @@ TEST_F(DosDriveTest, ProbeFileIsCreatedWrittenReadAndDeleted)
     int mixed = dos_create("Out.Gif");
     dos_close(mixed);
     EXPECT_TRUE(fs::exists(root / "Out.Gif"));
-    int again = dos_create("OUT.GIF");   // truncates the same host file
+    int again = dos_create("Out.GIF");   // the same stem: truncates the same host file
     dos_close(again);
     EXPECT_TRUE(fs::exists(root / "Out.Gif"));
-    EXPECT_FALSE(fs::exists(root / "OUT.GIF"));
+    EXPECT_FALSE(fs::exists(root / "Out.GIF"));
+    // A stem in another case is another file: the output of another picture,
+    // or a file that only looks alike. It is left, and the create makes its own.
+    EXPECT_TRUE(dos_create_replaces("Out.gif"));
+    EXPECT_FALSE(dos_create_replaces("OUT.GIF"));
+    int other = dos_create("OUT.GIF");
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(dos_write(other, "x", 1), 1);
+    dos_close(other);
+    EXPECT_EQ(fs::file_size(root / "Out.Gif"), 0u);
+    EXPECT_EQ(fs::file_size(root / "OUT.GIF"), 1u);
+    EXPECT_TRUE(dos_create_replaces("OUT.GIF"));
 }
 
 TEST_F(DosDriveTest, ReadingSeekingAndWritingAFileKeepTheirBytesAndPositions)

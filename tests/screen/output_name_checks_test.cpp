@@ -24,6 +24,7 @@ struct OutputNameTest : BrowserTest {
     {
         std::filesystem::create_directories(host("C/OUT"));
         write_file("OUT/OLD.PIK", "old");
+        write_file("LAKE.PIK", "a PIK saved earlier");
     }
     static bool row_coloured(const ScreenDump& s, int fg, int bg)
     {
@@ -132,7 +133,10 @@ TEST_F(OutputNameTest, TypedNamesAndTheirWarnings)
         {"d:pic", "              Invalid File Name              ", WHITE, RED, "D:PIC.PIK", false, "C:\\"},
         {"c:\\..\\pic", "              Invalid File Name              ", WHITE, RED, "C:\\..\\PIC", false,
          "C:\\"},
-        {"c:\\out\\old", "CAUTION: File exists and will be overwritten ", WHITE, RED, "C:\\OUT\\OLD.PIK", true,
+        // A PIK is saved under its base name in the current directory (C:\):
+        // the warning is for the file there, the one the save replaces.
+        {"c:\\out\\old", "", 0, 0, "C:\\OUT\\OLD.PIK", true, "C:\\OUT\\"},
+        {"c:\\out\\lake", "CAUTION: File exists and will be overwritten ", WHITE, RED, "C:\\OUT\\LAKE.PIK", true,
          "C:\\OUT\\"},
         {"c:\\none\\", "         Path Not Found as specified         ", WHITE, BLACK, "C:\\NONE\\", false, "C:\\"},
         {"c:\\none\\pic", "     Cannot Open Output File As Specified    ", WHITE, BLACK, "C:\\NONE\\PIC.PIK",
@@ -186,6 +190,7 @@ TEST_F(OutputNameTest, OutputTypeButtonCyclesAndCautions)
     boot("wait 10\ndump text @/caution.txt");
     prepare();
     settings.output_type = OutputType::PIK;
+    write_file("OLD.PIK", "the PIK of OLD, in the current directory");
     std::strcpy(output_name, "C:\\OUT\\OLD.GIF");
     const char* faces[] = {"    PCX    ", "    GIF    ", "    PIK    "};
     const char* names[] = {"C:\\OUT\\OLD.PCX", "C:\\OUT\\OLD.GIF", "C:\\OUT\\OLD.PIK"};
@@ -199,7 +204,7 @@ TEST_F(OutputNameTest, OutputTypeButtonCyclesAndCautions)
         EXPECT_TRUE(coloured(14, 28, 11, BLACK, LIGHTGREY));
         EXPECT_STREQ(output_name, names[i]);
         EXPECT_EQ(cells(23, 1, 14), names[i]);
-        EXPECT_EQ(bool(run_state.output_name_valid), i == 2) << "only OLD.PIK exists";
+        EXPECT_EQ(bool(run_state.output_name_valid), i == 2) << "only the PIK's file, OLD.PIK in C:\\, exists";
     }
     ScreenDump caution = dump("caution");
     EXPECT_EQ(caution.text(23, 1, 45), "CAUTION: File exists and will be overwritten ");

@@ -30,6 +30,8 @@ TEST_F(ScreenRun, OutputNameEditedToEachRefusedForm)
     std::filesystem::create_directory(drive_c("OUT"));
     std::filesystem::create_directory(drive_c("V1.0"));
     write_file(drive_c("OUT/OLD.PIK"), "an earlier output");
+    // A PIK is saved in the current directory: the file the caution is for.
+    write_file(drive_c("OLD.PIK"), "an earlier PIK");
     const NameCase cases[] = {
         {"a:\\pic", "drive_not_available"},
         {"pi*c", "invalid"},

@@ -1,5 +1,7 @@
 #include "test_pictures.h"
 
+#include <fstream>
+
 std::string targa_ramp(int width, int height)
 {
     std::string t(18, '\0');
@@ -16,4 +18,18 @@ std::string targa_ramp(int width, int height)
             t += char((x + y) * 127 / (width + height));     // red
         }
     return t;
+}
+
+PpmPicture read_ppm(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    PpmPicture p;
+    int max = 0;
+    in >> magic >> p.width >> p.height >> max;
+    in.get();
+    if (magic != "P6" || max != 255 || p.width <= 0 || p.height <= 0 || p.width > 65535 || p.height > 65535) return {};
+    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
+    in.read(reinterpret_cast<char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
+    return in ? p : PpmPicture{};
 }
