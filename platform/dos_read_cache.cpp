@@ -15,18 +15,22 @@ namespace {
 constexpr size_t BLOCK = 64 * 1024;
 // A file's first block holds its header, which each open and each pass
 // reads again: it has a slot of its own. Rows take two more, since a row
-// that straddles a block boundary needs both and a walk forward or
-// backward then leaves the older one for good. A slot's memory is taken
-// when first filled and kept.
+// that straddles two blocks needs both. A slot's memory is taken when
+// first filled and kept.
 constexpr size_t BLOCK_COUNT = 3;
+// Bytes a walk skips that are read with the rest: past this, a host call
+// of its own for the wanted bytes is the cheaper (a read costs about what
+// copying 16 KB does).
+constexpr uint64_t GAP_READ = 16 * 1024;
 
 struct Block {
     bool valid = false;
     CachedFile file;         // whose block it is (its position unused)
-    uint64_t index = 0;      // the block's place: bytes index * BLOCK on
-    size_t length = 0;       // short only at the end of the file
+    uint64_t start = 0;      // the block holds bytes start .. start + length - 1
+    size_t length = 0;
     uint64_t last_use = 0;
     std::unique_ptr<uint8_t[]> bytes;
+    uint64_t end() const { return start + length; }
 };
 
 struct Cache {
@@ -47,48 +51,83 @@ bool same_state(const CachedFile& a, const CachedFile& b)
     return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-// The file's block at `index` if one is held, else nullptr.
-Block* held(const CachedFile& file, uint64_t index)
+// The file's block that holds byte `at`, else nullptr.
+Block* held(const CachedFile& file, uint64_t at)
 {
     for (Block& b : cache().blocks)
-        if (b.valid && b.index == index && same_file(b.file, file)) return &b;
+        if (b.valid && b.start <= at && at < b.end() && same_file(b.file, file)) return &b;
     return nullptr;
 }
 
-// The slot a new block at `index` takes: the first slot for a first block,
-// else the other free or least recently used one.
-Block* slot_for(uint64_t index)
+// The file's block used last, else nullptr: where its reader's walk stands.
+const Block* last_used(const CachedFile& file)
+{
+    const Block* last = nullptr;
+    for (const Block& b : cache().blocks)
+        if (b.valid && same_file(b.file, file) && (!last || b.last_use > last->last_use)) last = &b;
+    return last;
+}
+
+// The bytes to read for a read of `from` .. `to` - 1 that no block holds,
+// from how it stands to the block used last. Going on forward, or at the
+// start: a whole block from `from`. Going back to the bytes before that
+// block (a picture walked from its end): the whole block that ends where it
+// starts. Past a wide gap, either way (a few rows of every several of a
+// large picture): the read's own bytes only, since the rows between are not
+// wanted.
+void placement(const CachedFile& file, uint64_t from, uint64_t to, uint64_t& start, uint64_t& end)
+{
+    const Block* last = last_used(file);
+    start = from;
+    end = from + BLOCK;
+    if (!last || (from >= last->start && from <= last->end() + GAP_READ)) return;
+    if (from > last->end() || to + GAP_READ < last->start) {
+        end = std::min(to, from + BLOCK);
+        return;
+    }
+    // Back to the bytes before the last block: the block below it, holding
+    // at least the read's first byte.
+    end = last->start;
+    start = std::min(from, end > BLOCK ? end - BLOCK : 0);
+    end = std::min(end, start + BLOCK);
+}
+
+// The slot a new block from `start` takes: the first slot for a file's
+// first bytes, else the other free or least recently used one.
+Block* slot_for(uint64_t start)
 {
     std::array<Block, BLOCK_COUNT>& blocks = cache().blocks;
-    if (index == 0) return &blocks[0];
+    if (start == 0) return &blocks[0];
     Block* slot = &blocks[1];
     for (size_t i = 2; i < BLOCK_COUNT; ++i)
         if (slot->valid && (!blocks[i].valid || blocks[i].last_use < slot->last_use)) slot = &blocks[i];
     return slot;
 }
 
-// The block at `index` of the file read from the host, into its own slot
-// if held (a short block read again); nullptr on a host error.
-Block* fill(const CachedFile& file, int fd, uint64_t index)
+// A block holding byte `from` of the file (of a read up to `to`), read from
+// the host; nullptr at the end of the file or on a host error (`failed`).
+Block* fill(const CachedFile& file, int fd, uint64_t from, uint64_t to, bool& failed)
 {
-    Block* slot = held(file, index);
-    if (!slot) slot = slot_for(index);
+    uint64_t start, end;
+    placement(file, from, to, start, end);
+    Block* slot = slot_for(start);
     slot->valid = false;
     if (!slot->bytes) slot->bytes.reset(new uint8_t[BLOCK]);
-    const uint64_t start = index * BLOCK;
-    // The bytes up to the end the file had at the open (a file grown since
-    // is read on): a regular file's read falls short only at its end.
-    const uint64_t expected = uint64_t(file.size) > start ? uint64_t(file.size) - start : 0;
+    const size_t wanted = size_t(end - start);
     size_t got = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, slot->bytes.get() + got, BLOCK - got, off_t(start + got));
-        if (n < 0) return nullptr;
-        got += size_t(n);
-        if (n == 0 || got == BLOCK || got >= expected) break;
+    // A regular file's read falls short only at its end.
+    for (ssize_t n; got < wanted; got += size_t(n)) {
+        n = ::pread(fd, slot->bytes.get() + got, wanted - got, off_t(start + got));
+        if (n < 0) {
+            failed = true;
+            return nullptr;
+        }
+        if (n == 0) break;
     }
+    if (start + got <= from) return nullptr;
     slot->valid = true;
     slot->file = file;
-    slot->index = index;
+    slot->start = start;
     slot->length = got;
     return slot;
 }
@@ -121,15 +160,14 @@ int read_cache_read(CachedFile& file, int fd, void* buffer, unsigned count)
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const uint64_t index = file.position / BLOCK;
-        const size_t offset = size_t(file.position % BLOCK);
-        Block* b = held(file, index);
-        // A short block ends the file as it was read: the host is asked
-        // again for anything past it, as a plain read would see a file grow.
-        if (!b || offset >= b->length) b = fill(file, fd, index);
-        if (!b) return done ? int(done) : -1;
-        if (offset >= b->length) break;
+        Block* b = held(file, file.position);
+        bool failed = false;
+        // Bytes past the blocks are asked of the host each time, as a
+        // plain read would see a file grow.
+        if (!b) b = fill(file, fd, file.position, file.position + (count - done), failed);
+        if (!b) return failed && done == 0 ? -1 : int(done);
         b->last_use = ++cache().uses;
+        const size_t offset = size_t(file.position - b->start);
         const size_t n = std::min(size_t(count) - done, b->length - offset);
         std::memcpy(out + done, b->bytes.get() + offset, n);
         file.position += n;

@@ -1,11 +1,13 @@
-// Host files are read through a few blocks of 64 KB, each read (pread)
-// from its aligned place in the file, and a seek moves only the handle's own
-// position. A picture is read a row at a time, forward or from its end
-// backward, in more than one pass, with a seek before each row: the blocks
-// serve every row they hold, so the host reads each block once a pass,
-// however the rows are walked. The DOS side sees its own seeks and reads, as
-// before. A handle that writes too reads this way between its writes (see
-// dos_files.cpp).
+// Host files are read through a few blocks of up to 64 KB (pread), and a
+// seek moves only the handle's own position. A picture is read a row at a
+// time, forward or from its end backward, in more than one pass, with a
+// seek before each row: a block is placed for the walk it serves (onward
+// from a read going forward, below the last block for one going back, the
+// read alone past a wide gap), so the host reads each byte wanted about
+// once a pass, however the rows are walked, and no more of the bytes
+// between the rows of a large picture drawn small. The DOS side sees its
+// own seeks and reads, as before. A handle that writes too reads this way
+// between its writes (see dos_files.cpp).
 #pragma once
 
 #include <cstdint>

@@ -64,11 +64,17 @@ TEST_F(DosReadCacheTest, EveryWalkOfAPictureGetsTheBytesOfItsRows)
         const char* what;
         std::vector<long> rows;
     };
-    std::vector<Walk> walks{{"forward", {}}, {"backward from the end", {}}, {"every third row, then back", {}}};
+    // Rows a few apart are read with the rows between; rows far apart
+    // (a large picture drawn small) each on their own.
+    std::vector<Walk> walks{{"forward", {}}, {"backward from the end", {}}, {"every third row, then back", {}},
+                            {"every tenth row, then back", {}}, {"pairs far apart from the end", {}}};
     for (long r = 0; r < rows; ++r) walks[0].rows.push_back(r);
     for (long r = rows - 1; r >= 0; --r) walks[1].rows.push_back(r);
     for (long r = 0; r < rows; r += 3) walks[2].rows.push_back(r);
     for (long r = rows - 2; r >= 0; r -= 5) walks[2].rows.push_back(r);
+    for (long r = 1; r < rows; r += 10) walks[3].rows.push_back(r);
+    for (long r = rows - 3; r >= 0; r -= 10) walks[3].rows.push_back(r);
+    for (long r = rows - 2; r >= 0; r -= 9) walks[4].rows.insert(walks[4].rows.end(), {r, r + 1});
     for (const Walk& walk : walks) {
         SCOPED_TRACE(walk.what);
         // Two passes, each on a new handle after a look at the header, as a
