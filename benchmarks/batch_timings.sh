@@ -12,7 +12,8 @@
 # strace), the host calls of a few runs and the bytes they read from the
 # host beside the picture's size, for the photograph as make_sample writes
 # it (rows from the bottom) and as many programs do (TOP.TGA: the same
-# picture, rows from the top, which the reader walks from the file's end).
+# picture, rows from the top, which the reader walks from the file's end;
+# RLE.TGA: run-length coded, expanded into the run's work file).
 #
 #   benchmarks/batch_timings.sh [BUILD_DIR] [RUNS]     (defaults: build, 30)
 #   PAVO_BEFORE=OLD/pavo benchmarks/batch_timings.sh ...  also times another
@@ -52,13 +53,15 @@ header[17] |= 0x20
 open(sys.argv[2], 'wb').write(bytes(header) + b''.join(reversed(rows)) + data[18 + height * row:])
 PY
 cd "$work"
+# RLE.TGA: PIC.TGA run-length coded, which the reader expands into its work file.
+convert PIC.TGA -compress RLE RLE.TGA
 PAVO_DISPLAY=none "$pavo" PIC.TGA M10 F3 >/dev/null
 gif_bytes=$(stat -c %s PIC.gif)
 
 commands=()
 for m in 1 2 3 4 5 6 7 8 9 10 11; do commands+=("$pavo P512.TGA M$m F3"); done
 commands+=("$pavo P512.TGA M10 F1" "$pavo P512.TGA M10 F2")
-commands+=("$pavo PIC.TGA M10 F3" "$pavo TOP.TGA M10 F3")
+commands+=("$pavo PIC.TGA M10 F3" "$pavo TOP.TGA M10 F3" "$pavo RLE.TGA M10 F3")
 commands+=("convert PIC.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
 commands+=("convert P512.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out512.gif")
 commands+=("$pavo DOT.TGA M10 F3" "$pavo --version")
@@ -129,8 +132,9 @@ def host_calls(command):
 print(f"\n{'host calls (strace)':<40} {'calls':>7} {'reads':>7} {'seeks':>7} {'MB read':>9} {'x picture':>10}")
 programs = [('pavo', pavo)] + ([('before', before)] if before else [])
 for label, program in programs:
-    for picture, switches in (('PIC.TGA', 'M10 F3'), ('TOP.TGA', 'M10 F3'), ('P512.TGA', 'M10 F3'),
-                              ('P512.TGA', 'M1 F3'), ('DOT.TGA', 'M10 F3')):
+    for picture, switches in (('PIC.TGA', 'M10 F3'), ('TOP.TGA', 'M10 F3'), ('RLE.TGA', 'M10 F3'),
+                              ('P512.TGA', 'M10 F3'), ('P512.TGA', 'M1 F3'), ('BIG.TGA', 'M10 F3'),
+                              ('DOT.TGA', 'M10 F3')):
         calls, reads, seeks, read_bytes = host_calls([program, picture] + switches.split())
         size = os.path.getsize(picture)
         # A picture of a few bytes is outweighed by the program's own files (the font).
