@@ -8,12 +8,13 @@
 # picture, copy it, write a file of the GIF's size). Prints the median and
 # the fastest run of each in milliseconds, the ratio of medians to
 # ImageMagick, and the peak resident memory of each pavo run (with a
-# 4000 x 3000 picture for the largest). Then, from strace (Debian package
-# strace), the host calls of a few runs and the bytes they read from the
-# host beside the picture's size, for the photograph as make_sample writes
-# it (rows from the bottom) and as many programs do (TOP.TGA: the same
-# picture, rows from the top, which the reader walks from the file's end;
-# RLE.TGA: run-length coded, expanded into the run's work file).
+# 4000 x 3000 picture for the largest, as a TARGA, a baseline and a
+# progressive JPEG and a PNG). Then, from strace (Debian package strace),
+# the host calls of a few runs and the bytes they read from the host beside
+# the picture's size, for the photograph as make_sample writes it (rows
+# from the bottom) and as many programs do (TOP.TGA: the same picture, rows
+# from the top, which the reader walks from the file's end; RLE.TGA:
+# run-length coded, expanded into the run's work file; PIC.jpg).
 #
 #   benchmarks/batch_timings.sh [BUILD_DIR] [RUNS]     (defaults: build, 30)
 #   PAVO_BEFORE=OLD/pavo benchmarks/batch_timings.sh ...  also times another
@@ -55,6 +56,12 @@ PY
 cd "$work"
 # RLE.TGA: PIC.TGA run-length coded, which the reader expands into its work file.
 convert PIC.TGA -compress RLE RLE.TGA
+# The same photographs as a JPEG (ImageMagick's, quality 90) and a PNG, as
+# people bring them; the 4000 x 3000 ones for peak memory.
+convert PIC.TGA -quality 90 PIC.jpg
+convert BIG.TGA -quality 90 BIG.jpg
+convert BIG.TGA -interlace JPEG -quality 90 BIGP.jpg
+convert BIG.TGA BIG.png
 PAVO_DISPLAY=none "$pavo" PIC.TGA M10 F3 >/dev/null
 gif_bytes=$(stat -c %s PIC.gif)
 
@@ -64,6 +71,8 @@ commands+=("$pavo P512.TGA M10 F1" "$pavo P512.TGA M10 F2")
 commands+=("$pavo PIC.TGA M10 F3" "$pavo TOP.TGA M10 F3" "$pavo RLE.TGA M10 F3")
 commands+=("convert PIC.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
 commands+=("convert P512.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out512.gif")
+commands+=("$pavo PIC.jpg M10 F3")
+commands+=("convert PIC.jpg -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
 commands+=("$pavo DOT.TGA M10 F3" "$pavo --version")
 commands+=("$floor PIC.TGA FLOOR.OUT $gif_bytes")
 if [ -n "${PAVO_BEFORE:-}" ]; then
@@ -101,7 +110,10 @@ for r in results:
     ratio = f"{magick[picture] / r['median']:13.1f}" if peak and picture in magick else ''
     print(f"{name:<66} {r['median'] * 1000:8.2f} {r['min'] * 1000:8.2f} {peak:8} {ratio}")
 print(f"{'pavo BIG.TGA M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, 'BIG.TGA', 'M10', 'F3']):8.1f}")
+for big in ('BIG.jpg', 'BIGP.jpg', 'BIG.png'):
+    print(f"{'pavo ' + big + ' M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, big, 'M10', 'F3']):8.1f}")
 print(f"ImageMagick / pavo PIC.TGA M10 F3, ratio of medians: {magick['PIC.TGA'] / medians['pavo PIC.TGA M10 F3']:.1f}")
+print(f"ImageMagick / pavo PIC.jpg M10 F3, ratio of medians: {magick['PIC.jpg'] / medians['pavo PIC.jpg M10 F3']:.1f}")
 if 'before PIC.TGA M10 F3' in medians:
     print(f"ImageMagick / before PIC.TGA M10 F3, ratio of medians: {magick['PIC.TGA'] / medians['before PIC.TGA M10 F3']:.1f}")
 PY
@@ -133,7 +145,7 @@ print(f"\n{'host calls (strace)':<40} {'calls':>7} {'reads':>7} {'seeks':>7} {'M
 programs = [('pavo', pavo)] + ([('before', before)] if before else [])
 for label, program in programs:
     for picture, switches in (('PIC.TGA', 'M10 F3'), ('TOP.TGA', 'M10 F3'), ('RLE.TGA', 'M10 F3'),
-                              ('P512.TGA', 'M10 F3'), ('P512.TGA', 'M1 F3'), ('BIG.TGA', 'M10 F3'),
+                              ('PIC.jpg', 'M10 F3'), ('P512.TGA', 'M10 F3'), ('P512.TGA', 'M1 F3'), ('BIG.TGA', 'M10 F3'),
                               ('DOT.TGA', 'M10 F3')):
         calls, reads, seeks, read_bytes = host_calls([program, picture] + switches.split())
         size = os.path.getsize(picture)

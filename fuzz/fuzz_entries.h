@@ -29,6 +29,7 @@
 #include "platform/dos.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
+#include "platform/photo.h"
 #include "platform/pcxkit.h"
 #include "platform/script.h"
 #include "platform/vision16.h"
@@ -46,6 +47,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -880,7 +883,7 @@ inline std::string video_picture(const uint8_t* data, size_t size)
 {
     Vision16Picture picture;
     std::string error;
-    if (!vision16_decode_targa(data, size, picture, error)) return error.empty() ? "a refused picture says no reason" : "";
+    if (!vision16_decode_picture(data, size, picture, error)) return error.empty() ? "a refused picture says no reason" : "";
     if (picture.width <= 0 || picture.height <= 0) return describe("a picture of %ld x %ld", picture.width, picture.height);
     if (picture.pixels.size() != size_t(picture.width) * size_t(picture.height))
         return describe("%ld pixels for %ld x %ld", long(picture.pixels.size()), picture.width, picture.height);
@@ -888,6 +891,67 @@ inline std::string video_picture(const uint8_t* data, size_t size)
 }
 
 // ---------------------------------------------------------------------------
+// Photos: a file of one format through the host side's open, as a DOS open
+// of a photo takes it (the header from the decoder, no pixel decoded), then
+// its pixels decoded into the TARGA. Whatever the bytes, the TARGA is a
+// 24-bit bottom-up header and every row it says, and a photo that gives
+// fewer rows says why. The limits are small, so that each
+// input decodes in a moment.
+
+inline std::string photo(const uint8_t* data, size_t size, PhotoFormat format)
+{
+    if (photo_format(data, size) != format) return "";
+    const int source = memfd_create("photo", MFD_CLOEXEC);
+    if (source < 0) return "";
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(source, data + done, size - done);
+        if (n <= 0) {
+            close(source);
+            return "";
+        }
+        done += size_t(n);
+    }
+    const PhotoLimits limits{1024, uint64_t(3) << 20};
+    PhotoTargaPointer photo_file;
+    int targa = -1;
+    std::string why;
+    switch (photo_targa_open(source, "FUZZ.PIC", limits, photo_file, targa, why)) {
+    case PhotoOpen::not_a_photo:
+        close(source);
+        return "a photo's signature was not taken for one";
+    case PhotoOpen::refused:
+        close(source);
+        return why.empty() ? "a refused photo says no reason" : "";
+    case PhotoOpen::opened:
+        break;
+    }
+    std::string problem;
+    uint8_t h[PHOTO_TARGA_HEADER_BYTES] = {};
+    if (pread(targa, h, sizeof h, 0) != ssize_t(sizeof h)) problem = "no TARGA header";
+    const uint32_t width = uint32_t(h[12] | h[13] << 8), height = uint32_t(h[14] | h[15] << 8);
+    if (problem.empty() && (h[2] != 2 || h[16] != 24 || h[17] != 0 || width == 0 || height == 0))
+        problem = describe("a header of type %ld, %ld bits, descriptor %ld for %ld rows", h[2], h[16], h[17], long(height));
+    if (problem.empty()) {
+        photo_targa_complete(*photo_file, targa);
+        struct stat st {};
+        fstat(targa, &st);
+        const uint64_t bytes = uint64_t(st.st_size) - PHOTO_TARGA_HEADER_BYTES, row = uint64_t(width) * 3;
+        if (uint64_t(st.st_size) < PHOTO_TARGA_HEADER_BYTES || bytes != row * height)
+            problem = describe("%ld bytes of rows for %ld x %ld", long(bytes), long(width), long(height));
+        else if (photo_rows_missing(*photo_file) > height)
+            problem = describe("%ld of %ld rows missing", long(photo_rows_missing(*photo_file)), long(height));
+        else if (photo_rows_missing(*photo_file) > 0 && photo_trouble(*photo_file).empty())
+            problem = describe("%ld of %ld rows missing and no reason", long(photo_rows_missing(*photo_file)), long(height));
+    }
+    close(targa);
+    return problem;
+}
+
+inline std::string photo_png(const uint8_t* data, size_t size) { return photo(data, size, PhotoFormat::png); }
+inline std::string photo_jpeg(const uint8_t* data, size_t size) { return photo(data, size, PhotoFormat::jpeg); }
+inline std::string photo_webp(const uint8_t* data, size_t size) { return photo(data, size, PhotoFormat::webp); }
+inline std::string photo_heif(const uint8_t* data, size_t size) { return photo(data, size, PhotoFormat::heif); }
+
 // The board's video source: a video file (PAVO_VIDEO), recognised, opened and
 // decoded by FFmpeg and fitted into the frame as the board takes its frames
 // ---------------------------------------------------------------------------
@@ -929,6 +993,8 @@ inline constexpr Target TARGETS[] = {
     {"parameter_file", parameter_file}, {"ev680", ev680},        {"script", script},
     {"gif_roundtrip", gif_roundtrip},   {"pcx_roundtrip", pcx_roundtrip},   {"pcx_picture", pcx_picture},
     {"video_picture", video_picture},   {"batch", batch},                 {"video_clip", video_clip},
+    {"photo_png", photo_png},           {"photo_jpeg", photo_jpeg},         {"photo_webp", photo_webp},
+    {"photo_heif", photo_heif},
 };
 
 // Where a fault is described: the standard error as it was before libFuzzer

@@ -12,6 +12,7 @@ The seeds are kept in the repository (the corpus replay test runs them), so
 this script is only run again when the seeds should change:
 
     fuzz/make_seeds.py            # from the top of the tree
+    fuzz/make_seeds.py photos     # only the photos' seeds
     fuzz/make_seeds.py video_clip # the video clips alone
 """
 
@@ -481,6 +482,84 @@ def foreign_seeds():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def with_exif(jpeg, orientation):
+    """The JPEG with an APP1 "Exif" segment holding only the orientation tag."""
+    tiff = b"II*\x00" + struct.pack("<IH", 8, 1) + struct.pack("<HHIHH", 0x0112, 3, 1, orientation, 0) + b"\0\0\0\0"
+    app = b"Exif\x00\x00" + tiff
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(app) + 2) + app + jpeg[2:]
+
+
+def photo_seeds():
+    """Small photos of every kind the decoders read, made by ImageMagick,
+    cwebp, img2webp and heif-enc: PNG, JPEG, WebP, HEIC and AVIF."""
+    for target in ("photo_png", "photo_jpeg", "photo_webp", "photo_heif"):
+        clear_seeds(target)
+    work = tempfile.mkdtemp(prefix="pavo-seeds-")
+    made = 0
+    try:
+        ppm = os.path.join(work, "in.ppm")
+        width, height = 9, 7
+        with open(ppm, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (width, height))
+            for y in range(height):
+                for x in range(width):
+                    f.write(bytes(colour(x, y)))
+        png = os.path.join(work, "in.png")
+        convert = imagemagick()
+        if not convert:
+            print("make_seeds: ImageMagick not found; no photo seeds", file=sys.stderr)
+            return 0
+
+        def run(command, target, name, out, transform=None):
+            nonlocal made
+            if os.path.exists(out):
+                os.remove(out)
+            if subprocess.run(command, capture_output=True).returncode == 0 and os.path.exists(out):
+                with open(out, "rb") as f:
+                    data = f.read()
+                put(target, name, transform(data) if transform else data)
+                made += 1
+
+        subprocess.run([convert, ppm, png], capture_output=True)
+        for name, options in (("grey1.png", ["-type", "Bilevel"]), ("grey8.png", ["-type", "Grayscale"]),
+                              ("grey16.png", ["-type", "Grayscale", "-depth", "16"]),
+                              ("palette.png", ["-type", "Palette"]), ("rgb16.png", ["-depth", "16"]),
+                              ("rgba.png", ["-alpha", "on", "-channel", "A", "-fx", "i/w"]),
+                              ("adam7.png", ["-interlace", "PNG"]), ("rgb.png", [])):
+            out = os.path.join(work, "out.png")
+            run([convert, ppm] + options + [out], "photo_png", name, out)
+        for name, options, orientation in (("baseline.jpg", [], 0), ("progressive.jpg", ["-interlace", "JPEG"], 0),
+                                           ("grey.jpg", ["-type", "Grayscale"], 0),
+                                           ("cmyk.jpg", ["-colorspace", "CMYK"], 0),
+                                           ("444.jpg", ["-sampling-factor", "1x1"], 0),
+                                           ("turned6.jpg", [], 6), ("turned3.jpg", [], 3)):
+            out = os.path.join(work, "out.jpg")
+            run([convert, ppm] + options + [out], "photo_jpeg", name, out,
+                (lambda d, o=orientation: with_exif(d, o)) if orientation else None)
+        cwebp = shutil.which("cwebp")
+        if cwebp:
+            for name, options in (("lossy.webp", []), ("lossless.webp", ["-lossless"])):
+                out = os.path.join(work, "out.webp")
+                run([cwebp, "-quiet"] + options + [png, "-o", out], "photo_webp", name, out)
+            alpha = os.path.join(work, "alpha.png")
+            subprocess.run([convert, ppm, "-alpha", "on", "-channel", "A", "-fx", "j/h", alpha], capture_output=True)
+            out = os.path.join(work, "out.webp")
+            run([cwebp, "-quiet", alpha, "-o", out], "photo_webp", "alpha.webp", out)
+            img2webp = shutil.which("img2webp")
+            if img2webp:
+                run([img2webp, "-lossless", png, alpha, "-o", out], "photo_webp", "animated.webp", out)
+        heif_enc = shutil.which("heif-enc")
+        if heif_enc:
+            out = os.path.join(work, "out.heic")
+            run([heif_enc, "-q", "50", "-o", out, png], "photo_heif", "photo.heic", out)
+        # Debian's heif-enc stops on an assertion in libaom: ImageMagick makes the AVIF.
+        out = os.path.join(work, "out.avif")
+        run([convert, png, out], "photo_heif", "photo.avif", out)
+        return made
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # ---------------------------------------------------------------------------
 # Video clips for the board's video source, made by the ffmpeg command: tiny
 # pictures of a few frames in the containers and codecs people have, and
@@ -526,9 +605,13 @@ def video_seeds():
 
 
 def main():
+    if sys.argv[1:] == ["photos"]:
+        print("(%d photos)" % photo_seeds())
+        return
     if sys.argv[1:] == ["video_clip"]:   # only the video clips (the others need no ffmpeg)
         video_seeds()
         return
+    photo_seeds()
     video_seeds()
     targa_seeds()
     pcx_seeds()

@@ -61,10 +61,25 @@ int16_t ask_preview()
     return 0;
 }
 
+// A file that opened but is no picture: says why, from its size and first bytes.
+static void report_unknown_picture(const char* name, int handle)
+{
+    const long size = dos_seek(handle, 0, DOS_SEEK_END);
+    if (size == 0)
+        dos_report_cause("%s is empty", name);
+    else if (size > 0 && size < TARGA_HEADER_BYTES)
+        dos_report_cause("%s: truncated at byte %ld, inside its header", name, size);
+    else
+        dos_report_cause("%s is not a picture of any kind PAVO reads (TARGA, PNG, JPEG, WebP, HEIC, AVIF)", name);
+}
+
 int16_t inspect_picture(const char* name)
 {
     if (read_targa_header(name, inspect_handle, inspect_header) == -1) {
-        if (inspect_handle != -1) dos_close(inspect_handle);
+        if (inspect_handle != -1) {
+            report_unknown_picture(name, inspect_handle);
+            dos_close(inspect_handle);
+        }
         inspect_handle = -1;
         return -2;
     }

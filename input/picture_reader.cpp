@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -275,6 +276,12 @@ int16_t picture_open(const char* picture_name, ColourMap& colour_map)
     if (status == -1) return -1;
     TargaHeader& h = r.header;
     if (!header_valid(h)) return refuse_picture();
+    // Pixels of any other size have no layout the reader knows: they would all be black.
+    if (h.pixel_depth != 8 && h.pixel_depth != 15 && h.pixel_depth != 16 && h.pixel_depth != 24 && h.pixel_depth != 32) {
+        dos_report_cause("the picture has %d bits a pixel; pictures of 8, 15, 16, 24 or 32 bits are read",
+                         int(h.pixel_depth));
+        return refuse_picture();
+    }
     // 5-5-5 pixels in 2 bytes: the layout of 16-bit pixels, bit 15 unused.
     if (h.pixel_depth == 15) h.pixel_depth = 16;
     r.grey_alpha = (h.image_type == 3 || h.image_type == 11) && h.pixel_depth == 16 ? TRUE_FLAG : 0;
@@ -313,7 +320,16 @@ int16_t picture_open(const char* picture_name, ColourMap& colour_map)
         const long size = dos_seek(r.picture_handle, 0, DOS_SEEK_END);
         const long row_bytes = stored_row_bytes();
         const long complete = row_bytes == 0 ? long(h.height) : size > r.data_start ? (size - r.data_start) / row_bytes : 0;
-        r.rows_missing = int32_t(std::max<long>(0, long(h.height) - complete));
+        // Why a file holds less than its header says, when its host side
+        // knows: a photo's decoder, and the rows it could not give.
+        long not_given = 0;
+        const std::string trouble = dos_file_trouble(r.picture_handle, &not_given);
+        r.rows_missing = int32_t(std::clamp<long>(std::max(long(h.height) - complete, not_given), 0, long(h.height)));
+        if (r.rows_missing >= int32_t(h.height)) {
+            dos_report_cause("%s", trouble.empty() ? "the picture file has a header and no pixels" : trouble.c_str());
+            return refuse_picture();
+        }
+        if (!trouble.empty()) dos_report_cause("%s", trouble.c_str());
     }
     read_pair_at(0);
     r.max_x = int32_t(h.width) - 1;

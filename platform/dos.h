@@ -53,6 +53,12 @@ int dos_discard(int handle);                         // closes, keeping what the
 // The run's work file: read and write, private to this run, gone when it
 // is closed or the run ends in any way. Charged to the current drive's room.
 int dos_create_work_file();
+// Why a file open for reading holds less than it should, "" when nothing
+// is known against it: a photo (read as a TARGA made of it) whose decoder
+// stopped before the end, in the decoder's words or where the file is cut;
+// `rows_missing` (when given) the TARGA rows it could not give, which read
+// as black.
+std::string dos_file_trouble(int handle, long* rows_missing = nullptr);
 // Both paths name one existing file (the same host file, through a link too).
 bool dos_same_file(const char* a, const char* b);
 // Why an operation failed, in the host's words where DOS has none: one

@@ -19,6 +19,7 @@
 #include "platform/dos_read_cache.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
+#include "platform/photo.h"
 
 #include <algorithm>
 #include <array>
@@ -60,7 +61,30 @@ struct OpenFile {
     bool work_file = false;       // the run's private work file: no name at all
     bool no_replace = false;      // created only when absent: the close replaces nothing
     std::string shown_name;       // the DOS name, for messages
+    // A photo opened for reading: the handle reads the TARGA made of it,
+    // whose pixels are decoded when first read or sought past its header.
+    PhotoTargaPointer photo;
+    bool photo_complete = false;
 };
+
+// The photo's pixels, decoded before anything past its TARGA header is
+// read. The file then holds more than its blocks were read from.
+void complete_photo(OpenFile& f, long position)
+{
+    if (f.photo && position > long(PHOTO_TARGA_HEADER_BYTES)) {
+        photo_targa_complete(*f.photo, f.fd);
+        f.photo_complete = true;
+        if (f.read_cached) read_cache_forget(f.cached);
+    }
+}
+
+// Where the program stands in the handle's file.
+long logical_position(const OpenFile& f)
+{
+    if (f.read_cached) return long(f.cached.position);
+    const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : long(at);
+}
 
 std::array<OpenFile, HANDLE_COUNT>& handles()
 {
@@ -353,6 +377,29 @@ void install_files(const MachineConfig&) { close_all_files(); }
 
 PAVO_DEVICE(40, "dos files", install_files);
 
+// A photo is read as the TARGA made of it; any other file as it is.
+int open_for_reading(int fd, int drive, const char* path)
+{
+    std::string directory, last;
+    split_dos_path(path, directory, last);
+    PhotoTargaPointer photo;
+    int targa = -1;
+    std::string why;
+    switch (photo_targa_open(fd, last, PhotoLimits{}, photo, targa, why)) {
+    case PhotoOpen::not_a_photo:
+        return new_handle(fd, DOS_READ, drive);
+    case PhotoOpen::refused:
+        dos_report_cause("%s", why.c_str());
+        ::close(fd);
+        return -1;
+    case PhotoOpen::opened:
+        break;
+    }
+    const int h = new_handle(targa, DOS_READ, drive);
+    if (h >= 0) handles()[size_t(h)].photo = std::move(photo);
+    return h;
+}
+
 }  // namespace
 
 int dos_open(const char* path, int access)
@@ -363,7 +410,7 @@ int dos_open(const char* path, int access)
     if (access == DOS_READ) {
         int fd = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return -1;
-        return new_handle(fd, access, r.drive);
+        return open_for_reading(fd, r.drive, path);
     }
     // A file opened to be changed is changed whole: the changes go to a
     // copy that replaces it at the close.
@@ -424,6 +471,7 @@ int dos_read(int handle, void* buffer, unsigned count)
 {
     OpenFile* f = open_file(handle);
     if (!f || f->access == DOS_WRITE) return -1;
+    if (f->photo && !f->photo_complete) complete_photo(*f, logical_position(*f) + long(count));
     if (reads_cached(*f)) return read_cache_read(f->cached, f->fd, buffer, count);
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
@@ -504,6 +552,8 @@ long dos_seek(int handle, long offset, int whence)
     OpenFile* f = open_file(handle);
     if (!f) return -1;
     int how = whence == DOS_SEEK_SET ? SEEK_SET : whence == DOS_SEEK_CUR ? SEEK_CUR : whence == DOS_SEEK_END ? SEEK_END : -1;
+    if (f->photo && !f->photo_complete && how >= 0)
+        complete_photo(*f, how == SEEK_END ? LONG_MAX : how == SEEK_SET ? offset : logical_position(*f) + offset);
     if (how < 0) return -1;
     if (reads_cached(*f)) return read_cache_seek(f->cached, f->fd, offset, how);
     off_t at = ::lseek(f->fd, off_t(offset), how);
@@ -566,6 +616,17 @@ int dos_create_work_file()
     const int h = new_handle(fd, DOS_READ_WRITE, current_drive());
     if (h >= 0) handles()[size_t(h)].work_file = true;
     return h;
+}
+
+std::string dos_file_trouble(int handle, long* rows_missing)
+{
+    if (rows_missing) *rows_missing = 0;
+    OpenFile* f = open_file(handle);
+    if (!f || !f->photo) return "";
+    photo_targa_complete(*f->photo, f->fd);
+    f->photo_complete = true;
+    if (rows_missing) *rows_missing = long(photo_rows_missing(*f->photo));
+    return photo_trouble(*f->photo);
 }
 
 bool dos_same_file(const char* a, const char* b)

@@ -16,6 +16,28 @@ bool open_shared_library(SharedLibrary& library, const char* file, std::string* 
 void* shared_library_symbol(const SharedLibrary& library, const char* name);
 void close_shared_library(SharedLibrary& library);
 
+// A library loaded once a process, when first needed: whether it was
+// tried, whether it and every function looked up are there, and why not.
+struct LazyLibrary {
+    bool tried = false;
+    bool loaded = false;
+    SharedLibrary library;
+    std::string error;
+};
+
+// Opens `file` the first time and looks its functions up with `find`
+// (true when every one is there); later calls give the first answer.
+template <typename Find>
+bool load_lazily(LazyLibrary& lazy, const char* file, Find find)
+{
+    if (!lazy.tried) {
+        lazy.tried = true;
+        lazy.loaded = open_shared_library(lazy.library, file, &lazy.error) && find();
+        if (!lazy.loaded) close_shared_library(lazy.library);
+    }
+    return lazy.loaded;
+}
+
 // Sets `function` to the library's function `name`; false, with `error`
 // (when given) saying which is missing, when the library has none of that name.
 template <typename F>

@@ -105,7 +105,7 @@ void load_picture_source()
     b.picture_fd = -1;
     if (!read_host_input(fd, "PAVO_VIDEO", b.picture_path, VIDEO_FILE_LIMIT, bytes, error)) throw MachineFault(error, 2);
     Vision16Picture picture;
-    if (!vision16_decode_targa(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture, error))
+    if (!vision16_decode_picture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture, error))
         throw MachineFault("PAVO_VIDEO " + b.picture_path + ": " + error, 2);
     b.picture = scale_to_frame(picture);
 }

@@ -4,6 +4,8 @@
 // says top row first (bit 4: right to left).
 #include "platform/vision16_picture.h"
 
+#include "platform/photo.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -165,4 +167,12 @@ bool vision16_read_targa(const std::string& path, Vision16Picture& picture, std:
         return false;
     }
     return true;
+}
+
+bool vision16_decode_picture(const uint8_t* data, size_t size, Vision16Picture& picture, std::string& error)
+{
+    if (photo_format(data, size) == PhotoFormat::none) return vision16_decode_targa(data, size, picture, error);
+    std::vector<uint8_t> targa;
+    return photo_to_targa(data, size, PhotoLimits{}, targa, error) &&
+           vision16_decode_targa(targa.data(), targa.size(), picture, error);
 }

@@ -18,3 +18,6 @@ struct Vision16Picture {
 bool vision16_read_targa(const std::string& path, Vision16Picture& picture, std::string& error);
 // The same from bytes in memory.
 bool vision16_decode_targa(const uint8_t* data, size_t size, Vision16Picture& picture, std::string& error);
+// A TARGA file or a photo (PNG, JPEG, WebP, HEIC, AVIF, made upright and
+// in sRGB as for the program) from bytes in memory.
+bool vision16_decode_picture(const uint8_t* data, size_t size, Vision16Picture& picture, std::string& error);

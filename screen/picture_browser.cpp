@@ -30,7 +30,9 @@ constexpr int TYPED_EDIT_WIDTH = 13;
 constexpr int MESSAGE_TICKS = 30;
 
 // The patterns after the board's own picture extension, in listing order.
-constexpr const char* PICTURE_PATTERNS[] = {"*.TGA", "*.WIN", "*.BPX", "*.VST"};
+// Photos follow the TARGA kinds under their DOS names: HOLIDAY.JPG,
+// PHOTO~1.JPE for a .jpeg, BEACH~1.WEB for a .webp, IMG~1.HEI for a .heic.
+constexpr const char* PICTURE_PATTERNS[] = {"*.TGA", "*.WIN", "*.BPX", "*.VST", "*.PNG", "*.JPG", "*.JPE", "*.WEB", "*.HEI"};
 // After the DOS shell only these are looked for again.
 constexpr int REFRESH_PATTERNS = 2;
 

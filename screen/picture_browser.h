@@ -17,8 +17,9 @@ void draw_picture_path();
 // pictures from scratch.
 void edit_picture_path(bool interactive);
 
-// The list from scratch: "*.PIX", "*.TGA", "*.WIN", "*.BPX", "*.VST" in the
-// picture path, in that order and the directory's order, at most 100.
+// The list from scratch: "*.PIX", "*.TGA", "*.WIN", "*.BPX", "*.VST", then
+// the photos "*.PNG", "*.JPG", "*.JPE", "*.WEB", "*.HEI" in the picture
+// path, in that order and the directory's order, at most 100.
 void build_picture_list();
 // The list again after the DOS shell: entries whose files still exist keep
 // their order, new "*.PIX", "*.TGA" and "*.WIN" files follow, the selection

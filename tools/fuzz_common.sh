@@ -9,7 +9,7 @@ corpus="$root/tests/corpus"
 # Every fuzzer, with the dictionary it uses ("" none). The corpus of target T
 # is tests/corpus/T.
 fuzz_targets=(targa board_picture switches parameter_file ev680 script gif_roundtrip pcx_roundtrip pcx_picture
-              video_picture batch video_clip)
+              video_picture batch video_clip photo_png photo_jpeg photo_webp photo_heif)
 fuzz_dictionary() {
   case "$1" in
     targa|board_picture|video_picture|batch) echo "$root/fuzz/targa.dict" ;;

@@ -22,15 +22,14 @@ using LimitsTest = InputTest;
 // (1 and 9 only with 8-bit indices).
 int16_t expected_status(int type, int depth)
 {
-    const int bytes = (depth + 7) / 8;
     switch (type) {
     case 1: return depth == 8 ? 0 : -2;
     case 9: return depth == 8 ? 0 : -2;
+    // Pixels of 8, 15, 16, 24 or 32 bits have a layout; any other depth is refused.
     case 2:
-    case 3: return 0;
-    // A packet pixel is 1 to 4 bytes.
+    case 3:
     case 10:
-    case 11: return bytes >= 1 && bytes <= 4 ? 0 : -2;
+    case 11: return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32 ? 0 : -2;
     case 32:
     case 33: return -2;
     default: return -1;
@@ -121,7 +120,9 @@ TEST_F(LimitsTest, WidthsAndHeightsAtTheEdgesOfTheRowBuffer)
                     h.height = uint16_t(height);
                     // Two rows of pixel data at most: the rest of a tall picture is missing.
                     const size_t pixel_bytes = size_t(d.depth / 8);
-                    Bytes data = type > 8 ? Bytes{0xFF} : Bytes(std::min<size_t>(size_t(width) * 2, 4096) * pixel_bytes, 0x21);
+                    // (At least one whole row: a header without pixels is no picture.)
+                    Bytes data = type > 8 ? Bytes{0xFF}
+                                          : Bytes(std::min<size_t>(size_t(width) * 2, std::max<size_t>(width, 4096)) * pixel_bytes, 0x21);
                     if (type > 8) data.insert(data.end(), pixel_bytes, 0x21);
                     write_file("EDGE.TGA", targa_file(h, {}, {}, data));
                     const int16_t status = open_picture("EDGE.TGA");
@@ -203,14 +204,14 @@ TEST_F(LimitsTest, AMapWhoseFirstEntryLiesBeyondTheBufferIsRefused)
         h.width = 1;
         h.height = 1;
         // The last case is a map of 131,070 bytes: replaced by the grey ramp, never placed.
-        const size_t map_bytes = std::min<size_t>(size_t(f.entries) * (f.bits / 8), 1024);
+        const size_t map_bytes = size_t(f.entries) * (f.bits / 8);
         write_file("FIRST.TGA", targa_file(h, {}, Bytes(map_bytes, 0x33), {0}));
         EXPECT_EQ(open_picture("FIRST.TGA"), f.expected);
     }
     picture_close();
 }
 
-TEST_F(LimitsTest, AnIdentificationFieldCutShortLeavesAPictureOfWhatIsThere)
+TEST_F(LimitsTest, AnIdentificationFieldCutShortLeavesAHeaderWithoutPixels)
 {
     for (uint8_t type : {uint8_t(2), uint8_t(10)}) {
         for (size_t present : {size_t(0), size_t(1), size_t(199)}) {
@@ -222,8 +223,9 @@ TEST_F(LimitsTest, AnIdentificationFieldCutShortLeavesAPictureOfWhatIsThere)
             h.width = 4;
             h.height = 3;
             write_file("SHORTID.TGA", targa_file(h, Bytes(present, 0x5C), {}, {}));
-            ASSERT_EQ(open_picture("SHORTID.TGA"), 0);
-            EXPECT_EQ(source_pixel_tag(picture_pixel(3, 2)), SOURCE_WORD);
+            // The file ends before its pixels begin: uncompressed, there is
+            // nothing to convert; run-length, the expansion makes what is there.
+            ASSERT_EQ(open_picture("SHORTID.TGA"), type == 2 ? -2 : 0);
             EXPECT_EQ(picture_pixel(4, 2), SOURCE_WORD << 24);
         }
     }

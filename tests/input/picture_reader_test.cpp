@@ -181,7 +181,8 @@ TEST_F(ReaderTest, RefusedHeadersGiveTheirCodes)
         h.pixel_depth = c.pixel_depth;
         h.width = c.width;
         h.height = c.height;
-        write_file("BAD.TGA", targa_file(h, {}, {}, Bytes(64, 0x11)));
+        // One whole row at least: a header without pixels is refused too.
+        write_file("BAD.TGA", targa_file(h, {}, {}, Bytes(std::max<size_t>(64, size_t(c.width) * 4), 0x11)));
         EXPECT_EQ(open_picture("BAD.TGA"), c.expected);
         if (c.expected == -2) {
             EXPECT_EQ(picture_reader.picture_handle, -1) << "a refused picture is released";
@@ -235,7 +236,12 @@ TEST_F(ReaderTest, AFileEndingInsideItsHeaderIsRefusedAndRowsCutShortAreCounted)
     // A whole header and no pixels, and pixel data cut inside a row: the rows
     // that are there are served, the rest counted as missing.
     struct RowsCut { size_t bytes; int32_t missing; };
-    for (RowsCut c : {RowsCut{18, 3}, RowsCut{18 + 9, 2}, RowsCut{18 + 12, 2}, RowsCut{whole.size() - 4, 1},
+    // A header and no whole row is no picture.
+    for (size_t bytes : {size_t(18), size_t(18 + 8)}) {
+        write_file("CUT.TGA", Bytes(whole.begin(), whole.begin() + long(bytes)));
+        EXPECT_EQ(open_picture("CUT.TGA"), -2);
+    }
+    for (RowsCut c : {RowsCut{18 + 9, 2}, RowsCut{18 + 12, 2}, RowsCut{whole.size() - 4, 1},
                       RowsCut{whole.size(), 0}}) {
         SCOPED_TRACE(c.bytes);
         write_file("CUT.TGA", Bytes(whole.begin(), whole.begin() + long(c.bytes)));
@@ -367,18 +373,18 @@ TEST_F(ReaderTest, IndicesTheMapDoesNotHoldAreBlack)
     picture_close();
 }
 
-TEST_F(ReaderTest, DepthsOtherThan8_16_24_32OpenButServeZero)
+TEST_F(ReaderTest, DepthsOtherThan8_15_16_24_32AreRefused)
 {
     TargaHeader h{};
     h.image_type = 2;
     h.width = 3;
     h.height = 2;
-    for (uint8_t depth : {uint8_t(1), uint8_t(255)}) {
+    for (uint8_t depth : {uint8_t(1), uint8_t(12), uint8_t(255)}) {
         SCOPED_TRACE(int(depth));
         h.pixel_depth = depth;
         write_file("ODD.TGA", targa_file(h, {}, {}, Bytes(200, 0x5A)));
-        ASSERT_EQ(open_picture("ODD.TGA"), 0);
-        EXPECT_EQ(picture_pixel(2, 1), 0u);
+        ASSERT_EQ(open_picture("ODD.TGA"), -2);
+        EXPECT_EQ(picture_pixel(2, 1), SOURCE_WORD << 24);
     }
     // Pixels of more than 4 bytes cannot be packet pixels.
     h.image_type = 10;

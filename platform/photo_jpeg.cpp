@@ -1,0 +1,192 @@
+// JPEG through libjpeg-turbo's libjpeg API, loaded when the first JPEG is
+// opened. Decoded as the library does by default (accurate integer DCT,
+// fancy upsampling), so a photo gives the pixels other programs built on
+// it give. A baseline picture is handed on as it is decoded, a row at a
+// time; a progressive one the library holds whole.
+#include "platform/photo_decoders.h"
+#include "platform/shared_library.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+#define PAVO_JPEG_FUNCTIONS(X)  \
+    X(jpeg_std_error)           \
+    X(jpeg_CreateDecompress)    \
+    X(jpeg_stdio_src)           \
+    X(jpeg_save_markers)        \
+    X(jpeg_read_header)         \
+    X(jpeg_start_decompress)    \
+    X(jpeg_read_scanlines)      \
+    X(jpeg_destroy_decompress)
+
+struct JpegLibrary : LazyLibrary {
+#define PAVO_JPEG_POINTER(name) decltype(&::name) name = nullptr;
+    PAVO_JPEG_FUNCTIONS(PAVO_JPEG_POINTER)
+#undef PAVO_JPEG_POINTER
+};
+
+// The library the headers were built against (libjpeg-turbo's libjpeg 6.2 API).
+static_assert(JPEG_LIB_VERSION == 62, "JPEG_LIBRARY names another version of the libjpeg API");
+constexpr const char* JPEG_LIBRARY = "libjpeg.so.62";
+
+JpegLibrary& jpeg()
+{
+    static JpegLibrary lib;
+#define PAVO_JPEG_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
+    load_lazily(lib, JPEG_LIBRARY, [] { return PAVO_JPEG_FUNCTIONS(PAVO_JPEG_LOAD) true; });
+#undef PAVO_JPEG_LOAD
+    return lib;
+}
+
+// A progressive file may hold any number of scans; real ones have about a
+// dozen. Past this many it is a file made to keep the decoder busy.
+constexpr int LARGEST_SCAN_COUNT = 1000;
+
+struct ErrorManager {
+    jpeg_error_mgr manager;
+    std::jmp_buf escape;
+    PhotoResult* result;
+    bool ends_early = false;
+};
+
+std::string message_of(j_common_ptr cinfo)
+{
+    char text[JMSG_LENGTH_MAX] = {};
+    cinfo->err->format_message(cinfo, text);
+    return text;
+}
+
+[[noreturn]] void error_exit(j_common_ptr cinfo)
+{
+    auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+    // The library's error after the data ran out (no image, a bad marker) is the cut's.
+    if (e->ends_early) e->result->ends_early = true;
+    if (e->result->why.empty()) e->result->why = "JPEG: " + message_of(cinfo);
+    std::longjmp(e->escape, 1);
+}
+
+// Warnings (level -1): the end of the data, where the library would go on
+// with made-up data, stops the rows there; corrupt data it passes over is
+// told and decoded on.
+void emit_message(j_common_ptr cinfo, int level)
+{
+    if (level >= 0) return;
+    auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        e->ends_early = true;
+        return;
+    }
+    if (e->result->why.empty()) e->result->why = "JPEG: " + message_of(cinfo);
+}
+
+void progress(j_common_ptr cinfo)
+{
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > LARGEST_SCAN_COUNT) {
+        auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+        e->result->why = "JPEG: more than " + std::to_string(LARGEST_SCAN_COUNT) + " scans";
+        std::longjmp(e->escape, 1);
+    }
+}
+
+// The markers that say how the picture stands and what its colours mean.
+void read_markers(j_decompress_ptr d, PhotoStart& start)
+{
+    std::vector<std::pair<int, std::vector<uint8_t>>> icc_parts;   // sequence number, bytes
+    for (jpeg_saved_marker_ptr m = d->marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            start.orientation = exif_orientation(m->data, m->data_length);
+        // ICC_PROFILE\0, sequence number, count, then the bytes of that part.
+        if (m->marker == JPEG_APP0 + 2 && m->data_length > 14 && std::memcmp(m->data, "ICC_PROFILE", 12) == 0)
+            icc_parts.emplace_back(m->data[12], std::vector<uint8_t>(m->data + 14, m->data + m->data_length));
+    }
+    std::sort(icc_parts.begin(), icc_parts.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& part : icc_parts) start.icc.insert(start.icc.end(), part.second.begin(), part.second.end());
+}
+
+// CMYK as stored: Adobe's files keep the inks inverted (255 is no ink).
+// Cyan takes red away, magenta green, yellow blue.
+void cmyk_to_bgr(const uint8_t* cmyk, uint8_t* bgr, uint32_t width, bool inverted)
+{
+    for (uint32_t x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        for (int c = 0; c < 3; ++c) bgr[2 - c] = uint8_t(((inverted ? cmyk[c] : 255u - cmyk[c]) * k + 127) / 255);
+    }
+}
+
+}  // namespace
+
+void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
+{
+    JpegLibrary& lib = jpeg();
+    if (photo_library_missing(lib, result)) return;
+    jpeg_decompress_struct d{};
+    ErrorManager errors{};
+    errors.result = &result;
+    d.err = lib.jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = error_exit;
+    errors.manager.emit_message = emit_message;
+    jpeg_progress_mgr monitor{};
+    monitor.progress_monitor = progress;
+    // Everything that lives across the library's jump back is made before it:
+    // the jump runs no destructors.
+    std::vector<uint8_t> wide, rgb;
+    PhotoStart start;
+    if (setjmp(errors.escape) == 0) {
+        lib.jpeg_CreateDecompress(&d, JPEG_LIB_VERSION, sizeof d);
+        d.progress = &monitor;
+        d.mem->max_memory_to_use = long(PHOTO_DECODER_MEMORY);
+        lib.jpeg_stdio_src(&d, in);
+        lib.jpeg_save_markers(&d, JPEG_APP0 + 1, 0xFFFF);
+        lib.jpeg_save_markers(&d, JPEG_APP0 + 2, 0xFFFF);
+        lib.jpeg_read_header(&d, TRUE);
+        if (errors.ends_early) {
+            result.ends_early = true;
+            result.why = "JPEG: the file ends inside its header";
+            lib.jpeg_destroy_decompress(&d);
+            return;
+        }
+        start.width = d.image_width;
+        start.height = d.image_height;
+        read_markers(&d, start);
+        const bool cmyk = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
+        const bool grey = d.jpeg_color_space == JCS_GRAYSCALE;
+        d.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+        if (cmyk) start.icc.clear();   // a printer's profile: the inks are turned into screen colours directly
+        if (!sink.begin(start)) {
+            lib.jpeg_destroy_decompress(&d);
+            return;
+        }
+        result.begun = true;
+        lib.jpeg_start_decompress(&d);
+        // A progressive picture read to its end in the start: what arrived
+        // before a cut is all there is, coarser, and every row of it is given.
+        const bool whole_read = d.progressive_mode && errors.ends_early;
+        const uint32_t width = d.output_width;
+        wide.resize(size_t(width) * std::max(d.output_components, 1));
+        rgb.resize(size_t(width) * 3);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = wide.data();
+            if (lib.jpeg_read_scanlines(&d, &row, 1) != 1) break;
+            // Rows decoded after the data ran out are the library's invention.
+            if (errors.ends_early && !whole_read) break;
+            if (grey) {
+                for (uint32_t x = 0; x < width; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = wide[x];
+            } else if (cmyk) {
+                cmyk_to_bgr(wide.data(), rgb.data(), width, d.saw_Adobe_marker);
+            } else {
+                std::memcpy(rgb.data(), wide.data(), rgb.size());
+            }
+            sink.row(rgb.data());
+            ++result.rows;
+        }
+        result.ends_early = errors.ends_early;
+    }
+    lib.jpeg_destroy_decompress(&d);
+}

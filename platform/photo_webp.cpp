@@ -1,0 +1,160 @@
+// WebP through libwebp and its demuxer (libwebpdemux), loaded when the
+// first WebP is opened: lossy, lossless and with alpha; an animation gives
+// its first frame, placed on its canvas. The decoder holds the decoded
+// frame whole. A file cut short gives the rows that arrived.
+#include "platform/photo_decoders.h"
+#include "platform/shared_library.h"
+
+#include <cstring>
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+namespace {
+
+#define PAVO_WEBP_FUNCTIONS(X) \
+    X(WebPINewRGB)             \
+    X(WebPIAppend)             \
+    X(WebPIDecGetRGB)          \
+    X(WebPIDelete)
+
+#define PAVO_WEBP_DEMUX_FUNCTIONS(X) \
+    X(WebPDemuxInternal)             \
+    X(WebPDemuxGetI)                 \
+    X(WebPDemuxGetFrame)             \
+    X(WebPDemuxReleaseIterator)      \
+    X(WebPDemuxGetChunk)             \
+    X(WebPDemuxReleaseChunkIterator) \
+    X(WebPDemuxDelete)
+
+struct WebpLibrary : LazyLibrary {
+    SharedLibrary demux;
+#define PAVO_WEBP_POINTER(name) decltype(&::name) name = nullptr;
+    PAVO_WEBP_FUNCTIONS(PAVO_WEBP_POINTER)
+    PAVO_WEBP_DEMUX_FUNCTIONS(PAVO_WEBP_POINTER)
+#undef PAVO_WEBP_POINTER
+};
+
+constexpr const char* WEBP_LIBRARY = "libwebp.so.7";
+constexpr const char* WEBP_DEMUX_LIBRARY = "libwebpdemux.so.2";
+
+WebpLibrary& webp()
+{
+    static WebpLibrary lib;
+#define PAVO_WEBP_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
+#define PAVO_WEBP_DEMUX_LOAD(name) find_library_function(lib.demux, lib.name, #name, &lib.error) &&
+    // The demuxer (chunks, frames) is a library of its own beside the decoder.
+    load_lazily(lib, WEBP_LIBRARY, [] {
+        return open_shared_library(lib.demux, WEBP_DEMUX_LIBRARY, &lib.error) &&
+               PAVO_WEBP_FUNCTIONS(PAVO_WEBP_LOAD) PAVO_WEBP_DEMUX_FUNCTIONS(PAVO_WEBP_DEMUX_LOAD) true;
+    });
+#undef PAVO_WEBP_LOAD
+#undef PAVO_WEBP_DEMUX_LOAD
+    return lib;
+}
+
+const char* status_text(VP8StatusCode status)
+{
+    switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
+    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR: return "bitstream error";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
+    case VP8_STATUS_SUSPENDED: return "suspended";
+    case VP8_STATUS_USER_ABORT: return "user abort";
+    case VP8_STATUS_NOT_ENOUGH_DATA: return "not enough data";
+    default: return "unknown error";
+    }
+}
+
+struct Demuxer {
+    WebpLibrary& lib;
+    WebPDemuxer* d;
+    ~Demuxer() { if (d) lib.WebPDemuxDelete(d); }
+};
+
+struct Incremental {
+    WebpLibrary& lib;
+    WebPIDecoder* d;
+    ~Incremental() { if (d) lib.WebPIDelete(d); }
+};
+
+std::vector<uint8_t> chunk(WebpLibrary& lib, WebPDemuxer* d, const char* fourcc)
+{
+    WebPChunkIterator it{};
+    std::vector<uint8_t> bytes;
+    if (lib.WebPDemuxGetChunk(d, fourcc, 1, &it)) bytes.assign(it.chunk.bytes, it.chunk.bytes + it.chunk.size);
+    lib.WebPDemuxReleaseChunkIterator(&it);
+    return bytes;
+}
+
+}  // namespace
+
+void decode_webp(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult& result)
+{
+    WebpLibrary& lib = webp();
+    if (photo_library_missing(lib, result)) return;
+    WebPData whole{data, size};
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    Demuxer demux{lib, lib.WebPDemuxInternal(&whole, 1, &state, WEBP_DEMUX_ABI_VERSION)};
+    if (!demux.d || state < WEBP_DEMUX_PARSED_HEADER) {
+        result.ends_early = state == WEBP_DEMUX_PARSING_HEADER;
+        result.why = result.ends_early ? "WebP: the file ends inside its header" : "WebP: the file's chunks are broken";
+        return;
+    }
+    PhotoStart start;
+    start.width = lib.WebPDemuxGetI(demux.d, WEBP_FF_CANVAS_WIDTH);
+    start.height = lib.WebPDemuxGetI(demux.d, WEBP_FF_CANVAS_HEIGHT);
+    const uint32_t flags = lib.WebPDemuxGetI(demux.d, WEBP_FF_FORMAT_FLAGS);
+    if (flags & ICCP_FLAG) start.icc = chunk(lib, demux.d, "ICCP");
+    if (flags & EXIF_FLAG) {
+        const std::vector<uint8_t> exif = chunk(lib, demux.d, "EXIF");
+        start.orientation = exif_orientation(exif.data(), exif.size());
+    }
+    WebPIterator frame{};
+    if (!lib.WebPDemuxGetFrame(demux.d, 1, &frame)) {
+        result.ends_early = state != WEBP_DEMUX_DONE;
+        result.why = result.ends_early ? "WebP: the file ends before its first picture" : "WebP: the file holds no picture";
+        return;
+    }
+    const WebPIterator first = frame;
+    lib.WebPDemuxReleaseIterator(&frame);
+    if (!sink.begin(start)) return;
+    result.begun = true;
+
+    Incremental decoder{lib, lib.WebPINewRGB(MODE_BGRA, nullptr, 0, 0)};
+    if (!decoder.d) {
+        result.why = "WebP: out of memory";
+        return;
+    }
+    const VP8StatusCode status = lib.WebPIAppend(decoder.d, first.fragment.bytes, first.fragment.size);
+    int last_y = 0, width = 0, height = 0, stride = 0;
+    const uint8_t* bgra = lib.WebPIDecGetRGB(decoder.d, &last_y, &width, &height, &stride);
+    if (status != VP8_STATUS_OK) {
+        result.ends_early = status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_NOT_ENOUGH_DATA;
+        if (!result.ends_early) result.why = std::string("WebP: ") + status_text(status);
+        if (!result.ends_early) last_y = 0;
+    }
+    if (!bgra) {   // nothing decoded yet: the frame's rows are all to come
+        last_y = 0;
+        height = first.height;
+    }
+    // The frame on its canvas: what it does not cover is black, as are
+    // parts of it beyond the canvas.
+    std::vector<uint8_t> bgr(size_t(start.width) * 3);
+    const int64_t top = first.y_offset, left = first.x_offset;
+    for (uint32_t y = 0; y < start.height; ++y) {
+        const int64_t fy = int64_t(y) - top;
+        if (fy >= 0 && fy >= last_y && last_y < height) break;   // the rest did not arrive
+        std::fill(bgr.begin(), bgr.end(), uint8_t(0));
+        if (fy >= 0 && fy < height) {
+            const uint8_t* row = bgra + size_t(fy) * size_t(stride);
+            for (int fx = 0; fx < width; ++fx) {
+                const int64_t x = left + fx;
+                if (x >= int64_t(start.width)) break;
+                for (int c = 0; c < 3; ++c) bgr[3 * size_t(x) + c] = over_black(row[4 * fx + c], row[4 * fx + 3]);
+            }
+        }
+        sink.row(bgr.data());
+        ++result.rows;
+    }
+}
