@@ -67,15 +67,19 @@ struct OpenFile {
     bool photo_complete = false;
 };
 
-// The photo's pixels, decoded before anything past its TARGA header is
-// read. The file then holds more than its blocks were read from.
+// The photo's pixels decoded into its TARGA: the file then holds more than
+// its blocks were read from.
+void finish_photo(OpenFile& f)
+{
+    photo_targa_complete(*f.photo, f.fd);
+    f.photo_complete = true;
+    if (f.read_cached) read_cache_forget(f.cached);
+}
+
+// The photo's pixels, decoded before anything past its TARGA header is read.
 void complete_photo(OpenFile& f, long position)
 {
-    if (f.photo && position > long(PHOTO_TARGA_HEADER_BYTES)) {
-        photo_targa_complete(*f.photo, f.fd);
-        f.photo_complete = true;
-        if (f.read_cached) read_cache_forget(f.cached);
-    }
+    if (f.photo && position > long(PHOTO_TARGA_HEADER_BYTES)) finish_photo(f);
 }
 
 // Where the program stands in the handle's file.
@@ -623,8 +627,7 @@ std::string dos_file_trouble(int handle, long* rows_missing)
     if (rows_missing) *rows_missing = 0;
     OpenFile* f = open_file(handle);
     if (!f || !f->photo) return "";
-    photo_targa_complete(*f->photo, f->fd);
-    f->photo_complete = true;
+    finish_photo(*f);
     if (rows_missing) *rows_missing = long(photo_rows_missing(*f->photo));
     return photo_trouble(*f->photo);
 }
