@@ -1,7 +1,8 @@
 // PAVO for Linux: boots the emulated PC and runs the program on it.
 //
 // Two words are answered before the machine starts, because they are about
-// this build rather than a run of the program: --version and --help. Every
+// this build rather than a run of the program: --version and --help (or -h,
+// which names no picture a person would have). Every
 // other command line is PAVO's own, exactly as on DOS.
 #include "core/startup.h"
 #include "platform/machine.h"
@@ -44,7 +45,8 @@ constexpr const char* HELP_TEXT =
     "                interactive run at a terminal, none (headless, text to\n"
     "                standard output) otherwise); F12 shows the VISION 16\n"
     "                board's monitor and back; in the window F11 saves a\n"
-    "                screenshot (pavo001.png ...)\n"
+    "                screenshot (pavo001.png ...), Alt-Enter is the whole\n"
+    "                screen and back\n"
     "  PAVO_SCRIPT   file of timed keys, clicks and screen dumps to feed the run\n"
     "  PAVO_DRIVES   drive mapping, e.g. C=/home/me/pictures;A=/tmp/floppy\n"
     "                (default: C: is the directory PAVO starts in)\n"
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
         std::printf(" PAVO Ver 1.83\nPAVO for Linux, build of %s %s\n", __DATE__, __TIME__);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(" PAVO Ver 1.83\n", stdout);
         std::fputs(HELP_TEXT, stdout);
         return 0;

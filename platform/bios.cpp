@@ -89,6 +89,14 @@ void bios_teletype(char character)
     int86(0x10, r);
 }
 
+void bios_set_blink(bool blink)
+{
+    Regs r;
+    r.ax = 0x1003;
+    r.bl = blink ? 1 : 0;
+    int86(0x10, r);
+}
+
 void bios_set_palette_register(uint8_t index, uint8_t value)
 {
     Regs r;

@@ -22,6 +22,7 @@ void bios_read_dot_row(uint16_t x, uint16_t y, int count, uint8_t* out);
 void bios_write_dot_row(uint16_t x, uint16_t y, int count, const uint8_t* colours);
 void bios_teletype(char character);                                  // AH=0Eh
 void bios_set_palette_register(uint8_t index, uint8_t value);        // AX=1000h BL, BH
+void bios_set_blink(bool blink);                                     // AX=1003h BL: 1 blink, 0 bright backgrounds
 void bios_set_all_palette_registers(const uint8_t* table17);         // AX=1002h ES:DX
 void bios_set_dac_block(uint16_t first, uint16_t count, const uint8_t* rgb);  // AX=1012h BX, CX, ES:DX
 

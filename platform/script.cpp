@@ -426,8 +426,10 @@ std::string script_text_screen()
                       video_bios_mode());
         return header;
     }
-    std::snprintf(header, sizeof header, "PAVO text screen: mode %02Xh, %d x %d\n", video_bios_mode(), view.columns,
-                  view.rows);
+    // With blinking on, a background digit of 8..F is the colour 0..7 of a
+    // blinking character, and the header says so.
+    std::snprintf(header, sizeof header, "PAVO text screen: mode %02Xh, %d x %d%s\n", video_bios_mode(), view.columns,
+                  view.rows, view.blink_enabled ? ", bit 7 blinks" : "");
     std::string out = header;
     auto cell = [&](int row, int column, int byte) { return view.cells[(row * view.columns + column) * 2 + byte]; };
     for (int row = 0; row < view.rows; ++row) {

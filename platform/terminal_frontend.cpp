@@ -25,6 +25,7 @@
 #include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/render.h"
+#include "platform/render_overlay.h"
 #include "platform/terminal_keys.h"
 #include "platform/shared_library.h"
 #include "platform/terminal_output.h"
@@ -51,14 +52,20 @@
 namespace {
 
 // The alternate screen, no autowrap, no cursor, mouse reports of presses,
-// releases and every motion in SGR form (1000, 1003, 1006); and their undoing.
-constexpr char ENTER_MODES[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[0m\x1b[2J";
-constexpr char LEAVE_MODES[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// releases and every motion in SGR form (1000, 1003, 1006), the window
+// title saved on xterm's title stack (22;0 t); and their undoing.
+constexpr char ENTER_MODES[] =
+    "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[0m\x1b[2J";
+constexpr char LEAVE_MODES[] =
+    "\x1b[?1006l\x1b[?1003l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l\x1b[23;0t";
 // Asks whether the kitty graphics protocol works (an APC query the terminal
 // answers "OK" to, or ignores), then the primary device attributes, which
 // every terminal answers (parameter 4: sixel graphics).
 constexpr char GRAPHICS_QUERY[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
 constexpr int QUERY_WAIT_MS = 300;
+// A cell's dots where the terminal does not say (the 1:2 shape
+// terminal_picture_box takes then), for the size of a sixel or kitty picture.
+constexpr int ASSUMED_CELL_W = 10, ASSUMED_CELL_H = 20;
 
 constexpr int SCREEN_COLUMNS = 80, SCREEN_ROWS = 25;
 // Looks at the screen at most this often while the program runs; a picture
@@ -87,9 +94,12 @@ struct Terminal {
     Showing showing = Showing::nothing;
     TerminalTextFrame shown;
     bool board_monitor = false;
-    size_t picture_hash = 0;
+    ShownPicture shown_picture;
     uint64_t refreshed_at_ms = 0, picture_at_ms = 0;
     TerminalBox box;                   // where the picture is
+    TerminalBox text_box;              // where the text screen is
+    bool resize_asked = false;         // the terminal was asked to grow to 80 x 25
+    std::string title;                 // the window title set (OSC 2)
     std::string kept_text;
     // Standard error while it is this terminal: held in a file and written
     // out once the screen is closed, so that a message is not drawn over
@@ -243,6 +253,7 @@ void set_modes()
     write_all(term.fd, ENTER_MODES, sizeof ENTER_MODES - 1);
     term.modes_set = true;
     term.showing = Showing::nothing;
+    term.title.clear();   // said again: the title stack gave back the one before
 }
 
 void leave_modes()
@@ -314,8 +325,12 @@ bool chafa_loaded()
     return chafa.library.handle != nullptr;
 }
 
+// A sixel or kitty picture carries its own colours, whatever the terminal's
+// text colours are: the display's DAC colours go out as they are, so that
+// palette tuning shows. Half blocks are text, in the text colours.
 ChafaCanvasMode canvas_mode()
 {
+    if (term.pixels != Pixels::blocks) return CHAFA_CANVAS_MODE_TRUECOLOR;
     switch (term.colours) {
     case TerminalColours::direct: return CHAFA_CANVAS_MODE_TRUECOLOR;
     case TerminalColours::indexed256: return CHAFA_CANVAS_MODE_INDEXED_256;
@@ -327,8 +342,12 @@ ChafaCanvasMode canvas_mode()
 // Draws `image` as a 4:3 picture in the top `rows` rows of the terminal.
 void draw_picture(const RgbImage& image, int rows)
 {
+    // A sixel picture leaves the cursor on the row below it: one that ends
+    // on the last row would scroll the screen up a row.
+    if (term.pixels == Pixels::sixel && rows == term.rows && rows > 1) --rows;
     term.box = terminal_picture_box(rows, term.columns, term.cell_width, term.cell_height);
     term.out += "\x1b[0m\x1b[?25l\x1b[2J";
+    terminal_paint_surround({}, term.rows, term.columns, term.colours, term.out);
     if (term.pixels == Pixels::kitty) term.out += "\x1b_Ga=d\x1b\\";
     if (image.width <= 0 || image.height <= 0) return;
     if (!chafa_loaded()) {
@@ -338,7 +357,11 @@ void draw_picture(const RgbImage& image, int rows)
     }
     ChafaCanvasConfig* config = chafa.config_new();
     chafa.set_geometry(config, term.box.columns, term.box.rows);
+    // The cell size the box was worked out with: the terminal's own, or, where
+    // it does not say, cells twice as tall as wide, so that a sixel or kitty
+    // picture is the box's size in the terminal's cells.
     if (term.cell_width > 0 && term.cell_height > 0) chafa.set_cell_geometry(config, term.cell_width, term.cell_height);
+    else chafa.set_cell_geometry(config, ASSUMED_CELL_W, ASSUMED_CELL_H);
     chafa.set_canvas_mode(config, canvas_mode());
     chafa.set_pixel_mode(config, term.pixels == Pixels::kitty   ? CHAFA_PIXEL_MODE_KITTY
                                  : term.pixels == Pixels::sixel ? CHAFA_PIXEL_MODE_SIXELS
@@ -373,19 +396,12 @@ void draw_picture(const RgbImage& image, int rows)
     chafa.config_unref(config);
 }
 
-size_t hash_of(const RgbImage& image)
-{
-    const std::string_view bytes(reinterpret_cast<const char*>(image.rgb.data()), image.rgb.size());
-    return std::hash<std::string_view>{}(bytes) ^ (size_t(image.width) << 20 | size_t(image.height));
-}
-
 // The picture when it has changed: true when it was drawn.
-bool show_picture(const RgbImage& image, int rows, size_t tag)
+bool show_picture(const RgbImage& image, int rows, uint64_t tag)
 {
-    const size_t hash = hash_of(image) ^ tag;
-    if (term.showing == Showing::picture && hash == term.picture_hash) return false;
+    if (term.showing != Showing::picture) forget_picture(term.shown_picture);
+    if (!picture_changed(term.shown_picture, image, tag)) return false;
     draw_picture(image, rows);
-    term.picture_hash = hash;
     term.showing = Showing::picture;
     return true;
 }
@@ -399,53 +415,42 @@ bool picture_due()
     return true;
 }
 
-// The board's monitor: the video lines of its frame buffer, with a line
-// below that says which source it shows and how to get back.
+// The board's monitor: the video lines of its frame buffer, with its
+// caption below, which says how to get back.
 void show_board_monitor()
 {
-    const std::string keys = std::string("    ") + MONITOR_KEY_NAME + ": back to the PC's monitor ";
-    std::string back = " VISION 16 monitor";
-    if (vision16_present()) {
-        const std::string source = vision16_source_caption();
-        back += ": " + source.substr(0, size_t(std::max(0, term.columns - int(back.size() + 2 + keys.size()))));
-    }
-    back += keys;
+    const std::string back = std::string(MONITOR_KEY_NAME) + ": back to the PC's monitor";
     if (!vision16_present()) {
         if (term.showing == Showing::message) return;
-        terminal_draw_message(term.columns, term.rows, {"This PC has no VISION 16 board (PAVO_BOARD=absent).", "", back}, term.out);
+        std::vector<std::string> lines = board_panel_caption(back);
+        lines.insert(lines.begin(), {"This PC has no VISION 16 board (PAVO_BOARD=absent).", ""});
+        terminal_draw_message(term.columns, term.rows, lines, term.out);
         term.showing = Showing::message;
         return;
     }
     if (!picture_due()) return;
-    RgbImage image;
-    image.width = VISION16_COLUMNS;
-    image.height = VISION16_VIDEO_LINES;
-    const std::vector<uint8_t> frame = vision16_frame_rgb();
-    const size_t first = size_t(VISION16_VIDEO_FIRST_LINE) * VISION16_COLUMNS * 3;
-    image.rgb.assign(frame.begin() + long(first), frame.begin() + long(first + size_t(image.width) * image.height * 3));
-    if (show_picture(image, term.rows - 1, 0x5A5A)) {
-        terminal_move(term.rows - 1, 0, term.out);
-        term.out += "\x1b[0;7m" + back + "\x1b[0m";
+    const BoardPanel panel = board_panel(back);
+    const int caption_rows = int(panel.caption.size());
+    std::string caption_text;
+    for (const std::string& line : panel.caption) caption_text += line + '\n';
+    if (show_picture(panel.picture, term.rows - caption_rows, std::hash<std::string>{}(caption_text) | 1)) {
+        for (int i = 0; i < caption_rows; ++i) {
+            // A long source (a video file's name) is cut at the terminal's edge.
+            std::string line = panel.caption[size_t(i)] + " ";
+            if (int(line.size()) > term.columns) line.resize(size_t(std::max(term.columns, 0)));
+            terminal_move(term.rows - caption_rows + i, 0, term.out);
+            term.out += "\x1b[0;7m" + line + "\x1b[0m";
+        }
     }
 }
 
-// The mouse driver draws its pointer in text modes only: on a picture the
-// front end shows it, a small cross in inverted colours.
-void draw_pointer(RgbImage& image)
+// The terminal window's title (OSC 2) names the keys of what is on view.
+void update_title()
 {
-    const MouseState mouse = mouse_state();
-    if (!mouse.installed || mouse.show_counter != 0 || mouse.grid_width <= 0 || mouse.grid_height <= 0) return;
-    const int x = mouse.x * image.width / mouse.grid_width, y = mouse.y * image.height / mouse.grid_height;
-    const int arm = image.width / 80 > 2 ? image.width / 80 : 2;
-    auto invert = [&](int px, int py) {
-        if (px < 0 || py < 0 || px >= image.width || py >= image.height) return;
-        uint8_t* p = &image.rgb[(size_t(py) * image.width + px) * 3];
-        for (int i = 0; i < 3; ++i) p[i] = uint8_t(255 - p[i]);
-    };
-    for (int d = -arm; d <= arm; ++d) {
-        invert(x + d, y);
-        if (d != 0) invert(x, y + d);
-    }
+    std::string title = screen_title();
+    if (title == term.title) return;
+    term.out += "\x1b]2;" + title + "\x07";
+    term.title = std::move(title);
 }
 
 void refresh(bool about_to_wait)
@@ -453,12 +458,20 @@ void refresh(bool about_to_wait)
     const uint64_t now = now_ms();
     if (!about_to_wait && now - term.refreshed_at_ms < REFRESH_MS) return;
     term.refreshed_at_ms = now;
+    update_title();
     if (resized) {
         resized = 0;
         read_size();
         term.showing = Showing::nothing;
     }
     if (term.columns < SCREEN_COLUMNS || term.rows < SCREEN_ROWS) {
+        if (!term.resize_asked) {
+            // xterm's window size request (in characters): xterm opens at
+            // 80 x 24 by default, one row short of the PC's screen.
+            term.out += "\x1b[8;" + std::to_string(std::max(term.rows, SCREEN_ROWS)) + ";" +
+                        std::to_string(std::max(term.columns, SCREEN_COLUMNS)) + "t";
+            term.resize_asked = true;
+        }
         if (term.showing != Showing::message) {
             terminal_draw_message(term.columns, term.rows,
                                   {"PAVO needs a terminal of at least 80 x 25.",
@@ -472,12 +485,23 @@ void refresh(bool about_to_wait)
     } else {
         TerminalTextFrame frame;
         if (terminal_text_frame(frame)) {
-            terminal_draw_text(term.showing == Showing::text ? &term.shown : nullptr, frame, term.colours, term.out);
+            // Centred in a larger terminal, black around it, as a picture is.
+            const TerminalBox box{(term.rows - frame.rows) / 2, (term.columns - frame.columns) / 2, frame.rows,
+                                  frame.columns};
+            const bool whole = term.showing != Showing::text || box.row != term.text_box.row ||
+                               box.column != term.text_box.column || box.rows != term.text_box.rows ||
+                               box.columns != term.text_box.columns;
+            terminal_draw_text(whole ? nullptr : &term.shown, frame, term.colours, term.out, box.row, box.column);
+            if (whole) {
+                terminal_paint_surround(box, term.rows, term.columns, term.colours, term.out);
+                terminal_place_cursor(frame, term.out, box.row, box.column);
+            }
+            term.text_box = box;
             term.shown = std::move(frame);
             term.showing = Showing::text;
         } else if (picture_due()) {
             RgbImage image = render_display();
-            draw_pointer(image);
+            draw_pointer_overlay(image, std::max(1, image.height / 240));
             show_picture(image, term.rows, 0);
         }
     }
@@ -492,7 +516,7 @@ void deliver_mouse(const TerminalInput& in)
 {
     if (term.board_monitor) return;
     TerminalBox box = term.box;
-    if (term.showing == Showing::text) box = {0, 0, term.shown.rows, term.shown.columns};
+    if (term.showing == Showing::text) box = term.text_box;
     else if (term.showing != Showing::picture) return;
     const MouseState mouse = mouse_state();
     int x = 0, y = 0;

@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/video.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -135,7 +136,7 @@ bool terminal_text_frame(TerminalTextFrame& frame)
 }
 
 void terminal_draw_text(const TerminalTextFrame* shown, const TerminalTextFrame& wanted, TerminalColours colours,
-                        std::string& out)
+                        std::string& out, int top, int left)
 {
     const bool whole = !shown || shown->columns != wanted.columns || shown->rows != wanted.rows;
     if (whole) out += "\x1b[0m\x1b[2J";
@@ -147,7 +148,7 @@ void terminal_draw_text(const TerminalTextFrame* shown, const TerminalTextFrame&
             const size_t i = size_t(row) * wanted.columns + column;
             const TerminalCell& cell = wanted.cells[i];
             if (!whole && shown->cells[i] == cell) continue;
-            if (row != at_row || column != at_column) terminal_move(row, column, out);
+            if (row != at_row || column != at_column) terminal_move(top + row, left + column, out);
             if (!pen || pen->fg != cell.fg || pen->bg != cell.bg || pen->underline != cell.underline ||
                 pen->blink != cell.blink) {
                 out += "\x1b[0";
@@ -170,13 +171,38 @@ void terminal_draw_text(const TerminalTextFrame* shown, const TerminalTextFrame&
                                 shown->cursor_row != wanted.cursor_row ||
                                 shown->cursor_column != wanted.cursor_column || shown->cursor_block != wanted.cursor_block;
     if (!cursor_changed && !pen) return;
-    if (wanted.cursor_visible) {
-        terminal_move(wanted.cursor_row, wanted.cursor_column, out);
-        out += wanted.cursor_block ? "\x1b[2 q" : "\x1b[4 q";
+    terminal_place_cursor(wanted, out, top, left);
+}
+
+void terminal_place_cursor(const TerminalTextFrame& frame, std::string& out, int top, int left)
+{
+    if (frame.cursor_visible) {
+        terminal_move(top + frame.cursor_row, left + frame.cursor_column, out);
+        out += frame.cursor_block ? "\x1b[2 q" : "\x1b[4 q";
         out += "\x1b[?25h";
     } else {
         out += "\x1b[?25l";
     }
+}
+
+void terminal_paint_surround(const TerminalBox& inside, int rows, int columns, TerminalColours colours,
+                             std::string& out)
+{
+    out += "\x1b[0;" + terminal_colour({0, 0, 0}, true, colours) + 'm';
+    for (int row = 0; row < rows; ++row) {
+        const bool crosses = row >= inside.row && row < inside.row + inside.rows && inside.columns > 0;
+        const int left = crosses ? std::max(0, std::min(inside.column, columns)) : columns;
+        if (left > 0) {
+            terminal_move(row, 0, out);
+            out.append(size_t(left), ' ');
+        }
+        const int right = crosses ? inside.column + inside.columns : columns;
+        if (crosses && right < columns) {
+            terminal_move(row, right, out);
+            out.append(size_t(columns - right), ' ');
+        }
+    }
+    out += "\x1b[0m";
 }
 
 TerminalBox terminal_picture_box(int rows, int columns, int cell_width, int cell_height)

@@ -40,9 +40,12 @@ bool terminal_text_frame(TerminalTextFrame& frame);
 // Appends to `out` what turns a terminal that shows `shown` into one that
 // shows `wanted`: only the cells that differ, each run of them after one
 // cursor move. `shown` nullptr: what the terminal shows is unknown, so it is
-// cleared and drawn whole. The frame sits at the terminal's top left.
+// cleared and drawn whole. The frame's top left cell is at (`top`, `left`).
 void terminal_draw_text(const TerminalTextFrame* shown, const TerminalTextFrame& wanted, TerminalColours colours,
-                        std::string& out);
+                        std::string& out, int top = 0, int left = 0);
+// The terminal's cursor where the frame has it (or hidden), after drawing
+// elsewhere has moved it.
+void terminal_place_cursor(const TerminalTextFrame& frame, std::string& out, int top = 0, int left = 0);
 
 // The SGR parameters that select `rgb` as the foreground (or background).
 std::string terminal_colour(const TerminalRgb& rgb, bool background, TerminalColours colours);
@@ -58,6 +61,11 @@ struct TerminalBox {
 // `cell_width` x `cell_height` dots, centred. Cells are taken as twice as
 // tall as wide where the terminal does not give their size (0).
 TerminalBox terminal_picture_box(int rows, int columns, int cell_width, int cell_height);
+// Paints every cell of a `rows` x `columns` terminal outside `inside` black,
+// as the PC's monitor is around its picture, whatever the terminal's own
+// background (a light one above all).
+void terminal_paint_surround(const TerminalBox& inside, int rows, int columns, TerminalColours colours,
+                             std::string& out);
 // The point of the mouse driver's pointer grid (`grid_width` x `grid_height`:
 // 640 x 200 in text modes) under the centre of a terminal cell; cells
 // outside the box give the nearest edge.

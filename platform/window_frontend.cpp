@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/render.h"
+#include "platform/render_overlay.h"
 #include "platform/script.h"
 #include "platform/shared_library.h"
 #include "platform/video.h"
@@ -27,8 +28,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // --- the parts without a window ---------------------------------------------------
@@ -37,21 +40,68 @@ MonitorFit fit_to_monitor(int width, int height, int panel_w, int panel_h)
 {
     MonitorFit fit;
     if (width <= 0 || height <= 0 || panel_w <= 0 || panel_h <= 0) return fit;
-    // The largest whole factor across whose 4:3 height still fits the panel.
-    int across = std::min(panel_w / width, panel_h * 4 / 3 / width);
-    int w, h;
-    if (across >= 1) {
-        w = across * width;
-        h = (w * 3 + 2) / 4;
-    } else {
-        across = 1;
-        w = std::min(panel_w, panel_h * 4 / 3);
-        h = w * 3 / 4;
-    }
-    fit.repeat_x = across;
-    fit.repeat_y = std::max(1, (h + height - 1) / height);
+    const int w = std::min(panel_w, panel_h * 4 / 3), h = w * 3 / 4;
     fit.picture = {(panel_w - w) / 2, (panel_h - h) / 2, w, h};
     return fit;
+}
+
+std::vector<SharpTap> sharp_taps(int source, int result)
+{
+    std::vector<SharpTap> taps(size_t(std::max(result, 0)));
+    if (source <= 0 || result <= 0) return taps;
+    for (int i = 0; i < result; ++i) {
+        SharpTap& t = taps[size_t(i)];
+        if (source > result) {
+            // Shrunk: the two source pixels nearest the result pixel's centre.
+            const int64_t centre2 = int64_t(2 * i + 1) * source - result;   // twice the centre, in 1/result
+            const int64_t base = centre2 < 0 ? 0 : centre2 / (2 * result);
+            t.first = int(std::min<int64_t>(base, source - 1));
+            t.next = centre2 < 0 ? 0 : int((centre2 - base * 2 * result) * 256 / (2 * result));
+        } else {
+            // Enlarged: the result pixel spans [a, b) of the source, in 1/result
+            // units; it straddles at most one source pixel's edge.
+            const int64_t a = int64_t(i) * source, b = int64_t(i + 1) * source;
+            t.first = int(a / result);
+            const int64_t edge = int64_t(t.first + 1) * result;
+            t.next = b > edge ? int((b - edge) * 256 / (b - a)) : 0;
+        }
+        if (t.first >= source - 1) {
+            t.first = source - 1;
+            t.next = 0;
+        }
+    }
+    return taps;
+}
+
+RgbImage sharp_scale(const RgbImage& image, int width, int height)
+{
+    RgbImage out;
+    if (width <= 0 || height <= 0) return out;
+    out.width = width;
+    out.height = height;
+    out.rgb.assign(size_t(width) * height * 3, 0);
+    if (image.width <= 0 || image.height <= 0) return out;
+    const std::vector<SharpTap> across = sharp_taps(image.width, width), down = sharp_taps(image.height, height);
+    // Each source row scaled across once, then the rows mixed down.
+    std::vector<uint16_t> rows(size_t(image.height) * width * 3);
+    for (int y = 0; y < image.height; ++y) {
+        uint16_t* row = &rows[size_t(y) * width * 3];
+        for (int x = 0; x < width; ++x) {
+            const SharpTap& t = across[size_t(x)];
+            const uint8_t* p = image.pixel(t.first, y);
+            const uint8_t* q = t.next ? image.pixel(t.first + 1, y) : p;
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = uint16_t(p[c] * (256 - t.next) + q[c] * t.next);
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const SharpTap& t = down[size_t(y)];
+        const uint16_t* p = &rows[size_t(t.first) * width * 3];
+        const uint16_t* q = t.next ? p + size_t(width) * 3 : p;
+        uint8_t* o = &out.rgb[size_t(y) * width * 3];
+        for (int i = 0; i < width * 3; ++i)
+            o[i] = uint8_t((uint32_t(p[i]) * uint32_t(256 - t.next) + uint32_t(q[i]) * uint32_t(t.next) + 32768) >> 16);
+    }
+    return out;
 }
 
 namespace {
@@ -59,19 +109,30 @@ constexpr int CAPTION_MIN_H = 64;
 constexpr int PC_HEIGHTS[] = {960, 720, 480};
 }  // namespace
 
-WindowLayout window_layout(int pc_height, bool board_shown)
+WindowLayout layout_in_window(int width, int height, bool board_shown)
 {
     WindowLayout l;
-    l.pc = {0, 0, pc_height * 4 / 3, pc_height};
-    l.width = l.pc.w;
-    l.height = pc_height;
+    l.width = width;
+    l.height = height;
+    // The board's frame keeps its own size down to the narrowest window that
+    // opens (a 640 x 480 PC panel beside it); narrower, it shrinks with the window.
+    const int board_w = board_shown ? std::min(BOARD_PANEL_W, width * 4 / 9) : 0;
+    const int board_h = board_w * BOARD_PANEL_H / BOARD_PANEL_W;
+    const int room = width - board_w;
+    const int pc_w = std::max(0, std::min(room, height * 4 / 3)), pc_h = pc_w * 3 / 4;
+    l.pc = {(room - pc_w) / 2, (height - pc_h) / 2, pc_w, pc_h};
     if (board_shown) {
-        l.board = {l.pc.w, 0, BOARD_PANEL_W, BOARD_PANEL_H};
-        l.caption = {l.pc.w, BOARD_PANEL_H, BOARD_PANEL_W, std::max(pc_height - BOARD_PANEL_H, CAPTION_MIN_H)};
-        l.width += BOARD_PANEL_W;
-        l.height = std::max(pc_height, BOARD_PANEL_H + l.caption.h);
+        l.board = {room, 0, board_w, board_h};
+        l.caption = {room, board_h, board_w, std::max(0, height - board_h)};
     }
     return l;
+}
+
+WindowLayout window_layout(int pc_height, bool board_shown)
+{
+    const int width = pc_height * 4 / 3 + (board_shown ? BOARD_PANEL_W : 0);
+    const int height = board_shown ? std::max(pc_height, BOARD_PANEL_H + CAPTION_MIN_H) : pc_height;
+    return layout_in_window(width, height, board_shown);
 }
 
 int choose_pc_height(int usable_w, int usable_h, bool board_shown)
@@ -125,9 +186,11 @@ namespace {
     X(SDL_GetCurrentVideoDriver) \
     X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetError) \
+    X(SDL_GetKeyboardState) \
     X(SDL_GetModState) \
     X(SDL_GetRendererOutputSize) \
     X(SDL_GetTicks) \
+    X(SDL_GetWindowFlags) \
     X(SDL_HideWindow) \
     X(SDL_Init) \
     X(SDL_InitSubSystem) \
@@ -142,9 +205,12 @@ namespace {
     X(SDL_RenderDrawLine) \
     X(SDL_RenderPresent) \
     X(SDL_RenderReadPixels) \
+    X(SDL_RenderSetViewport) \
     X(SDL_SetHint) \
     X(SDL_SetRenderDrawColor) \
     X(SDL_SetTextureScaleMode) \
+    X(SDL_SetWindowFullscreen) \
+    X(SDL_SetWindowMinimumSize) \
     X(SDL_SetWindowSize) \
     X(SDL_SetWindowTitle) \
     X(SDL_ShowCursor) \
@@ -179,7 +245,10 @@ bool load_sdl(std::string& error)
 constexpr Uint32 FRAME_MS = 40;          // at most 25 redraws a second
 constexpr Uint32 EVENTS_MS = 5;          // host input looked at this often while the program runs
 constexpr Uint32 CURSOR_BLINK_MS = 233;  // the VGA's cursor: 16 frames on, 16 off
-constexpr Uint32 TITLE_NOTE_MS = 3000;
+// The last line under the board's monitor.
+const std::string BOARD_KEYS = "F12 hides it, F11 screenshot, Alt-Enter full screen";
+// Room for the window's title bar on the desktop.
+constexpr int TITLE_BAR_H = 40;
 
 struct Window {
     SDL_Window* window = nullptr;
@@ -188,19 +257,23 @@ struct Window {
     SDL_Texture* board = nullptr;
     SDL_Texture* caption = nullptr;
     int pc_texture_w = 0, pc_texture_h = 0;
+    int caption_texture_w = 0, caption_texture_h = 0;
     SDL_AudioDeviceID audio = 0;
     SquareWave wave;                     // guarded by the audio device's lock
 
-    int pc_height = 480;
     bool board_shown = false;
+    bool fullscreen = false;
+    bool sized_by_person = false;        // the window is not the size it was given
+    SDL_Rect usable{0, 0, 1920, 1080};   // the desktop's room for windows
     WindowLayout layout;
     MonitorFit fit;
 
-    RgbImage last_pc;                    // what the textures show now
-    std::vector<uint8_t> last_board;
-    std::string last_caption;
+    ShownPicture shown_pc, shown_board;  // what the textures show now
+    std::vector<std::string> last_caption;
+    std::string last_title;
     bool dirty = true;
-    Uint32 last_present = 0, last_events = 0, title_note_until = 0;
+    Uint32 last_present = 0, last_events = 0;
+    Uint32 close_asked_at = 0;           // a close held back while a picture was on view
     bool close_requested = false;
     bool person_gone = false;            // the window was closed: nobody types any more
     bool pointer_hidden = false;
@@ -221,116 +294,69 @@ SDL_Texture* make_texture(int w, int h, SDL_ScaleMode scale)
     return t;
 }
 
-// The mouse driver draws its own pointer in text modes; in graphics modes
-// the monitor shows an arrow where the driver has it, while it is shown.
-void draw_graphics_pointer(RgbImage& image)
+// Copies `image` into the texture `t` (made, or made again, at its size).
+void fill_texture(SDL_Texture*& t, int& tw, int& th, const RgbImage& image)
 {
-    const MouseState m = mouse_state();
-    TextScreenView view;
-    if (!m.installed || m.show_counter != 0 || video_text_screen(view) || m.grid_width <= 0 || m.grid_height <= 0)
-        return;
-    // An arrow of 12 rows: 'X' white, 'o' black outline.
-    static constexpr const char* ARROW[] = {
-        "o",        "oo",       "oXo",      "oXXo",      "oXXXo",     "oXXXXo",
-        "oXXXXXo",  "oXXXXXXo", "oXXXXoooo", "oXXoXo",   "oXo oXo",   "oo  oXo",
-    };
-    const int px = m.x * image.width / m.grid_width, py = m.y * image.height / m.grid_height;
-    for (int r = 0; r < int(std::size(ARROW)); ++r)
-        for (int c = 0; ARROW[r][c]; ++c) {
-            const int x = px + c, y = py + r;
-            if (ARROW[r][c] == ' ' || x >= image.width || y >= image.height) continue;
-            uint8_t* p = &image.rgb[(size_t(y) * image.width + x) * 3];
-            std::memset(p, ARROW[r][c] == 'X' ? 255 : 0, 3);
-        }
-}
-
-void update_pc(const RgbImage& image)
-{
-    const MonitorFit fit = fit_to_monitor(image.width, image.height, win.layout.pc.w, win.layout.pc.h);
-    const int tw = std::max(1, image.width * fit.repeat_x), th = std::max(1, image.height * fit.repeat_y);
-    if (!win.pc || tw != win.pc_texture_w || th != win.pc_texture_h) {
-        destroy_texture(win.pc);
-        win.pc = make_texture(tw, th, SDL_ScaleModeLinear);
-        win.pc_texture_w = tw;
-        win.pc_texture_h = th;
+    if (image.width <= 0 || image.height <= 0) return;
+    if (!t || tw != image.width || th != image.height) {
+        destroy_texture(t);
+        t = make_texture(image.width, image.height, SDL_ScaleModeNearest);
+        tw = image.width;
+        th = image.height;
     }
-    win.fit = fit;
     void* pixels = nullptr;
     int pitch = 0;
-    if (!win.pc || sdl.SDL_LockTexture(win.pc, nullptr, &pixels, &pitch) != 0) return;
-    auto* out = static_cast<uint8_t*>(pixels);
-    if (image.width == 0) {
-        std::memset(out, 0, size_t(pitch) * th);
-    } else {
-        for (int y = 0; y < image.height; ++y) {
-            uint8_t* row = out + size_t(y) * fit.repeat_y * pitch;
-            const uint8_t* in = image.pixel(0, y);
-            if (fit.repeat_x == 1) {
-                std::memcpy(row, in, size_t(image.width) * 3);
-            } else {
-                uint8_t* o = row;
-                for (int x = 0; x < image.width; ++x, in += 3)
-                    for (int k = 0; k < fit.repeat_x; ++k, o += 3) std::memcpy(o, in, 3);
-            }
-            for (int k = 1; k < fit.repeat_y; ++k) std::memcpy(row + size_t(k) * pitch, row, size_t(tw) * 3);
-        }
-    }
-    sdl.SDL_UnlockTexture(win.pc);
+    if (!t || sdl.SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * pitch, image.pixel(0, y), size_t(image.width) * 3);
+    sdl.SDL_UnlockTexture(t);
 }
 
-void update_board(const std::vector<uint8_t>& rgb)
+// The PC's picture, sharply scaled to fill its 4:3 panel: the texture is
+// drawn one to one.
+void update_pc(const RgbImage& image)
 {
-    if (!win.board) win.board = make_texture(BOARD_PANEL_W, BOARD_PANEL_H, SDL_ScaleModeNearest);
+    win.fit = fit_to_monitor(image.width, image.height, win.layout.pc.w, win.layout.pc.h);
+    if (win.fit.picture.w <= 0) {
+        destroy_texture(win.pc);
+        return;
+    }
+    fill_texture(win.pc, win.pc_texture_w, win.pc_texture_h, sharp_scale(image, win.fit.picture.w, win.fit.picture.h));
+}
+
+void update_board(const RgbImage& picture)
+{
+    if (!win.board) win.board = make_texture(BOARD_PANEL_W, BOARD_PANEL_H, SDL_ScaleModeLinear);
     void* pixels = nullptr;
     int pitch = 0;
     if (!win.board || sdl.SDL_LockTexture(win.board, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < BOARD_PANEL_H; ++y) {
         uint8_t* row = static_cast<uint8_t*>(pixels) + size_t(y) * pitch;
-        if (rgb.empty()) std::memset(row, 0, size_t(BOARD_PANEL_W) * 3);
-        else std::memcpy(row, &rgb[size_t(VISION16_VIDEO_FIRST_LINE + y) * VISION16_COLUMNS * 3], size_t(BOARD_PANEL_W) * 3);
+        if (picture.width != BOARD_PANEL_W || picture.height != BOARD_PANEL_H) std::memset(row, 0, size_t(BOARD_PANEL_W) * 3);
+        else std::memcpy(row, picture.pixel(0, y), size_t(BOARD_PANEL_W) * 3);
     }
     sdl.SDL_UnlockTexture(win.board);
 }
 
-// The board's frame as its monitor shows it, or nothing without a board.
-std::vector<uint8_t> board_picture() { return vision16_present() ? vision16_frame_rgb() : std::vector<uint8_t>{}; }
-
-std::string board_state()
+// The caption under the board's monitor, in the PC's own 8 x 16 font.
+void update_caption(const std::vector<std::string>& lines)
 {
-    if (!vision16_present()) return "no board in this machine";
-    if (vision16_source() == Vision16Source::none) return "no video signal";
-    switch (vision16_control0() & 3) {
-    case 2: return "live video";
-    case 3: return "capturing a frame";
-    default: return "frame held";
-    }
-}
-
-// The caption under the board's monitor, in the PC's own 8 x 16 font: the
-// board's state, then (after a line feed in `state`) the source it shows.
-void update_caption(const std::string& state)
-{
-    const size_t feed = state.find('\n');
-    const std::string source = feed == std::string::npos ? "" : " " + state.substr(feed + 1);
-    const std::string lines[] = {" VISION 16 monitor: " + state.substr(0, feed), source, " F12 hides it, F11 takes a screenshot"};
     const int w = win.layout.caption.w, h = win.layout.caption.h;
     if (w <= 0 || h <= 0) return;
-    if (!win.caption) win.caption = make_texture(w, h, SDL_ScaleModeNearest);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!win.caption || sdl.SDL_LockTexture(win.caption, nullptr, &pixels, &pitch) != 0) return;
-    auto* out = static_cast<uint8_t*>(pixels);
-    std::memset(out, 0, size_t(pitch) * h);
+    RgbImage image;
+    image.width = w;
+    image.height = h;
+    image.rgb.assign(size_t(w) * h * 3, 0);
     const uint8_t* font = cp437_glyphs(16);
-    for (int line = 0; line < int(std::size(lines)); ++line)
+    for (int line = 0; line < int(lines.size()); ++line)
         for (size_t i = 0; i < lines[line].size() && int(i + 1) * 8 <= w; ++i) {
             const uint8_t* glyph = font + uint8_t(lines[line][i]) * 16;
-            for (int y = 0; y < 16 && 8 + line * 16 + y < h; ++y)
+            for (int y = 0; y < 16 && 8 + line * 20 + y < h; ++y)
                 for (int x = 0; x < 8; ++x)
                     if (glyph[y] & (0x80 >> x))
-                        std::memset(out + size_t(8 + line * 16 + y) * pitch + (i * 8 + x) * 3, 0xAA, 3);
+                        std::memset(&image.rgb[(size_t(8 + line * 20 + y) * w + i * 8 + x) * 3], 0xAA, 3);
         }
-    sdl.SDL_UnlockTexture(win.caption);
+    fill_texture(win.caption, win.caption_texture_w, win.caption_texture_h, image);
 }
 
 // Brings the textures up to date; true when anything changed. `lit`: the
@@ -343,25 +369,21 @@ bool update(bool lit)
     options.cursor_on = lit || (now / CURSOR_BLINK_MS) % 2 == 0;
     options.blink_on = lit || (now / (2 * CURSOR_BLINK_MS)) % 2 == 0;
     RgbImage pc = render_display(options);
-    draw_graphics_pointer(pc);
+    draw_pointer_overlay(pc);
     bool changed = win.dirty;
-    if (changed || pc.width != win.last_pc.width || pc.height != win.last_pc.height || pc.rgb != win.last_pc.rgb) {
+    if (picture_changed(win.shown_pc, pc) || changed) {
         update_pc(pc);
-        win.last_pc = std::move(pc);
         changed = true;
     }
     if (win.board_shown) {
-        std::vector<uint8_t> frame = board_picture();
-        if (win.dirty || frame != win.last_board) {
-            update_board(frame);
-            win.last_board = std::move(frame);
+        const BoardPanel panel = board_panel(BOARD_KEYS);
+        if (picture_changed(win.shown_board, panel.picture) || win.dirty) {
+            update_board(panel.picture);
             changed = true;
         }
-        std::string state = board_state();
-        if (vision16_present()) state += "\n" + vision16_source_caption();
-        if (win.dirty || state != win.last_caption) {
-            update_caption(state);
-            win.last_caption = std::move(state);
+        if (win.dirty || panel.caption != win.last_caption) {
+            update_caption(panel.caption);
+            win.last_caption = panel.caption;
             changed = true;
         }
     }
@@ -373,20 +395,32 @@ SDL_Rect sdl_rect(const PanelRect& r, int dx = 0, int dy = 0) { return SDL_Rect{
 
 void draw_frame()
 {
+    // The whole window: after a change of size (the full screen above all)
+    // a renderer can keep the area of the size before.
+    sdl.SDL_RenderSetViewport(win.renderer, nullptr);
     sdl.SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     sdl.SDL_RenderClear(win.renderer);
-    if (win.pc) {
+    if (win.pc && win.fit.picture.w > 0) {
         const SDL_Rect d = sdl_rect(win.fit.picture, win.layout.pc.x, win.layout.pc.y);
         sdl.SDL_RenderCopy(win.renderer, win.pc, nullptr, &d);
     }
-    if (win.board_shown) {
+    if (win.board_shown && win.layout.board.w > 0) {
         // A grey line between the two monitors.
         sdl.SDL_SetRenderDrawColor(win.renderer, 85, 85, 85, 255);
         sdl.SDL_RenderDrawLine(win.renderer, win.layout.board.x, 0, win.layout.board.x, win.layout.height - 1);
         const SDL_Rect b = sdl_rect(win.layout.board), c = sdl_rect(win.layout.caption);
         if (win.board) sdl.SDL_RenderCopy(win.renderer, win.board, nullptr, &b);
-        if (win.caption) sdl.SDL_RenderCopy(win.renderer, win.caption, nullptr, &c);
+        if (win.caption && c.w > 0 && c.h > 0) sdl.SDL_RenderCopy(win.renderer, win.caption, nullptr, &c);
     }
+}
+
+// The title names the keys of what is on view, or a recent note.
+void update_title()
+{
+    std::string title = screen_title();
+    if (title == win.last_title) return;
+    sdl.SDL_SetWindowTitle(win.window, title.c_str());
+    win.last_title = std::move(title);
 }
 
 void present(bool force)
@@ -396,17 +430,30 @@ void present(bool force)
         sdl.SDL_RenderPresent(win.renderer);
     }
     win.last_present = sdl.SDL_GetTicks();
-    if (win.title_note_until && SDL_TICKS_PASSED(win.last_present, win.title_note_until)) {
-        sdl.SDL_SetWindowTitle(win.window, "PAVO");
-        win.title_note_until = 0;
-    }
+    update_title();
 }
 
+// The panels in the window as it is now.
 void lay_out()
 {
-    win.layout = window_layout(win.pc_height, win.board_shown);
-    sdl.SDL_SetWindowSize(win.window, win.layout.width, win.layout.height);
-    destroy_texture(win.caption);
+    int w = 0, h = 0;
+    sdl.SDL_GetRendererOutputSize(win.renderer, &w, &h);
+    if (!win.fullscreen && (w != win.layout.width || h != win.layout.height)) win.sized_by_person = true;
+    win.layout = layout_in_window(w, h, win.board_shown);
+    win.dirty = true;
+}
+
+// A window (not the full screen) takes the size that suits its panels:
+// the tallest PC panel that fits the desktop, with or without the board's.
+void size_window()
+{
+    const int pc_height = choose_pc_height(win.usable.w, win.usable.h - TITLE_BAR_H, win.board_shown);
+    const WindowLayout natural = window_layout(pc_height, win.board_shown);
+    sdl.SDL_SetWindowSize(win.window, natural.width, natural.height);
+    // The window manager may take a moment: until it has, the panels are laid
+    // out for the size asked for; the size change lays them out again.
+    win.layout = natural;
+    win.sized_by_person = false;
     win.dirty = true;
 }
 
@@ -449,14 +496,32 @@ void take_screenshot()
         else note = "screenshot saved as " + name;
     }
     std::fprintf(stderr, "pavo: %s\n", note.c_str());
-    sdl.SDL_SetWindowTitle(win.window, ("PAVO - " + note).c_str());
-    win.title_note_until = sdl.SDL_GetTicks() + TITLE_NOTE_MS;
+    screen_note(note);
+    update_title();
 }
 
+// Shown or hidden, the board's monitor leaves the PC's the room there is:
+// a window of the size PAVO gave it takes the size that suits the new
+// panels (the PC's larger without the board's beside it); one the person
+// sized, maximised or made the whole screen keeps its size.
 void show_board_monitor(bool shown)
 {
     win.board_shown = shown;
-    lay_out();
+    if (win.fullscreen || win.sized_by_person || (sdl.SDL_GetWindowFlags(win.window) & SDL_WINDOW_MAXIMIZED)) {
+        const WindowLayout now = win.layout;
+        win.layout = layout_in_window(now.width, now.height, shown);
+        win.dirty = true;
+    } else {
+        size_window();
+    }
+}
+
+void toggle_fullscreen()
+{
+    win.fullscreen = !win.fullscreen;
+    sdl.SDL_SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!win.fullscreen) size_window();
+    else lay_out();
 }
 
 // The host pointer over the PC's monitor, as a position on the driver's grid.
@@ -465,7 +530,7 @@ void mouse_moved(int x, int y)
     const MouseState m = mouse_state();
     const PanelRect& p = win.fit.picture;
     const int px = x - win.layout.pc.x - p.x, py = y - win.layout.pc.y - p.y;
-    const bool over = px >= 0 && py >= 0 && px < p.w && py < p.h && x < win.layout.pc.w;
+    const bool over = px >= 0 && py >= 0 && px < p.w && py < p.h;
     // The driver's pointer stands for the host's over the monitor.
     if (over != win.pointer_hidden && m.installed) {
         sdl.SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
@@ -489,20 +554,49 @@ void utf8_typed(const char* text)
     }
 }
 
+// A close request (the window's close button, or Alt-F4 where the desktop
+// takes that key for itself). Alt-F4 is also the key that turns a VGA
+// picture's saturation up: while a converted picture is on view, which
+// nobody has saved yet, a close with Alt held is that key, and any other
+// close is held back with a note, and taken when it comes again within the
+// note's time.
+void close_asked()
+{
+    if (screen_state() != ScreenState::picture) {
+        win.close_requested = true;
+        return;
+    }
+    const Uint8* keys = sdl.SDL_GetKeyboardState(nullptr);
+    if ((sdl.SDL_GetModState() & KMOD_ALT) || (keys && keys[SDL_SCANCODE_F4])) {
+        const WindowKey k = window_key(SDLK_F4, KMOD_LALT);
+        if (k.kind == WindowKeyKind::key) keyboard_type(k.word);
+        return;
+    }
+    const Uint32 now = sdl.SDL_GetTicks();
+    if (win.close_asked_at && !SDL_TICKS_PASSED(now, win.close_asked_at + Uint32(NOTE_MS))) {
+        win.close_requested = true;
+        return;
+    }
+    win.close_asked_at = now;
+    screen_note("the picture is not saved: S saves it, Esc goes back; close again to leave");
+    update_title();
+}
+
 void handle(const SDL_Event& e)
 {
     switch (e.type) {
-    case SDL_QUIT: win.close_requested = true; break;
+    case SDL_QUIT: close_asked(); break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) win.close_requested = true;
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            win.dirty = true;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_asked();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) lay_out();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) win.dirty = true;
         break;
     case SDL_KEYDOWN: {
         const WindowKey k = window_key(e.key.keysym.sym, e.key.keysym.mod);
         if (k.kind == WindowKeyKind::key) keyboard_type(k.word);
         else if (k.kind == WindowKeyKind::screenshot && !e.key.repeat) take_screenshot();
         else if (k.kind == WindowKeyKind::board_monitor && !e.key.repeat) show_board_monitor(!win.board_shown);
+        else if (k.kind == WindowKeyKind::fullscreen && !e.key.repeat) toggle_fullscreen();
         break;
     }
     case SDL_TEXTINPUT:
@@ -530,32 +624,61 @@ void audio_callback(void*, Uint8* stream, int length)
     square_wave_fill(win.wave, reinterpret_cast<int16_t*>(stream), length / 2);
 }
 
+// The sound libraries (ALSA's above all) write their complaints on the
+// standard error when a machine has no sound device, or a different one
+// than they expect: while the sound is opened and closed the standard error
+// goes nowhere, and the window says once, in its title, that there is no sound.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved = dup(STDERR_FILENO);
+        if (saved >= 0) dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    ~QuietStderr()
+    {
+        if (saved < 0) return;
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+};
+
 void open_audio()
 {
-    if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "pavo: no sound in the window: %s\n", sdl.SDL_GetError());
-        return;
+    QuietStderr quiet;
+    if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = AUDIO_RATE;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        want.callback = audio_callback;
+        win.audio = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     }
-    SDL_AudioSpec want{};
-    want.freq = AUDIO_RATE;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = audio_callback;
-    win.audio = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (!win.audio) std::fprintf(stderr, "pavo: no sound in the window: %s\n", sdl.SDL_GetError());
-    else sdl.SDL_PauseAudioDevice(win.audio, 0);
+    if (win.audio) sdl.SDL_PauseAudioDevice(win.audio, 0);
+    else screen_note("no sound device: the beeps are silent");
 }
 
 void close_window()
 {
-    if (win.audio) sdl.SDL_CloseAudioDevice(win.audio);
+    {
+        QuietStderr quiet;
+        if (win.audio) sdl.SDL_CloseAudioDevice(win.audio);
+    }
     destroy_texture(win.pc);
     destroy_texture(win.board);
     destroy_texture(win.caption);
     if (win.renderer) sdl.SDL_DestroyRenderer(win.renderer);
     if (win.window) sdl.SDL_DestroyWindow(win.window);
-    if (win.window) sdl.SDL_Quit();
+    if (win.window) {
+        QuietStderr quiet;
+        sdl.SDL_Quit();
+    }
     win = Window{};
 }
 
@@ -563,13 +686,23 @@ void open_window()
 {
     close_window();
     std::string missing;
+    // A PAVO_DISPLAY that cannot be had is a refused setting (status 2).
     if (!load_sdl(missing))
-        throw MachineFault("PAVO_DISPLAY=window needs the SDL 2 library (Debian: libsdl2-2.0-0): " + missing);
+        throw MachineFault("PAVO_DISPLAY=window needs the SDL 2 library (Debian: libsdl2-2.0-0): " + missing, 2);
     // Signals are the run's own business (platform/cleanup): SDL leaves them alone.
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0)
+    // The window systems' client libraries tried in turn say on the standard
+    // error what they lack (Wayland's "XDG_RUNTIME_DIR is invalid" on an X
+    // desktop); the run's own message says what matters.
+    int started;
+    {
+        QuietStderr quiet;
+        started = sdl.SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (started != 0)
         throw MachineFault(std::string("PAVO_DISPLAY=window: cannot open a window: ") + sdl.SDL_GetError() +
-                           " (PAVO_DISPLAY=terminal or none need no window system)");
+                               " (PAVO_DISPLAY=terminal or none need no window system)",
+                           2);
     // Without a window system SDL falls back on drivers that show nothing;
     // they serve only where the person asked for them (SDL_VIDEODRIVER).
     const char* driver = sdl.SDL_GetCurrentVideoDriver();
@@ -577,23 +710,25 @@ void open_window()
     if ((driver_name == "offscreen" || driver_name == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
         sdl.SDL_Quit();
         throw MachineFault("PAVO_DISPLAY=window: there is no window system to show the window on (neither DISPLAY "
-                           "nor WAYLAND_DISPLAY is set); PAVO_DISPLAY=terminal or none need none");
+                           "nor WAYLAND_DISPLAY is set); PAVO_DISPLAY=terminal or none need none",
+                           2);
     }
     win.board_shown = vision16_present();
-    SDL_Rect usable{0, 0, 1920, 1080};
-    sdl.SDL_GetDisplayUsableBounds(0, &usable);
-    // Room for the window's title bar.
-    win.pc_height = choose_pc_height(usable.w, usable.h - 40, win.board_shown);
-    win.layout = window_layout(win.pc_height, win.board_shown);
-    win.window = sdl.SDL_CreateWindow("PAVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win.layout.width,
-                                  win.layout.height, 0);
+    sdl.SDL_GetDisplayUsableBounds(0, &win.usable);
+    const WindowLayout natural =
+        window_layout(choose_pc_height(win.usable.w, win.usable.h - TITLE_BAR_H, win.board_shown), win.board_shown);
+    win.window = sdl.SDL_CreateWindow("PAVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, natural.width,
+                                      natural.height, SDL_WINDOW_RESIZABLE);
     if (win.window) win.renderer = sdl.SDL_CreateRenderer(win.window, -1, 0);
     if (!win.renderer) {
         std::string error = sdl.SDL_GetError();
         close_window();
         sdl.SDL_Quit();
-        throw MachineFault("PAVO_DISPLAY=window: cannot open a window: " + error);
+        throw MachineFault("PAVO_DISPLAY=window: cannot open a window: " + error, 2);
     }
+    sdl.SDL_SetWindowMinimumSize(win.window, 320, 240);
+    win.layout = natural;
+    lay_out();
     sdl.SDL_StartTextInput();
     open_audio();
     present(true);

@@ -1,7 +1,9 @@
 // The SDL window front end (PAVO_DISPLAY=window): the PC's monitor, the
 // board's monitor beside it (F12 shows or hides it), the keyboard and mouse,
-// the speaker as a square wave, F11 for a screenshot, and closing the window
-// as the program's own EXIT. Below: the parts of it that need no window.
+// the speaker as a square wave, F11 for a screenshot, Alt-Enter for the
+// whole screen, and closing the window as the program's own EXIT (held back
+// once while a converted picture is on view). The window can be given any
+// size; its panels follow. Below: the parts of it that need no window.
 #pragma once
 
 #include "platform/render.h"
@@ -9,32 +11,47 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PanelRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-// How a monitor picture of `width` x `height` fills a 4:3 monitor panel of
-// `panel_w` x `panel_h`: each pixel becomes `repeat_x` x `repeat_y` whole
-// pixels (a texture of width * repeat_x by height * repeat_y), which is then
-// stretched smoothly onto `picture`. Across, the factor is whole and the
-// stretch is none; down, the picture takes the height that gives the 4:3
-// shape, and where that is a whole multiple of the rows (640 x 480, 800 x 600)
-// there is no stretch either. A picture wider than the panel is shrunk to it.
+// Every monitor of the PC is a 4:3 screen: a picture of any resolution (320
+// x 200, 640 x 350, 720 x 400 text, 800 x 600) fills the largest 4:3
+// rectangle of the panel, centred, black around it.
 struct MonitorFit {
     PanelRect picture;
-    int repeat_x = 1, repeat_y = 1;
 };
 MonitorFit fit_to_monitor(int width, int height, int panel_w, int panel_h);
 
-// The window: the PC's monitor panel (4:3, `pc_height` rows) on the left;
-// with the board's monitor shown, its 512 x 486 frame pixel for pixel to the
-// right at the top, and a caption below it.
+// Sharp scaling of a picture onto `width` x `height` pixels: each pixel of
+// the result takes the source pixels it covers, by the share of it each
+// covers. Enlarged, a source pixel becomes a block of its own colour with at
+// most one blended pixel at each edge, so the pixels stay crisp at 1.5
+// times as at 2; at a whole factor there is no blending at all.
+RgbImage sharp_scale(const RgbImage& image, int width, int height);
+// One axis of it: result pixel i is source pixel `first` mixed with `first +
+// 1` by `next` / 256.
+struct SharpTap {
+    int first = 0;
+    int next = 0;
+};
+std::vector<SharpTap> sharp_taps(int source, int result);
+
+// The window: the PC's monitor panel (4:3) on the left; with the board's
+// monitor shown, its 512 x 486 frame pixel for pixel to the right at the
+// top (smaller only in a window too narrow for it), and a caption below it.
 constexpr int BOARD_PANEL_W = VISION16_COLUMNS, BOARD_PANEL_H = VISION16_VIDEO_LINES;
 struct WindowLayout {
     int width = 0, height = 0;
     PanelRect pc, board, caption;
 };
+// The panels in a window of `width` x `height` (as the person sized it, or
+// the whole screen): the PC's monitor takes what the board's leaves, the
+// largest 4:3 rectangle there, centred.
+WindowLayout layout_in_window(int width, int height, bool board_shown);
+// The window a PC panel of `pc_height` rows opens with.
 WindowLayout window_layout(int pc_height, bool board_shown);
 // The tallest PC panel (960, 720 or 480 rows) whose window fits `usable_w` x `usable_h`.
 int choose_pc_height(int usable_w, int usable_h, bool board_shown);

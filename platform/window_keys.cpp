@@ -59,6 +59,7 @@ WindowKey window_key(int32_t sym, uint16_t modifiers)
 
     if (sym == SDLK_F11) return {WindowKeyKind::screenshot, 0};
     if (sym == SDLK_F12) return {WindowKeyKind::board_monitor, 0};
+    if (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) return {WindowKeyKind::fullscreen, 0};
     if (sym >= SDLK_F1 && sym <= SDLK_F10) {
         // The key word's name: "F3", "Shift-F3", "Ctrl-F3", "Alt-F3".
         std::string name = alt ? "Alt-" : ctrl ? "Ctrl-" : shift ? "Shift-" : "";

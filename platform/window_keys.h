@@ -16,6 +16,7 @@ enum class WindowKeyKind {
     key,             // the BIOS word in `word`
     screenshot,      // F11: the window as a PNG
     board_monitor,   // F12: show or hide the board's monitor
+    fullscreen,      // Alt-Enter: the whole screen and back (the BIOS's plain key read drops it)
 };
 
 struct WindowKey {

@@ -92,6 +92,18 @@ void win_set_text_mode(uint8_t bios_mode)
 {
     bios_set_video_mode(bios_mode);
     bios_set_cursor_position(0, 0, 0);
+    // The library's screens use all 16 background colours: attribute bit 7
+    // brightens the background instead of blinking the character. A colour
+    // adapter has the video BIOS's service for it; the monochrome card has
+    // the blink bit (5) of its mode control port 3B8h, whose last value the
+    // BIOS keeps at 0040:0065.
+    if (!win_colour_adapter()) {
+        const uint8_t mode_control = uint8_t(mem_read8(0x40, 0x65) & ~0x20);
+        mem_write8(0x40, 0x65, mode_control);
+        port_out8(0x3B8, mode_control);
+    } else {
+        bios_set_blink(false);
+    }
 }
 
 uint8_t win_display_page()

@@ -8,7 +8,9 @@
 #include "display/mode_table.h"
 #include "display/palette.h"
 #include "output/output_file.h"
+#include "output/pik_writer.h"
 #include "platform/bios.h"
+#include "platform/render_overlay.h"
 #include "platform/winlib.h"
 #include "screen/board_outlines.h"
 #include "screen/control_layout.h"
@@ -18,6 +20,9 @@
 #include "core/mouse_calls.h"
 #include "screen/output_name.h"
 #include "screen/picture_list.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -89,6 +94,28 @@ bool view_until_decided()
     }
 }
 
+// Writes the converted picture under the output name (its own extension in
+// lower case) and says on the window's or the terminal's title where it went.
+void save_picture()
+{
+    char file[PATHLENGTH];
+    name_to_save_under(file, sizeof file);
+    const std::string given = file;
+    const bool written = write_output_file(file) == 0;
+    // What the writer did to the name (a PIK writer keeps only its base
+    // name) the output name keeps, as when it is written under that name.
+    if (given != file) std::snprintf(output_name, sizeof output_name, "%s", file);
+    if (!written) return;
+    if (settings.output_type != OutputType::PIK) {
+        screen_note_saved(file);
+        return;
+    }
+    char base[PATHLENGTH], pik[PIK_FILE_NAME_LENGTH];
+    std::snprintf(base, sizeof base, "%s", file);
+    pik_file_name(base, pik);
+    screen_note_saved(pik);
+}
+
 }  // namespace
 
 int16_t go_action()
@@ -119,7 +146,7 @@ int16_t go_action()
     }
     // Under the output name; the PIK writers leave only its base name in the
     // buffer, as they save in the current directory.
-    if (save) write_output_file(output_name);
+    if (save) save_picture();
 
     draw_scale = view_scale;
     // Back on the frame, from the rectangles erase_outline keeps; only what

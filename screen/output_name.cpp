@@ -16,7 +16,16 @@
 
 char output_name[PATHLENGTH];
 
-void reset_output_name() { std::memset(output_name, 0, sizeof output_name); }
+namespace {
+// The person typed the extension the name has (else the program gave it).
+bool extension_typed = false;
+}  // namespace
+
+void reset_output_name()
+{
+    std::memset(output_name, 0, sizeof output_name);
+    extension_typed = false;
+}
 PAVO_STATE_RESET(reset_output_name);
 
 namespace {
@@ -63,6 +72,27 @@ const char* output_extension(OutputType output_type)
     return type >= 0 && type < 3 ? OUTPUT_EXTENSIONS[type] : "";
 }
 
+namespace {
+
+// The name ends with the extension of the current output type.
+bool has_own_extension(const char* name)
+{
+    const char* extension = output_extension(settings.output_type);
+    const size_t length = std::strlen(name), extension_length = std::strlen(extension);
+    return extension_length > 0 && length >= extension_length &&
+           std::strcmp(name + length - extension_length, extension) == 0;
+}
+
+}  // namespace
+
+void name_to_save_under(char* file, size_t size)
+{
+    std::snprintf(file, size, "%s", output_name);
+    if (extension_typed || !has_own_extension(file)) return;
+    for (char* c = file + std::strlen(file) - std::strlen(output_extension(settings.output_type)); *c; ++c)
+        if (*c >= 'A' && *c <= 'Z') *c = char(*c - 'A' + 'a');
+}
+
 void draw_output_type()
 {
     const int16_t type = int16_t(settings.output_type);
@@ -100,6 +130,7 @@ void fix_output_extension()
 void propose_output_name(const char* picture)
 {
     std::memset(output_name, 0, sizeof output_name);
+    extension_typed = false;
     std::snprintf(output_name, sizeof output_name, "%s", settings.target_path);
     // The picture's own extension goes; a dot in the directory stays.
     size_t length = std::strlen(output_name);
@@ -116,6 +147,7 @@ void propose_output_name(const char* picture)
 void next_output_type()
 {
     settings.output_type = OutputType((int16_t(settings.output_type) + 1) % 3);
+    extension_typed = false;
     draw_output_type();
     fix_output_extension();
     draw_output_name();
@@ -141,6 +173,7 @@ void edit_output_name()
     show_mouse();
 
     if (!output_name[0]) std::strcpy(output_name, run_state.start_dir);
+    extension_typed = has_own_extension(output_name);
     fix_output_extension();
 
     if (floppy_missing(output_name)) {

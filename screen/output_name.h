@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "screen/control_layout.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The name the converted picture is saved under; it may hold a drive and
@@ -21,6 +22,11 @@ constexpr int OUTPUT_NAME_EDIT_WIDTH = 41;
 
 // ".PIK", ".PCX", ".GIF" by output_type.
 const char* output_extension(OutputType type);
+// The name a save writes to: the output name, with the extension the
+// program gave it in lower case, as a batch run names its files
+// (SAMPLE.gif beside SAMPLE.pik); an extension the person typed stays as
+// typed. The field goes on showing the name in capitals.
+void name_to_save_under(char* file, size_t size);
 
 // The handler of the output type button: the next format, the name's extension with it.
 void next_output_type();

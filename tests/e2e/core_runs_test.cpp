@@ -115,6 +115,10 @@ TEST_F(CoreRuns, VersionAndHelp)
     for (const char* word : {"PICTURE", "/F", "/P", "PAVO_DISPLAY", "PAVO_SCRIPT", "PAVO_DRIVES", "PAVO_ADAPTER",
                              "PAVO_BOARD", "PAVO_VIDEO", "PAVO_MOUSE", "PAVO_CLOCK", "EV680", "TSTAMP"})
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
+    // -h names no picture anyone has: it is --help, not a batch run.
+    PavoRun h = run({"-h"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.output, help.output);
 }
 
 TEST_F(CoreRuns, SlashFReadsTheParameterFileAndWritesItBackAtExit)

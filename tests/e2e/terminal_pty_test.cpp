@@ -6,6 +6,8 @@
 #include "test_pictures.h"
 #include "terminal_emulator.h"
 
+#include "platform/terminal_output.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -90,7 +93,7 @@ std::vector<std::string> rows_of(const TerminalEmulator& e, VTermPos left_out = 
 }
 
 // The same for a text dump, in the VGA's colours (the background's bit 3 is
-// blinking, not brightness).
+// brightness, or blinking where the dump says bit 7 blinks).
 std::vector<std::string> rows_of(const TextDump& dump, VTermPos left_out = {-1, -1})
 {
     return rows_from(
@@ -98,7 +101,7 @@ std::vector<std::string> rows_of(const TextDump& dump, VTermPos left_out = {-1, 
             const std::vector<std::string> cells = cells_of(dump.characters(row));
             character = size_t(column) < cells.size() ? cells[size_t(column)] : "?";
             fg = vga_colour(dump.foreground(row, column));
-            bg = vga_colour(dump.background(row, column) & 7);
+            bg = vga_colour(dump.background_colour(row, column));
         },
         dump.rows, left_out);
 }
@@ -216,7 +219,13 @@ TEST(TerminalStream, AnEmulatorFedTheWholeStreamShowsTheTextScreen)
     const TextDump at_end(read_file(run.dir.path / "control.txt"));
     ASSERT_EQ(at_end.rows, 25);
     EXPECT_NE(at_end.characters(24).find("EXIT"), std::string::npos);
-    EXPECT_EQ(differences(control, rows_of(at_end, pointer)), "");
+    // EXIT gives the typed-name field (row 19) back its light grey after the
+    // terminal's picture above was taken; every other row is as it was.
+    std::vector<std::string> dumped = rows_of(at_end, pointer);
+    std::vector<std::string> shown = control;
+    dumped.erase(dumped.begin() + 19);
+    shown.erase(shown.begin() + 19);
+    EXPECT_EQ(differences(shown, dumped), "");
 
     // The terminal left the alternate screen it entered.
     EXPECT_NE(run.output.find("\x1b[?1049h"), std::string::npos);
@@ -256,6 +265,129 @@ TEST(TerminalStream, GraphicsModesArePicturesOfTheKindTheTerminalHas)
     }
 }
 
+// The distinct colours of a kitty picture: the base64 payloads of its
+// chunks ("ESC _ G keys ; payload ESC \"), joined and read as RGB or RGBA
+// pixels as its f key says.
+size_t kitty_colours(const std::string& stream)
+{
+    static const std::string B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string payload;
+    int bytes_per_pixel = 4;
+    for (size_t at = stream.find("\x1b_G"); at != std::string::npos; at = stream.find("\x1b_G", at + 1)) {
+        const size_t end = stream.find("\x1b\\", at);
+        const size_t semicolon = stream.find(';', at);
+        if (end == std::string::npos || semicolon == std::string::npos || semicolon > end) continue;
+        const std::string keys = stream.substr(at + 3, semicolon - at - 3);
+        if (keys.find("f=24") != std::string::npos) bytes_per_pixel = 3;
+        if (keys.find("a=q") != std::string::npos) continue;   // the query, not the picture
+        payload += stream.substr(semicolon + 1, end - semicolon - 1);
+    }
+    std::string pixels;
+    uint32_t bits = 0;
+    int held = 0;
+    for (char c : payload) {
+        const size_t v = B64.find(c);
+        if (v == std::string::npos) continue;
+        bits = bits << 6 | uint32_t(v);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            pixels += char((bits >> held) & 0xFF);
+        }
+    }
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + size_t(bytes_per_pixel) <= pixels.size(); i += size_t(bytes_per_pixel))
+        colours.insert(uint32_t(uint8_t(pixels[i])) << 16 | uint32_t(uint8_t(pixels[i + 1])) << 8 | uint8_t(pixels[i + 2]));
+    return colours.size();
+}
+
+// The distinct colours a sixel picture defines ("#n;2;r;g;b").
+size_t sixel_colours(const std::string& stream)
+{
+    std::set<std::string> colours;
+    const std::regex define("#[0-9]+;2;([0-9]+;[0-9]+;[0-9]+)");
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), define); it != std::sregex_iterator(); ++it)
+        colours.insert((*it)[1]);
+    return colours.size();
+}
+
+// A sixel or kitty picture carries its own colours: a 256-colour VGA
+// picture keeps them in a terminal whose text has only 16 (TERM=xterm,
+// no COLORTERM), so palette tuning shows.
+TEST(TerminalStream, SixelAndKittyPicturesHaveTheDisplaysOwnColours)
+{
+    struct Case {
+        const char* terminal;
+        std::string answer;
+        size_t (*colours)(const std::string&);
+    };
+    const Case cases[] = {
+        {"sixel", "\x1b[?62;4;22c", sixel_colours},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", kitty_colours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        ScratchDirectory dir;
+        write_file(dir.path / "PIC.TGA", targa_ramp(320, 200));
+        const PavoProcess run = run_pavo_at_terminal(dir.path, {"PIC.TGA", "M6", "F3"}, {{"\x1b[c", c.answer}}, 30,
+                                                     {"PAVO_DISPLAY=terminal", "TERM=xterm", "COLORTERM=",
+                                                      "PAVO_CLOCK=real"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_GT(c.colours(run.output), 64u) << "more than the 16 text colours, more than EGA's 64";
+    }
+}
+
+// A sixel picture is the 4:3 box's size to within a cell (the terminal's
+// own cells, or cells taken as 10 x 20 where it does not say), and leaves
+// the last row free, so that the cursor below it does not scroll the screen.
+TEST(TerminalStream, ASixelPictureIsTheSizeOfItsBox)
+{
+    struct Case {
+        const char* what;
+        pavo_test::TerminalSize size;
+        int cell_w, cell_h;
+    };
+    const Case cases[] = {
+        {"cells of 10 x 16 dots", {25, 80, 800, 400}, 10, 16},
+        {"a terminal that gives no dots", {25, 80, 0, 0}, 10, 20},
+        {"a large terminal", {40, 120, 1200, 800}, 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        write_file(dir.path / "PIC.TGA", targa_ramp(64, 48));
+        const PavoProcess run =
+            run_pavo_at_terminal(dir.path, {"PIC.TGA", "M6", "F3"}, {{"\x1b[c", "\x1b[?62;4;22c"}}, 30,
+                                 {"PAVO_DISPLAY=terminal", "PAVO_CLOCK=real"}, c.size);
+        EXPECT_EQ(run.status, 0);
+        std::smatch raster;
+        ASSERT_TRUE(std::regex_search(run.output, raster, std::regex("\"1;1;([0-9]+);([0-9]+)")));
+        const int width = std::stoi(raster[1]), height = std::stoi(raster[2]);
+        const TerminalBox box = terminal_picture_box(c.size.rows - 1, c.size.columns, c.size.x_pixels ? c.cell_w : 0,
+                                                     c.size.y_pixels ? c.cell_h : 0);
+        EXPECT_LE(std::abs(width - box.columns * c.cell_w), c.cell_w) << width;
+        EXPECT_LE(std::abs(height - box.rows * c.cell_h), c.cell_h) << height;
+        EXPECT_LT(box.row + box.rows, c.size.rows) << "the last row is free";
+    }
+}
+
+// xterm opens at 80 x 24: it is asked to grow to 80 x 25 (its window size
+// request) before the run says the terminal is too small.
+TEST(TerminalStream, ATerminalOneRowShortIsAskedToGrow)
+{
+    ScratchDirectory dir;
+    write_file(dir.path / "PIC.TGA", targa_ramp(64, 48));
+    const PavoProcess run = run_pavo_at_terminal(dir.path, {"PIC.TGA", "M6", "F3"}, {}, 30,
+                                                 {"PAVO_DISPLAY=terminal", "PAVO_CLOCK=real"}, {24, 80, 0, 0});
+    EXPECT_EQ(run.status, 0);
+    const size_t asked = run.output.find("\x1b[8;25;80t");
+    ASSERT_NE(asked, std::string::npos) << testing::PrintToString(run.output.substr(0, 300));
+    const size_t told = run.output.find("PAVO needs a terminal of at least 80 x 25.");
+    ASSERT_NE(told, std::string::npos);
+    EXPECT_LT(asked, told);
+    EXPECT_EQ(run.output.find("\x1b[8;", asked + 1), std::string::npos) << "asked once";
+}
+
 // A note about a file the PC looked for in vain is printed after the screen
 // has closed, on a line of its own after the run's text, as a headless run
 // prints it at once.
@@ -268,11 +400,13 @@ TEST(TerminalStream, ABatchRunsNoteIsPrintedOnceTheScreenHasClosed)
     write_file(headless.path / "PIC.TGA", targa_ramp(64, 48));
     const PavoProcess run = run_pavo_at_terminal(dir.path, arguments, {}, 30, {"PAVO_DISPLAY=terminal"});
     EXPECT_EQ(run.status, 0);
-    const size_t closed = run.output.rfind("\x1b[?1049l");
+    // The screen closed: the alternate screen left and the title given back.
+    const std::string CLOSE = "\x1b[?1049l\x1b[23;0t";
+    const size_t closed = run.output.rfind(CLOSE);
     ASSERT_NE(closed, std::string::npos);
     const size_t note = run.output.find(NOTE, closed);
     ASSERT_NE(note, std::string::npos) << testing::PrintToString(run.output.substr(closed));
-    EXPECT_TRUE(note == closed + 8 || run.output[note - 1] == '\n');
+    EXPECT_TRUE(note == closed + CLOSE.size() || run.output[note - 1] == '\n');
     EXPECT_EQ(run.output.substr(note + NOTE.size(), 2), "\r\n");   // the terminal's line end
 
     const PavoProcess alone = run_pavo(headless.path, arguments);

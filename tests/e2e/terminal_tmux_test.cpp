@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -212,6 +213,18 @@ TEST_F(TerminalInTmux, ASessionThroughTheControlScreenEndsAtACleanPrompt)
     wait_for_the_control_screen();
     EXPECT_EQ(modes().substr(0, 4), "1 1 ");
     EXPECT_NE(screen().find("Output File Name"), std::string::npos) << screen();
+    // The title rows are black on bright white (white of the 256 colours, or
+    // of the 16), not blinking (tmux writes blinking as a 5m of its own).
+    std::istringstream coloured(tmux("capture-pane -e -p -t pavo"));
+    std::string title_row;
+    for (int row = 0; row <= 1 && std::getline(coloured, title_row);) ++row;
+    EXPECT_TRUE(title_row.find("48;5;231m") != std::string::npos || title_row.find("107m") != std::string::npos ||
+                title_row.find("48;2;255;255;255m") != std::string::npos)
+        << testing::PrintToString(title_row);
+    EXPECT_FALSE(std::regex_search(title_row, std::regex("\x1b\\[(5|[0-9;]*;5)m")))
+        << testing::PrintToString(title_row);
+    // The terminal's title names what to do.
+    EXPECT_NE(tmux("display-message -p -t pavo '#{pane_title}'").find("HELP lists the keys"), std::string::npos);
     click_cell(8, 7);
     ASSERT_TRUE(wait_for("C:\\PIC.PIK")) << screen();
     click_cell(11, 60);
@@ -220,6 +233,8 @@ TEST_F(TerminalInTmux, ASessionThroughTheControlScreenEndsAtACleanPrompt)
     // The picture, in half blocks (tmux has neither sixel nor kitty's pictures).
     ASSERT_TRUE(wait_for_any({"▀", "▄"})) << screen();
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
+    EXPECT_NE(tmux("display-message -p -t pavo '#{pane_title}'").find("S save, Esc back, F1..F10 colours"),
+              std::string::npos);
     // Esc ends the view once the picture is complete; a key pressed while it
     // is still being drawn is taken by the abort-or-save poll, so the person
     // presses again (Esc on the control screen does nothing).
@@ -259,7 +274,9 @@ TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
               "; echo \"status $?\"");
     wait_for_the_control_screen();
     tmux("send-keys -t pavo F12");
-    ASSERT_TRUE(wait_for("VISION 16 monitor: test signal    F12: back to the PC's monitor")) << screen();
+    ASSERT_TRUE(wait_for("F12: back to the PC's monitor")) << screen();
+    EXPECT_NE(screen().find("VISION 16 monitor: frame held"), std::string::npos) << screen();
+    EXPECT_NE(screen().find(" test signal"), std::string::npos) << "the source it shows" << screen();
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
     // The mouse belongs to the PC's monitor: a click here is no click on EXIT.
     click_exit();
@@ -285,8 +302,13 @@ TEST_F(TerminalInTmux, ASmallTerminalIsToldAndTheScreenComesWhenItIsLargeEnough)
     tmux("resize-window -t pavo -x 100 -y 30");
     ASSERT_TRUE(wait_for(WARNING)) << screen();
     on_to_the_control_screen("Enter");
-    // In the larger terminal the screen stays at the top left, and so do its buttons.
-    click_exit();
+    // In the larger terminal the screen is centred (2 rows down, 10 columns
+    // in), and its buttons with it.
+    std::istringstream rows(screen());
+    std::string line;
+    for (int row = 0; row <= 2 && std::getline(rows, line);) ++row;
+    EXPECT_EQ(line.rfind(std::string(10, ' ') + "\u250C", 0), 0u) << screen();
+    click_cell(24 + 2, 70 + 10);
     expect_terminal_given_back("0");
 }
 

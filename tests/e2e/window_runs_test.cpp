@@ -62,10 +62,9 @@ std::string click_cell(int row, int column, int wait = 40)
 const std::string START = "wait 60\n";
 const std::string EXIT = click_cell(24, 70, 5);
 
-// The window's PC panel against the display dump of the same moment. Across,
-// each emulated pixel is a block of whole pixels; down, the rows repeated
-// are stretched smoothly to the 4:3 height, so a window row that falls
-// between two emulated rows is a blend of both: those rows are not compared.
+// The window's PC panel against the display dump of the same moment: the
+// dump sharply scaled to fill the 4:3 panel (the scaling itself is tested
+// on its own), whatever the mode's resolution.
 void expect_window_shows_display(const std::filesystem::path& window_png, const std::filesystem::path& display_png)
 {
     RgbImage window, display;
@@ -75,25 +74,16 @@ void expect_window_shows_display(const std::filesystem::path& window_png, const 
     ASSERT_EQ(window.width, l.width);
     ASSERT_EQ(window.height, l.height);
     const MonitorFit fit = fit_to_monitor(display.width, display.height, l.pc.w, l.pc.h);
-    const int texture_h = display.height * fit.repeat_y;
-    int wrong = 0, rows = 0;
-    for (int r = 0; r < fit.picture.h; ++r) {
-        // The texture rows a linear stretch samples for window row r.
-        const double v = (r + 0.5) * texture_h / fit.picture.h - 0.5;
-        const int t = int(v);
-        const bool on_a_row = v - t < 0.01 || t / fit.repeat_y == (t + 1) / fit.repeat_y;
-        if (v < 0 || t + 1 >= texture_h || !on_a_row) continue;
-        ++rows;
-        const int y = t / fit.repeat_y;
-        for (int x = 0; x < display.width; ++x) {
-            const uint8_t* w = window.pixel(l.pc.x + fit.picture.x + x * fit.repeat_x + fit.repeat_x / 2,
-                                            l.pc.y + fit.picture.y + r);
-            const uint8_t* d = display.pixel(x, y);
-            for (int c = 0; c < 3; ++c) wrong += std::abs(int(w[c]) - int(d[c])) > 2;
+    EXPECT_GE(fit.picture.w * 10, l.pc.w * 9) << display.width << " x " << display.height << " fills the panel";
+    const RgbImage expected = sharp_scale(display, fit.picture.w, fit.picture.h);
+    int wrong = 0;
+    for (int y = 0; y < fit.picture.h; ++y)
+        for (int x = 0; x < fit.picture.w; ++x) {
+            const uint8_t* w = window.pixel(l.pc.x + fit.picture.x + x, l.pc.y + fit.picture.y + y);
+            const uint8_t* e = expected.pixel(x, y);
+            for (int c = 0; c < 3; ++c) wrong += std::abs(int(w[c]) - int(e[c])) > 2;
         }
-    }
     EXPECT_EQ(wrong, 0) << "of " << display.width << " x " << display.height;
-    EXPECT_GE(rows, fit.picture.h / 3);
     // Around the picture the monitor's border is black.
     if (fit.picture.x > 0) {
         EXPECT_EQ(window.pixel(l.pc.x + fit.picture.x - 1, l.pc.h / 2)[0], 0);
@@ -153,8 +143,33 @@ TEST_F(WindowRuns, TheStartUpScreensAreTheSameAndTheWindowShowsThem)
     EXPECT_NE(read_file(dir.path / "start.txt").find("PAVO Ver 1.83"), std::string::npos) << "the control screen";
     expect_window_shows_display(dir.path / "logo_window.png", dir.path / "logo.png");
     expect_window_shows_display(dir.path / "start_window.png", dir.path / "start.png");
+    // The title rows agree: the dump says black on white (F0) with no blinking,
+    // and the window shows white there.
+    const std::string start = read_file(dir.path / "start.txt");
+    EXPECT_EQ(start.substr(0, start.find('\n')), "PAVO text screen: mode 03h, 80 x 25");
+    RgbImage window;
+    ASSERT_TRUE(read_png_file(dir.path / "start_window.png", window));
+    const WindowLayout l = window_layout(choose_pc_height(1920, 1080 - 40, true), true);
+    // Row 1, column 4 of the text screen: a blank cell of the title row.
+    const uint8_t* title = window.pixel(l.pc.x + (4 * 9 + 4) * l.pc.w / 720, l.pc.y + (16 + 8) * l.pc.h / 400);
+    EXPECT_EQ(std::vector<int>(title, title + 3), (std::vector<int>{255, 255, 255}));
     keep_for_a_person(dir.path / "logo_window.png", "start_logo.png");
     keep_for_a_person(dir.path / "start_window.png", "control_screen.png");
+}
+
+// The sound libraries are tried as a person's machine has them (not SDL's
+// silent driver the other tests use): on a machine without a sound device
+// ALSA has much to say, and none of it reaches standard error.
+TEST_F(WindowRuns, ASessionWithoutASoundDeviceSaysNothingOnStandardError)
+{
+    ScratchDirectory dir;
+    write_file(dir.path / ".pavo-script", START + "dump window start.png\n" + EXIT);
+    const PavoProcess run = run_pavo(dir.path, {"/F"},
+                                     {"PAVO_DISPLAY=window", "SDL_AUDIODRIVER=",
+                                      "PAVO_SCRIPT=" + (dir.path / ".pavo-script").string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "start.png"));
 }
 
 // A whole interactive session from a script: a picture picked from the list,
@@ -195,12 +210,12 @@ TEST_F(WindowRuns, AScriptedSessionIsTheSameInEveryFrontEnd)
 
 TEST_F(WindowRuns, AConvertedPictureIsTheSameAndTheWindowShowsItInEveryAdaptersModes)
 {
-    // EGA 320 x 200, EGA 640 x 350, Super VGA 640 x 480, Hercules; PIK, PCX and GIF.
+    // EGA 320 x 200, EGA 640 x 350, Super VGA 640 x 480 and 800 x 600, Hercules; PIK, PCX and GIF.
     struct ModeCase {
         const char* mode;
         const char* output;
     };
-    for (const ModeCase& m : {ModeCase{"M3", "F1"}, ModeCase{"M5", "F2"}, ModeCase{"M9", "F3"}, ModeCase{"M11", "F1"}}) {
+    for (const ModeCase& m : {ModeCase{"M3", "F1"}, ModeCase{"M5", "F2"}, ModeCase{"M9", "F3"}, ModeCase{"M10", "F3"}, ModeCase{"M11", "F1"}}) {
         SCOPED_TRACE(m.mode);
         const std::vector<std::string> arguments = {"PIC.TGA", m.mode, m.output};
         expect_same_in_both(arguments, "dump text start.txt\ndump display end.png at end\n");

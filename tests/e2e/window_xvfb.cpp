@@ -95,3 +95,12 @@ void keep_for_a_person(const std::filesystem::path& shot, const std::string& nam
     std::filesystem::copy_file(shot, std::filesystem::path(dir) / name,
                                std::filesystem::copy_options::overwrite_existing, ignored);
 }
+
+void keep_for_a_person_image(const RgbImage& shot, const std::string& name)
+{
+    const char* dir = std::getenv("PAVO_WINDOW_SHOTS");
+    if (!dir || !*dir) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    write_png((std::filesystem::path(dir) / name).c_str(), shot);
+}

@@ -18,3 +18,5 @@ bool read_png_file(const std::filesystem::path& path, RgbImage& image);
 // With PAVO_WINDOW_SHOTS naming a directory, a copy of the screenshot goes
 // there under `name`, for a person to look at.
 void keep_for_a_person(const std::filesystem::path& shot, const std::string& name);
+// The same for a screenshot taken in the test's own process.
+void keep_for_a_person_image(const RgbImage& shot, const std::string& name);

@@ -10,6 +10,7 @@
 #include "board/card_check.h"
 #include "board/grab.h"
 #include "core/settings.h"
+#include "platform/bios.h"
 #include "platform/dos_exit.h"
 #include "platform/frontend.h"
 #include "platform/keyboard.h"
@@ -21,6 +22,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -179,6 +181,44 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunThroughTheProgramsExit)
     EXPECT_FALSE(frontend().has_input());
 }
 
+TEST_F(WindowTest, AConvertedPictureOnViewIsNotLostToAClose)
+{
+    fresh_machine(config);
+    exits = 0;
+    dos_set_program_exit(count_exit);
+    bios_set_video_mode(0x13);   // a picture on view, not yet saved
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    let_the_window_look();
+    EXPECT_EQ(exits, 0) << "the first close is held back";
+    SDL_Window* shown = SDL_GetKeyboardFocus();
+    if (!shown)
+        for (Uint32 id = 1; id < 1000; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id)) shown = w;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(std::string(SDL_GetWindowTitle(shown)).find("S saves it"), std::string::npos) << SDL_GetWindowTitle(shown);
+
+    // With Alt held (Alt-F4 taken by the desktop) it is the picture's own key.
+    SDL_SetModState(KMOD_LALT);
+    push(quit);
+    let_the_window_look();
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(read_key(), 0x6B00) << "Alt-F4: saturation to its maximum";
+
+    // A second close soon after is meant.
+    push(quit);
+    SDL_Delay(10);
+    try {
+        input_poll();
+        FAIL() << "the second close was not taken";
+    } catch (const DosExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(WindowTest, TheBoardsMonitorShowsLiveVideoDuringAGrabAndTheOutlines)
 {
     const std::filesystem::path shot = dir / "during.png";
@@ -323,7 +363,99 @@ TEST(WindowWithoutWindowSystem, TheRunIsRefusedWithAMessageInsteadOfAnInvisibleW
         ADD_FAILURE() << "a window was opened without a window system";
     } catch (const MachineFault& e) {
         EXPECT_NE(std::string(e.what()).find("no window system"), std::string::npos) << e.what();
+        EXPECT_EQ(e.status, 2) << "a PAVO_DISPLAY that cannot be had is a refused setting";
     }
     for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
     fresh_machine();
+}
+
+namespace {
+
+// The window the front end opened (the newest of this process's).
+SDL_Window* pavo_window()
+{
+    SDL_Window* found = nullptr;
+    for (Uint32 id = 1; id < 1000; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) found = w;
+    return found;
+}
+
+// The share of `rect` of a screenshot that is the colour `rgb`.
+double share_of(const RgbImage& shot, const PanelRect& rect, std::array<uint8_t, 3> rgb)
+{
+    long same = 0;
+    for (int y = rect.y; y < rect.y + rect.h; ++y)
+        for (int x = rect.x; x < rect.x + rect.w; ++x) same += std::memcmp(shot.pixel(x, y), rgb.data(), 3) == 0;
+    return rect.w > 0 && rect.h > 0 ? double(same) / (double(rect.w) * rect.h) : 0;
+}
+
+void expect_pc_fills(const RgbImage& shot, const WindowLayout& l)
+{
+    ASSERT_EQ(shot.width, l.width);
+    ASSERT_EQ(shot.height, l.height);
+    // The text screen cleared to white on blue: the whole 4:3 panel is blue, the rest black.
+    EXPECT_GT(share_of(shot, l.pc, {0, 0, 170}), 0.99);
+    EXPECT_EQ(std::memcmp(shot.pixel(l.pc.x + l.pc.w - 1, l.pc.y + l.pc.h - 1), "\0\0\xAA", 3), 0);
+    if (l.pc.x > 0) EXPECT_EQ(share_of(shot, {0, 0, l.pc.x, l.height}, {0, 0, 0}), 1.0);
+}
+
+}  // namespace
+
+TEST_F(WindowTest, TheWindowCanBeResizedMadeTheWholeScreenAndF12GivesThePcTheWholeWidth)
+{
+    // Xvfb has no window manager to give a window the whole screen, so an
+    // OpenGL drawing area keeps the window's size before; SDL's software
+    // renderer draws what the window is asked to show, which is what this
+    // test looks at.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    fresh_machine(config);
+    unsetenv("SDL_RENDER_DRIVER");
+    win_set_text_mode(3);
+    win_clear(WHITE, BLUE);
+    SDL_Window* window = pavo_window();
+    ASSERT_NE(window, nullptr);
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) let_the_window_look();
+    };
+
+    // F12 hides the board's monitor: the window, as PAVO sized it, becomes
+    // the PC's alone, the panel as wide as the window.
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F12;
+    push(key);
+    settle();
+    RgbImage shot = screenshot();
+    const WindowLayout alone = window_layout(choose_pc_height(1920, 1080 - 40, false), false);
+    expect_pc_fills(shot, alone);
+    EXPECT_EQ(alone.pc.w, alone.width);
+    keep_for_a_person_image(shot, "f12_board_hidden.png");
+
+    // Resized by the person: the panel follows, still 4:3.
+    SDL_SetWindowSize(window, 1400, 1050);
+    settle();
+    shot = screenshot();
+    expect_pc_fills(shot, layout_in_window(1400, 1050, false));
+    EXPECT_EQ(layout_in_window(1400, 1050, false).pc.w, 1400);
+    keep_for_a_person_image(shot, "resized_1400x1050.png");
+    // F12 again in a window the person sized: the board's panel comes back
+    // beside the PC's within the same size.
+    push(key);
+    settle();
+    shot = screenshot();
+    keep_for_a_person_image(shot, "resized_with_board.png");
+    expect_pc_fills(shot, layout_in_window(1400, 1050, true));
+
+    // Alt-Enter: the whole screen, the board's panel at its right edge; and back.
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.mod = KMOD_LALT;
+    push(key);
+    settle();
+    shot = screenshot();
+    expect_pc_fills(shot, layout_in_window(1920, 1080, true));
+    keep_for_a_person_image(shot, "fullscreen.png");
+    push(key);
+    settle();
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    EXPECT_EQ(keyboard_buffered(), 0) << "the window's own keys never reach the program";
 }

@@ -3,6 +3,9 @@
 
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/render.h"
+#include "platform/script.h"
+#include "platform/video.h"
 #include "platform/winlib.h"
 
 #include <string>
@@ -159,4 +162,28 @@ TEST_F(WinlibTest, PopUpWindowErrors)
     EXPECT_EQ(win_read_cell(10, 73).character, 0xB3);
     EXPECT_EQ(win_destroy(w), 0);
     EXPECT_EQ(win_destroy(w), -1);
+}
+
+// Black on white (F0h) is white on both adapters, not blinking light grey:
+// the library's text modes give attribute bit 7 to the background.
+TEST(Winlib, TextModesHaveBrightBackgroundsOnEitherAdapter)
+{
+    for (Adapter adapter : {Adapter::colour, Adapter::mono}) {
+        SCOPED_TRACE(adapter == Adapter::colour ? "colour" : "monochrome");
+        MachineConfig config;
+        config.adapter = adapter;
+        fresh_machine(config);
+        TextScreenView view;
+        ASSERT_TRUE(video_text_screen(view));
+        EXPECT_TRUE(view.blink_enabled) << "the BIOS's mode set blinks";
+        win_set_text_mode(adapter == Adapter::colour ? 3 : 7);
+        ASSERT_TRUE(video_text_screen(view));
+        EXPECT_FALSE(view.blink_enabled);
+        win_print(0, 0, "Pavo", BLACK, WHITE);
+        EXPECT_EQ(script_text_screen().find(", bit 7 blinks"), std::string::npos);
+        const RgbImage image = render_display();
+        const uint8_t* cell = image.pixel(0, 0);   // the first cell's background
+        EXPECT_EQ(cell[1], 255) << "white, or the bright phosphor";
+    }
+    fresh_machine();
 }

@@ -23,6 +23,7 @@ using Dump = pavo_test::TextDump;
 void draw_screen()
 {
     win_set_text_mode(3);
+    bios_set_blink(true);   // the library's text mode has bright backgrounds; blinking is the harder case
     win_clear(7, 1);
     win_box(0, 0, 24, 79, 15, 1);
     for (int c = 0; c < 16; ++c) win_repeat(2, 2 + c * 4, char(0xDB), 4, uint8_t(c), 0);
@@ -42,11 +43,10 @@ void expect_shows_the_screen(const Emulator& e)
             SCOPED_TRACE("cell " + std::to_string(row) + "," + std::to_string(column));
             const VTermScreenCell c = e.cell(row, column);
             const auto fg = vga_colour_of_pixel(uint8_t(dump.foreground(row, column)));
-            // With blinking on, the background has three bits.
-            const auto bg = vga_colour_of_pixel(uint8_t(dump.background(row, column) & 7));
+            const auto bg = vga_colour_of_pixel(uint8_t(dump.background_colour(row, column)));
             ASSERT_EQ(e.rgb(c.fg), (TerminalRgb{fg[0], fg[1], fg[2]}));
             ASSERT_EQ(e.rgb(c.bg), (TerminalRgb{bg[0], bg[1], bg[2]}));
-            ASSERT_EQ(c.attrs.blink != 0, dump.background(row, column) >= 8 && fg != bg);
+            ASSERT_EQ(c.attrs.blink != 0, dump.blinks() && dump.background(row, column) >= 8 && fg != bg);
         }
     }
 }
@@ -192,3 +192,31 @@ TEST(TerminalPicture, ACellIsThePointerUnderItsCentre)
 }
 
 }  // namespace
+
+// In a larger terminal the text screen sits where it is told, and every
+// cell around it is black, whatever the terminal's own background.
+TEST_F(TerminalOutput, TheScreenIsPlacedInALargerTerminalWithBlackAround)
+{
+    draw_screen();
+    TerminalTextFrame frame;
+    ASSERT_TRUE(terminal_text_frame(frame));
+    std::string bytes;
+    const TerminalBox box{2, 10, frame.rows, frame.columns};
+    terminal_draw_text(nullptr, frame, TerminalColours::direct, bytes, box.row, box.column);
+    terminal_paint_surround(box, 30, 100, TerminalColours::direct, bytes);
+    terminal_place_cursor(frame, bytes, box.row, box.column);
+    Emulator e(30, 100);
+    e.feed(bytes);
+    for (int row = 0; row < 30; ++row)
+        for (int column = 0; column < 100; ++column) {
+            const bool inside = row >= 2 && row < 27 && column >= 10 && column < 90;
+            if (inside) continue;
+            SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+            ASSERT_EQ(e.rgb(e.cell(row, column).bg), (TerminalRgb{0, 0, 0}));
+        }
+    const Dump dump(script_text_screen());
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(e.text(row + 2).substr(0, 10), std::string(10, ' '));
+    EXPECT_NE(e.text(2 + 5).find(dump.characters(5).substr(0, 20)), std::string::npos);
+    EXPECT_EQ(e.cursor().row, 2 + 12);
+    EXPECT_EQ(e.cursor().col, 10 + 40);
+}

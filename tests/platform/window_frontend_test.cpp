@@ -7,32 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
-TEST(WindowMonitor, EveryPictureFillsAFourByThreeMonitorWithWholePixelsAcross)
+TEST(WindowMonitor, EveryPictureFillsTheLargestFourByThreeRectangleOfItsPanel)
 {
     struct FitCase {
         const char* what;
         int width, height, panel_w, panel_h;
         PanelRect picture;
-        int repeat_x, repeat_y;
     };
     const FitCase cases[] = {
-        // 4:3 modes at a whole factor: no stretch at all.
-        {"VGA 640 x 480", 640, 480, 1280, 960, {0, 0, 1280, 960}, 2, 2},
-        {"Super VGA 800 x 600, centred", 800, 600, 1280, 960, {240, 180, 800, 600}, 1, 1},
-        {"800 x 600 fills a panel of its size", 800, 600, 800, 600, {0, 0, 800, 600}, 1, 1},
-        // Other shapes: whole across, the 4:3 height from rows repeated and
-        // then shrunk by less than a row.
-        {"CGA and EGA 320 x 200", 320, 200, 1280, 960, {0, 0, 1280, 960}, 4, 5},
-        {"EGA 640 x 350", 640, 350, 1280, 960, {0, 0, 1280, 960}, 2, 3},
-        {"text 720 x 400", 720, 400, 1280, 960, {280, 210, 720, 540}, 1, 2},
-        {"text 40 columns", 360, 400, 1280, 960, {100, 75, 1080, 810}, 3, 3},
-        {"Hercules 720 x 348", 720, 348, 960, 720, {120, 90, 720, 540}, 1, 2},
-        {"320 x 200 in the smallest panel", 320, 200, 640, 480, {0, 0, 640, 480}, 2, 3},
-        // Wider than the panel: shrunk to it, still 4:3.
-        {"800 x 600 in 640 x 480", 800, 600, 640, 480, {0, 0, 640, 480}, 1, 1},
-        {"nothing to show", 0, 0, 1280, 960, {0, 0, 0, 0}, 1, 1},
+        {"VGA 640 x 480", 640, 480, 1280, 960, {0, 0, 1280, 960}},
+        {"Super VGA 800 x 600", 800, 600, 960, 720, {0, 0, 960, 720}},
+        {"CGA and EGA 320 x 200", 320, 200, 960, 720, {0, 0, 960, 720}},
+        {"text 720 x 400", 720, 400, 960, 720, {0, 0, 960, 720}},
+        {"Hercules 720 x 348", 720, 348, 640, 480, {0, 0, 640, 480}},
+        {"800 x 600 in 640 x 480", 800, 600, 640, 480, {0, 0, 640, 480}},
+        {"a wide panel: black left and right", 640, 480, 1600, 900, {200, 0, 1200, 900}},
+        {"a tall panel: black above and below", 640, 480, 800, 900, {0, 150, 800, 600}},
+        {"nothing to show", 0, 0, 1280, 960, {0, 0, 0, 0}},
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -41,22 +35,85 @@ TEST(WindowMonitor, EveryPictureFillsAFourByThreeMonitorWithWholePixelsAcross)
         EXPECT_EQ(f.picture.y, c.picture.y);
         EXPECT_EQ(f.picture.w, c.picture.w);
         EXPECT_EQ(f.picture.h, c.picture.h);
-        EXPECT_EQ(f.repeat_x, c.repeat_x);
-        EXPECT_EQ(f.repeat_y, c.repeat_y);
-        if (c.width > 0) {
-            // The texture is never shorter than the picture (a shrink, not a blur upwards)
-            // and less than one repeat taller.
-            EXPECT_GE(c.height * f.repeat_y, f.picture.h);
-            EXPECT_LT(c.height * (f.repeat_y - 1), f.picture.h);
-        }
     }
 }
 
-TEST(WindowMonitor, TheBoardsMonitorStandsBesideThePcsAndTheWindowFitsTheScreen)
+namespace {
+
+// A row of `width` dots alternating between two greys, `block` dots each.
+RgbImage stripes(int width, int height, int block)
+{
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.rgb.resize(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memset(&image.rgb[(size_t(y) * width + x) * 3], ((x / block + y / block) % 2) ? 200 : 40, 3);
+    return image;
+}
+
+int blended_columns(const RgbImage& image, int y)
+{
+    int blended = 0;
+    for (int x = 0; x < image.width; ++x) blended += image.pixel(x, y)[0] != 200 && image.pixel(x, y)[0] != 40;
+    return blended;
+}
+
+}  // namespace
+
+TEST(WindowMonitor, SharpScalingKeepsWholePixelsWithOneBlendedDotAtAnEdge)
+{
+    struct TapCase {
+        const char* what;
+        int source, result;
+        std::vector<SharpTap> taps;
+    };
+    const TapCase cases[] = {
+        {"twice: whole pixels, no blend", 2, 4, {{0, 0}, {0, 0}, {1, 0}, {1, 0}}},
+        {"one and a half: the middle dot half and half", 2, 3, {{0, 0}, {0, 128}, {1, 0}}},
+        {"the same size", 3, 3, {{0, 0}, {1, 0}, {2, 0}}},
+        {"halved: the two under the centre, evenly", 4, 2, {{0, 128}, {2, 128}}},
+    };
+    for (const TapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<SharpTap> taps = sharp_taps(c.source, c.result);
+        ASSERT_EQ(taps.size(), c.taps.size());
+        for (size_t i = 0; i < taps.size(); ++i) {
+            EXPECT_EQ(taps[i].first, c.taps[i].first) << i;
+            EXPECT_EQ(taps[i].next, c.taps[i].next) << i;
+        }
+    }
+
+    // 320 x 200 at 3 x 3.6 (a 960 x 720 panel): every stripe of one dot is 3
+    // whole dots across; down, at most one dot of each source row is a blend.
+    const RgbImage cga = stripes(320, 200, 1);
+    const RgbImage big = sharp_scale(cga, 960, 720);
+    ASSERT_EQ(big.width, 960);
+    ASSERT_EQ(big.height, 720);
+    EXPECT_EQ(blended_columns(big, 1), 0);
+    int blended_rows = 0;
+    for (int y = 0; y < 720; ++y) blended_rows += big.pixel(0, y)[0] != 200 && big.pixel(0, y)[0] != 40;
+    EXPECT_LE(blended_rows, 200);
+    EXPECT_GE(blended_rows, 100) << "3.6 rows a row: a blended row at most every other";
+    // 640 x 480 at 1.5: a blended dot between two, never a blur across all.
+    const RgbImage vga = sharp_scale(stripes(640, 480, 1), 960, 720);
+    EXPECT_EQ(blended_columns(vga, 0), 320);
+    EXPECT_EQ(vga.pixel(0, 0)[0], 40);
+    EXPECT_EQ(vga.pixel(1, 0)[0], 120) << "half and half";
+    EXPECT_EQ(vga.pixel(2, 0)[0], 200);
+    // The last source column reaches the right edge.
+    EXPECT_EQ(sharp_scale(stripes(3, 1, 1), 7, 1).pixel(6, 0)[0], 40);
+    EXPECT_TRUE(sharp_scale(RgbImage{}, 5, 5).rgb.size() == 75u) << "nothing to show: black";
+}
+
+TEST(WindowMonitor, ThePanelsFollowTheWindowsSizeAndTheWindowFitsTheScreen)
 {
     const WindowLayout both = window_layout(960, true);
     EXPECT_EQ(both.width, 1280 + 512);
     EXPECT_EQ(both.height, 960);
+    EXPECT_EQ(both.pc.w, 1280);
+    EXPECT_EQ(both.pc.h, 960);
     EXPECT_EQ(both.board.x, 1280);
     EXPECT_EQ(both.board.w, 512);
     EXPECT_EQ(both.board.h, 486);
@@ -64,10 +121,36 @@ TEST(WindowMonitor, TheBoardsMonitorStandsBesideThePcsAndTheWindowFitsTheScreen)
     EXPECT_EQ(both.caption.h, 960 - 486);
     const WindowLayout small = window_layout(480, true);
     EXPECT_EQ(small.height, 486 + 64);   // the frame and a caption are taller than the panel
+    EXPECT_EQ(small.board.w, 512);
+    EXPECT_EQ(small.pc.h, 480);
     const WindowLayout alone = window_layout(720, false);
     EXPECT_EQ(alone.width, 960);
     EXPECT_EQ(alone.height, 720);
     EXPECT_EQ(alone.board.w, 0);
+
+    struct SizeCase {
+        const char* what;
+        int w, h;
+        bool board;
+        PanelRect pc;
+        int board_w;
+    };
+    const SizeCase sizes[] = {
+        {"resized to 1400 x 1050", 1400, 1050, false, {0, 0, 1400, 1050}, 0},
+        {"a wide full screen: the PC takes the whole height", 1920, 1080, false, {240, 0, 1440, 1080}, 0},
+        {"full screen with the board", 1920, 1080, true, {0, 12, 1408, 1056}, 512},
+        {"a narrow window: the board's frame shrinks", 900, 600, true, {0, 112, 500, 375}, 400},
+    };
+    for (const SizeCase& c : sizes) {
+        SCOPED_TRACE(c.what);
+        const WindowLayout l = layout_in_window(c.w, c.h, c.board);
+        EXPECT_EQ(l.pc.x, c.pc.x);
+        EXPECT_EQ(l.pc.y, c.pc.y);
+        EXPECT_EQ(l.pc.w, c.pc.w);
+        EXPECT_EQ(l.pc.h, c.pc.h);
+        EXPECT_EQ(l.board.w, c.board_w);
+        if (c.board) EXPECT_EQ(l.board.x + l.board.w, c.w) << "the board's panel at the right edge";
+    }
 
     struct ScreenCase {
         int w, h;

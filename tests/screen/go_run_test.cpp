@@ -96,8 +96,8 @@ TEST_F(GoRun, WholeSessionSavesWhatTheMonitorShowsAndKeepsTheSettings)
     EXPECT_EQ(picked.text(23, 1, 10), "C:\\PIC.PIK") << "the proposed output name";
 
     // The GIF of the adjusted colours: its pixels are the monitor's at the save.
-    Rgb gif = decode("giftopnm", drive_c("PIC.GIF"));
-    ASSERT_GT(gif.width, 0) << "PIC.GIF is missing or unreadable";
+    Rgb gif = decode("giftopnm", drive_c("PIC.gif"));
+    ASSERT_GT(gif.width, 0) << "PIC.gif is missing or unreadable";
     EXPECT_GT(gif.width * gif.height, 700 * 400) << "the whole picture drawn";
     Rgb adjusted = decode("pngtopnm", root / "adjusted.png");
     ASSERT_EQ(adjusted.width, 800);
@@ -151,7 +151,7 @@ TEST_F(GoRun, AbortWithAReturnsToTheControlScreenWithoutAFile)
 {
     PavoRun r = interrupted_run(*this, "A");
     ASSERT_EQ(r.status, 0) << r.errors;
-    EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.GIF")));
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.gif")));
     // The prompt covered the top left corner while it was up.
     Rgb drawing = decode("pngtopnm", root / "drawing.png"), prompt = decode("pngtopnm", root / "prompt.png");
     ASSERT_EQ(prompt.width, 800);
@@ -166,8 +166,8 @@ TEST_F(GoRun, EarlySaveWithSKeepsWhatWasDrawnWithoutThePrompt)
 {
     PavoRun r = interrupted_run(*this, "S");
     ASSERT_EQ(r.status, 0) << r.errors;
-    Rgb gif = decode("giftopnm", drive_c("PIC.GIF"));
-    ASSERT_GT(gif.width, 0) << "PIC.GIF is missing or unreadable";
+    Rgb gif = decode("giftopnm", drive_c("PIC.gif"));
+    ASSERT_GT(gif.width, 0) << "PIC.gif is missing or unreadable";
     EXPECT_LT(gif.height, 600) << "saved while drawing: only the rows drawn";
     Rgb drawing = decode("pngtopnm", root / "drawing.png");
     EXPECT_EQ(differences_from_monitor(gif, drawing), 0) << "the prompt area was put back before the save";

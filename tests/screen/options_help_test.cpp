@@ -5,6 +5,7 @@
 #include "browser_fixture.h"
 #include "options_runs.h"
 
+#include "platform/frontend.h"
 #include "platform/speaker.h"
 #include "platform/winlib.h"
 #include "screen/help_screen.h"
@@ -71,10 +72,23 @@ TEST_F(OptionsRun, HelpFromBesideTheProgram)
     ASSERT_GE(lines.size(), 10u);
     ASSERT_LE(lines.size(), 23u);
     ScreenDump help = screen("help");
+    std::string all;
     for (size_t i = 0; i < lines.size(); ++i) {
         ASSERT_LE(lines[i].size(), 80u) << "line " << i + 1;
-        EXPECT_EQ(help.text(int(i) + 2, 0, int(lines[i].size())), lines[i]) << "line " << i + 1;
+        std::string shown;   // the file is code page 437, the dump UTF-8
+        for (char c : lines[i]) shown += cp437_utf8(uint8_t(c));
+        EXPECT_EQ(help.text(int(i) + 2, 0, int(lines[i].size())), shown) << "line " << i + 1;
+        all += lines[i] + "\n";
     }
+    // The first line lands on the title box's bottom edge: it is that edge, whole.
+    EXPECT_EQ(help.text(2, 0, 80), "\u2514" + [] {
+        std::string edge;
+        for (int i = 0; i < 78; ++i) edge += "\u2500";
+        return edge;
+    }() + "\u2518");
+    // What to press once a picture is shown.
+    for (const char* key : {" S ", "Esc", "F1", "F7", "F10", "Alt"})
+        EXPECT_NE(all.find(key), std::string::npos) << key;
     // A mouse press ends the help too.
     EXPECT_EQ(screen("back").text(1, 33, 14), " PAVO Ver 1.83");
 }

@@ -92,4 +92,25 @@ TEST_F(ScreenRun, OutputTypeButtonGivesTheNameItsExtension)
     EXPECT_SCREEN("browser_output_type_pik", screen("pik"));
 }
 
+// A GIF saved from the control screen is PHOTO.gif beside PHOTO.pik, as a
+// batch run names it, while the field shows PHOTO.GIF; an extension the
+// person typed is the file's as typed.
+TEST_F(ScreenRun, ASaveHasTheLowerCaseExtensionUnlessItWasTyped)
+{
+    write_targa("PHOTO.TGA", 4, 3);
+    const std::string type_button = "click " + cell_position(13, 30) + "\nwait 5\n";
+    const std::string go_and_save = "click " + cell_position(22, 70) + "\nwait 300\nkey S\nwait 100\n";
+    std::string script = std::string(START) + "click " + cell_position(8, 8) + "\nwait 5\n" + go_and_save +
+                         type_button + type_button + "dump text @/gif.txt\n" + go_and_save +
+                         edit_name("c:\\shot.gif", "typed") + go_and_save + EXIT;
+    PavoRun result = run({"/F"}, script);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    // (The PIK save left only the base name in the field.)
+    EXPECT_EQ(screen("gif").text(23, 1, 10), "PHOTO.GIF ");
+    EXPECT_TRUE(std::filesystem::exists(drive_c("PHOTO.pik")));
+    EXPECT_TRUE(std::filesystem::exists(drive_c("PHOTO.gif")));
+    EXPECT_FALSE(std::filesystem::exists(drive_c("PHOTO.GIF")));
+    EXPECT_TRUE(std::filesystem::exists(drive_c("SHOT.GIF"))) << "typed: kept as typed (in the field's capitals)";
+}
+
 }  // namespace

@@ -40,8 +40,8 @@ TEST_F(PhotoList, PhotosAreListedAfterTheTargaPicturesAndAListedJpegSavesTheBatc
     EXPECT_EQ(list.text(11, 6, 12), "BEACH~1.WEB ");
     EXPECT_EQ(list.text(12, 6, 12), "            ") << "a text file is no picture";
 
-    ASSERT_TRUE(std::filesystem::exists(drive_c("HOLIDAY.GIF"))) << "the save of the listed JPEG";
-    const std::string saved = read_file(drive_c("HOLIDAY.GIF"));
+    ASSERT_TRUE(std::filesystem::exists(drive_c("HOLIDAY.gif"))) << "the save of the listed JPEG";
+    const std::string saved = read_file(drive_c("HOLIDAY.gif"));
 
     ScreenDump typed = screen("typed");
     EXPECT_EQ(typed.bg_at(11, 6), 7) << "the typed photo is selected in the list";

@@ -118,12 +118,17 @@ int wait_pavo(int pid)
 
 PavoProcess run_pavo_at_terminal(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                                  const std::vector<TerminalAnswer>& answers, double timeout_seconds,
-                                 const std::vector<std::string>& environment)
+                                 const std::vector<std::string>& environment, const TerminalSize& size)
 {
     PavoProcess result;
     const std::vector<std::string> env = environment_of(directory, environment);
     int terminal = -1;
-    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    winsize cells{};
+    cells.ws_row = (unsigned short)size.rows;
+    cells.ws_col = (unsigned short)size.columns;
+    cells.ws_xpixel = (unsigned short)size.x_pixels;
+    cells.ws_ypixel = (unsigned short)size.y_pixels;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, size.rows > 0 ? &cells : nullptr);
     if (pid == 0) exec_pavo(directory, arguments, env);
     if (pid < 0) return result;
 

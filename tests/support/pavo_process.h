@@ -47,8 +47,12 @@ struct TerminalAnswer {
     std::string after;     // typed once the output contains this
     std::string keys;
 };
+// The terminal's size in cells and, when it tells them, in dots (0: it does not).
+struct TerminalSize {
+    int rows = 0, columns = 0, x_pixels = 0, y_pixels = 0;
+};
 PavoProcess run_pavo_at_terminal(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                                  const std::vector<TerminalAnswer>& answers, double timeout_seconds = 30,
-                                 const std::vector<std::string>& environment = {});
+                                 const std::vector<std::string>& environment = {}, const TerminalSize& size = {});
 
 }  // namespace pavo_test

@@ -36,6 +36,9 @@ struct TextDump {
     const std::string& characters(int row) const { return lines[size_t(1 + row)]; }
     int foreground(int row, int column) const { return digit(lines[size_t(2 + rows + row)][size_t(column)]); }
     int background(int row, int column) const { return digit(lines[size_t(3 + 2 * rows + row)][size_t(column)]); }
+    // Attribute bit 7 blinks (the header says so): the background has three bits.
+    bool blinks() const { return !lines.empty() && lines[0].find(", bit 7 blinks") != std::string::npos; }
+    int background_colour(int row, int column) const { return background(row, column) & (blinks() ? 7 : 15); }
     static int digit(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 };
 
