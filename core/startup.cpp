@@ -162,6 +162,10 @@ void run_batch(int argc, char** argv, bool picture_named)
     if (const int32_t missing = loaded_rows_missing(); missing > 0)
         dos_report_cause("the picture file ends early: %ld of its rows are missing", long(missing));
     convert_picture();
+    // The picture is read no more: its work file goes now, so that once the
+    // output has its name the run has nothing left to do but end.
+    if (!run_state.board_active) picture_close();
+    dos_run_ends_with_next_file();
 
     // The writers form the output name from the picture's name; the PIK
     // writers shorten the buffer they are given to the bare base name.

@@ -50,6 +50,10 @@ int dos_write(int handle, const void* buffer, unsigned count);  // bytes written
 long dos_seek(int handle, long offset, int whence);  // new position, -1 on error
 int dos_close(int handle);                           // 0; -1 for a handle not open or a file not completed
 int dos_discard(int handle);                         // closes, keeping what the name had; 0 or -1
+// The next file to take its name is what the run is for: from the moment
+// it has its name, signals wait to the end of the process (so a run that
+// wrote its file does not end as if it had been stopped).
+void dos_run_ends_with_next_file();
 // The run's work file: read and write, private to this run, gone when it
 // is closed or the run ends in any way. Charged to the current drive's room.
 int dos_create_work_file();

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,6 +61,7 @@ struct OpenFile {
     bool short_write = false;     // the file is incomplete: the close discards it
     bool work_file = false;       // the run's private work file: no name at all
     bool no_replace = false;      // created only when absent: the close replaces nothing
+    bool unnamed = false;         // the file has no name yet (O_TMPFILE): linked in at the close
     std::string shown_name;       // the DOS name, for messages
     // A photo opened for reading: the handle reads the TARGA made of it,
     // whose pixels are decoded when first read or sought past its header.
@@ -180,7 +182,7 @@ uint64_t handle_size(const OpenFile& f)
 // The temporary goes; the name keeps what it had.
 void discard(OpenFile& f)
 {
-    if (f.work_file || !f.temporary.empty()) give_back(f.drive, handle_size(f));
+    if (f.work_file || !f.final_name.empty()) give_back(f.drive, handle_size(f));
     ::close(f.fd);
     if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
     cleanup_forget_path(f.cleanup_slot);
@@ -195,35 +197,55 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
+// The hidden temporary's name beside `host_path`, ".pavo-NAME-XXXXXX". A
+// name near the host's limit leaves no room for the temporary's own parts:
+// the temporary then goes without it (the rename still says if the name
+// itself is too long).
+std::string hidden_name(const std::string& host_path)
+{
+    const std::string name = host_directory(host_path) + "/.pavo-" + host_base_name(host_path) + "-XXXXXX";
+    if (name.size() >= PATH_MAX || host_base_name(host_path).size() + 14 > NAME_MAX)
+        return host_directory(host_path) + "/.pavo-XXXXXX";
+    return name;
+}
+
+bool run_ends_with_next_file = false;
+
+// A file that has no name until it is whole: the host's unnamed file in
+// `directory` (O_TMPFILE), which even SIGKILL cannot leave behind, or -1
+// where the file system (or the missing /proc, through which it is linked)
+// has none.
+int open_unnamed(const std::string& directory)
+{
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable) return -1;
+    return ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
 // The temporary the handle writes in place of `r` (copying the file's bytes
-// when `keep_contents`). -1 with the host's reason told.
+// when `keep_contents`): an unnamed file where the file system has them,
+// otherwise a hidden ".pavo-NAME-XXXXXX" registered for removal. -1 with
+// the host's reason told.
 int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, const char* dos_name)
 {
     const int h = free_handle();
     if (h < 0) return -1;
-    std::string temporary = host_directory(r.host_path) + "/.pavo-" + host_base_name(r.host_path) + "-XXXXXX";
-    // A name near the host's limit leaves no room for the temporary's own
-    // parts: the temporary then goes without it (the rename still says if
-    // the name itself is too long).
-    if (temporary.size() >= PATH_MAX || host_base_name(r.host_path).size() + 14 > NAME_MAX)
-        temporary = host_directory(r.host_path) + "/.pavo-XXXXXX";
+    std::string temporary = hidden_name(r.host_path);
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
-    int fd = -1, slot = -1;
-    {
+    int fd = open_unnamed(host_directory(r.host_path)), slot = -1;
+    if (fd >= 0) {
+        pattern.assign(1, '\0');
+    } else {
         // Registered as soon as it exists: a signal then removes it.
         SignalsHeld held;
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd >= 0) slot = cleanup_add_path(pattern.data());
     }
-    if (fd < 0) {
-        dos_report_cause("cannot create %s in %s: %s", dos_name, host_directory(r.host_path).c_str(), std::strerror(errno));
-        return -1;
-    }
     temporary = pattern.data();
     struct stat old{};
     const bool replacing = r.exists && ::stat(r.host_path.c_str(), &old) == 0;
-    bool ready = slot >= 0 && ::fchmod(fd, replacing ? (old.st_mode & 07777) : new_file_mode()) == 0;
+    bool ready = (slot >= 0 || temporary.empty()) && ::fchmod(fd, replacing ? (old.st_mode & 07777) : new_file_mode()) == 0;
     if (ready && keep_contents) {
         const int in = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
         ready = in >= 0;
@@ -237,11 +259,12 @@ int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, cons
         dos_report_cause("cannot write %s in %s: %s", dos_name, host_directory(r.host_path).c_str(),
                          slot < 0 ? "too many files open at once" : std::strerror(errno));
         ::close(fd);
-        ::unlink(temporary.c_str());
+        if (!temporary.empty()) ::unlink(temporary.c_str());
         cleanup_forget_path(slot);
         return -1;
     }
     OpenFile& f = take_handle(h, fd, access, r.drive);
+    f.unnamed = temporary.empty();
     f.temporary = temporary;
     f.final_name = r.host_path;
     f.cleanup_slot = slot;
@@ -249,26 +272,73 @@ int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, cons
     return h;
 }
 
-// The temporary becomes the file: flushed to the disk, renamed over the
-// name, and the name's directory flushed so the rename lasts too.
+// An unnamed file's first name: `name` itself when nothing has it (or
+// nothing may be replaced), otherwise a hidden temporary beside it that is
+// then renamed over it, so the old file is replaced in one step. 0, or the
+// host's error.
+int link_unnamed(OpenFile& f)
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", f.fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, f.final_name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST || f.no_replace) return errno;
+    std::string temporary = hidden_name(f.final_name);
+    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t state = uint64_t(::getpid()) << 32 ^ uint64_t(::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // splitmix64: six letters that differ from run to run and try to try.
+        uint64_t bits = (state += 0x9E3779B97F4A7C15ull);
+        bits = (bits ^ bits >> 30) * 0xBF58476D1CE4E5B9ull;
+        bits = (bits ^ bits >> 27) * 0x94D049BB133111EBull;
+        bits ^= bits >> 31;
+        for (size_t i = temporary.size() - 6; i < temporary.size(); ++i, bits /= 62) temporary[i] = LETTERS[bits % 62];
+        int slot = -1;
+        {
+            SignalsHeld held;
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                slot = cleanup_add_path(temporary.c_str());
+            else if (errno == EEXIST)
+                continue;
+            else
+                return errno;
+        }
+        f.temporary = temporary;
+        f.cleanup_slot = slot;
+        return 0;
+    }
+    return EEXIST;
+}
+
+// The temporary becomes the file: flushed to the disk, given its name, and
+// the name's directory flushed so the name lasts too. An unnamed file is
+// linked in; a named temporary is renamed over the name.
 int commit(OpenFile& f)
 {
     const uint64_t replaced = host_file_size(f.final_name);
-    const bool flushed = ::fsync(f.fd) == 0;
-    const int error = errno;
+    int error = ::fsync(f.fd) == 0 ? 0 : errno;
+    // No signal between the file taking its name and the registry knowing
+    // it has (and none at all after it, when the run ends with this file).
+    SignalsHeld held;
+    if (error == 0 && f.unnamed) error = link_unnamed(f);
     ::close(f.fd);
     f.fd = -1;
-    const int renamed = f.no_replace ? ::renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.final_name.c_str(), RENAME_NOREPLACE)
-                                     : ::rename(f.temporary.c_str(), f.final_name.c_str());
-    if (!flushed || renamed != 0) {
-        SignalsHeld held;
-        dos_report_cause("%s not written: %s", f.shown_name.c_str(), std::strerror(flushed ? errno : error));
-        ::unlink(f.temporary.c_str());
+    if (error == 0 && !f.temporary.empty()) {
+        const int renamed = f.no_replace ? ::renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.final_name.c_str(), RENAME_NOREPLACE)
+                                         : ::rename(f.temporary.c_str(), f.final_name.c_str());
+        if (renamed != 0) error = errno;
+    }
+    if (error != 0) {
+        dos_report_cause("%s not written: %s", f.shown_name.c_str(), std::strerror(error));
+        if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
         cleanup_forget_path(f.cleanup_slot);
         f = OpenFile{};
         return -1;
     }
     cleanup_forget_path(f.cleanup_slot);
+    if (run_ends_with_next_file) {
+        run_ends_with_next_file = false;
+        cleanup_hold_signals_to_end();
+    }
     give_back(f.drive, replaced);
     const int directory = ::open(host_directory(f.final_name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
@@ -377,7 +447,12 @@ void close_all_files()
         if (f.fd >= 0) discard(f);
 }
 
-void install_files(const MachineConfig&) { close_all_files(); }
+void install_files(const MachineConfig&)
+{
+    close_all_files();
+    run_ends_with_next_file = false;
+    cleanup_release_signals_held_to_end();
+}
 
 PAVO_DEVICE(40, "dos files", install_files);
 
@@ -584,6 +659,8 @@ int dos_close(int handle)
     return commit(*f);
 }
 
+void dos_run_ends_with_next_file() { run_ends_with_next_file = true; }
+
 int dos_discard(int handle)
 {
     OpenFile* f = open_file(handle);
@@ -594,18 +671,28 @@ int dos_discard(int handle)
 
 int dos_create_work_file()
 {
-    // A directory of our own, a file created in it exclusively, and both
-    // names removed at once: the open handle is all there is of the file,
-    // so no other process can reach it and no end of the run can leave it.
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pavo-XXXXXX";
+    const std::string place = base && *base ? base : "/tmp";
+    auto work_handle = [](int fd) {
+        const int h = new_handle(fd, DOS_READ_WRITE, current_drive());
+        if (h >= 0) handles()[size_t(h)].work_file = true;
+        return h;
+    };
+    // Where the file system has them, an unnamed file that can never be
+    // given a name (O_EXCL): nothing to remove, not even after SIGKILL.
+    const int unnamed = ::open(place.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) return work_handle(unnamed);
+    // Otherwise a directory of our own, a file created in it exclusively,
+    // and both names removed at once: the open handle is all there is of the
+    // file, so no other process can reach it and no end of the run but
+    // SIGKILL can leave it.
+    std::string pattern = place + "/pavo-XXXXXX";
     std::vector<char> directory(pattern.begin(), pattern.end());
     directory.push_back('\0');
     // No signal between the names' making and their removal.
     SignalsHeld held;
     if (!::mkdtemp(directory.data())) {
-        dos_report_cause("the work file: cannot create a directory in %s: %s", base && *base ? base : "/tmp",
-                         std::strerror(errno));
+        dos_report_cause("the work file: cannot create a directory in %s: %s", place.c_str(), std::strerror(errno));
         return -1;
     }
     const std::string file = std::string(directory.data()) + "/work";
@@ -617,9 +704,7 @@ int dos_create_work_file()
         dos_report_cause("the work file: %s", std::strerror(error));
         return -1;
     }
-    const int h = new_handle(fd, DOS_READ_WRITE, current_drive());
-    if (h >= 0) handles()[size_t(h)].work_file = true;
-    return h;
+    return work_handle(fd);
 }
 
 std::string dos_file_trouble(int handle, long* rows_missing)
