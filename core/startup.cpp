@@ -19,6 +19,7 @@
 #include "output/pcx_output.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/frontend.h"
 #include "platform/gfxlib.h"
 #include "platform/machine.h"
 #include "platform/pcxkit.h"
@@ -34,6 +35,8 @@ namespace {
 
 constexpr uint8_t MOUSE_INTERRUPT = 0x33;
 
+// The logo, for the person at the screen: drawn only where the display can
+// be seen (the text mode that follows leaves nothing of it to the program).
 void show_logo()
 {
     static uint8_t logo_palette[PCX_PALETTE_BUFFER_SIZE];
@@ -42,7 +45,7 @@ void show_logo()
         pcx_set_display_type(PCX_VGA_320X200X256);
         if (pcx_read_file_palette(PCX_VGA_320X200X256, "kdovga.pcx", logo_palette) == PCX_OK) {
             pcx_set_palette(PCX_VGA_320X200X256, logo_palette);
-            pcx_display_file("kdovga.pcx", 0, 0, 0);
+            if (display_seen()) pcx_display_file("kdovga.pcx", 0, 0, 0);
             win_wait_ticks(20);
         }
     } else if (gfx_set_mode(0x0E)) {
@@ -50,7 +53,7 @@ void show_logo()
         // The EGA logo's colours are kept in the picture of the girl.
         if (pcx_read_file_palette(PCX_EGA_640X200X16, "girlega.pcx", logo_palette) == PCX_OK) {
             pcx_set_palette(PCX_EGA_640X200X16, logo_palette);
-            pcx_display_file("kdoega.pcx", 0, 0, 0);
+            if (display_seen()) pcx_display_file("kdoega.pcx", 0, 0, 0);
             win_wait_ticks(20);
         }
     }

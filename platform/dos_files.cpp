@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 
 #include "platform/cleanup.h"
+#include "platform/dos_read_cache.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
 #include "platform/photo.h"
@@ -44,20 +45,15 @@ constexpr int FIRST_FILE_HANDLE = 5;
 constexpr int STDOUT_HANDLE = 1;
 constexpr int STDERR_HANDLE = 2;
 
-// A handle opened for reading only reads ahead: a picture is read a row
-// pair at a time, and a host read of a few kilobytes costs a system call.
-constexpr size_t READ_AHEAD = 64 * 1024;
-
 struct OpenFile {
     int fd = -1;
     int access = DOS_READ;
     int drive = -1;
-    // Read ahead, not yet given out: ahead[ahead_at .. ahead_end). The host
-    // file's position is the end of it. READ_AHEAD bytes once the handle
-    // first reads ahead, never cleared: the host read fills what is used,
-    // and a small file touches no more of it than it holds.
-    std::unique_ptr<uint8_t[]> ahead;
-    size_t ahead_at = 0, ahead_end = 0;
+    // A regular file is read through the block cache, which then keeps the
+    // handle's position: always when opened for reading only, between
+    // writes when opened to be written too.
+    CachedFile cached;
+    bool read_cached = false;
     // A file being written whole: the temporary the handle writes, the name
     // it becomes at the close, and its slot in the cleanup registry.
     std::string temporary, final_name;
@@ -73,28 +69,27 @@ struct OpenFile {
     bool photo_complete = false;
 };
 
+// The photo's pixels decoded into its TARGA: the file then holds more than
+// its blocks were read from.
+void finish_photo(OpenFile& f)
+{
+    photo_targa_complete(*f.photo, f.fd);
+    f.photo_complete = true;
+    if (f.read_cached) read_cache_forget(f.cached);
+}
+
 // The photo's pixels, decoded before anything past its TARGA header is read.
 void complete_photo(OpenFile& f, long position)
 {
-    if (f.photo && position > long(PHOTO_TARGA_HEADER_BYTES)) {
-        photo_targa_complete(*f.photo, f.fd);
-        f.photo_complete = true;
-    }
+    if (f.photo && position > long(PHOTO_TARGA_HEADER_BYTES)) finish_photo(f);
 }
 
-// Where the program stands in the handle's file, the read-ahead counted out.
+// Where the program stands in the handle's file.
 long logical_position(const OpenFile& f)
 {
+    if (f.read_cached) return long(f.cached.position);
     const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
-    return at < 0 ? -1 : long(at) - long(f.ahead_end - f.ahead_at);
-}
-
-// The bytes read ahead and not given out, put back: the host position is the handle's again.
-bool drop_read_ahead(OpenFile& f)
-{
-    const size_t unread = f.ahead_end - f.ahead_at;
-    f.ahead_at = f.ahead_end = 0;
-    return unread == 0 || ::lseek(f.fd, -off_t(unread), SEEK_CUR) >= 0;
+    return at < 0 ? -1 : long(at);
 }
 
 std::array<OpenFile, HANDLE_COUNT>& handles()
@@ -103,13 +98,25 @@ std::array<OpenFile, HANDLE_COUNT>& handles()
     return h;
 }
 
-// A write or a create through any handle may change bytes another handle
-// has read ahead: they are read again, as DOS's one buffer of a file would
-// show the new ones.
-void drop_every_read_ahead()
+// A handle that writes too reads through the block cache from its first
+// read or seek after a write, starting where the host file's position is.
+bool reads_cached(OpenFile& f)
 {
-    for (OpenFile& f : handles())
-        if (f.fd >= 0 && f.ahead_at < f.ahead_end) drop_read_ahead(f);
+    if (!f.read_cached && f.access == DOS_READ_WRITE) {
+        const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+        f.read_cached = at >= 0 && read_cache_open(f.cached, f.fd, uint64_t(at));
+    }
+    return f.read_cached;
+}
+
+// Before a write: the file's blocks go, and the host file's position is
+// the handle's again. False when the host cannot seek there.
+bool end_cached_reads(OpenFile& f)
+{
+    if (!f.read_cached) return true;
+    f.read_cached = false;
+    read_cache_forget(f.cached);
+    return ::lseek(f.fd, off_t(f.cached.position), SEEK_SET) >= 0;
 }
 
 OpenFile* open_file(int handle)
@@ -144,7 +151,8 @@ int new_handle(int fd, int access, int drive)
         ::close(fd);
         return -1;
     }
-    take_handle(h, fd, access, drive);
+    OpenFile& f = take_handle(h, fd, access, drive);
+    f.read_cached = access == DOS_READ && read_cache_open(f.cached, fd);
     return h;
 }
 
@@ -428,7 +436,6 @@ int create_file(const char* path, bool only_new)
     std::string last;
     if (!create_destination(path, r, last)) return -1;
     if (r.exists && (only_new || refused_write_protected(last.c_str(), r.host_path))) return -1;
-    drop_every_read_ahead();
     const int h = begin_whole_file(r, DOS_READ_WRITE, false, last.c_str());
     if (h >= 0) handles()[size_t(h)].no_replace = only_new;
     return h;
@@ -489,7 +496,6 @@ int dos_open(const char* path, int access)
     std::string directory, last;
     split_dos_path(path, directory, last);
     if (refused_write_protected(last.c_str(), r.host_path)) return -1;
-    drop_every_read_ahead();
     return begin_whole_file(r, access, true, last.c_str());
 }
 
@@ -554,30 +560,14 @@ int dos_read(int handle, void* buffer, unsigned count)
     OpenFile* f = open_file(handle);
     if (!f || f->access == DOS_WRITE) return -1;
     if (f->photo && !f->photo_complete) complete_photo(*f, logical_position(*f) + long(count));
+    if (reads_cached(*f)) return read_cache_read(f->cached, f->fd, buffer, count);
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    const bool read_ahead = f->access == DOS_READ;
     while (done < count) {
-        if (f->ahead_at < f->ahead_end) {
-            const size_t n = std::min(size_t(count) - done, f->ahead_end - f->ahead_at);
-            std::memcpy(out + done, f->ahead.get() + f->ahead_at, n);
-            f->ahead_at += n;
-            done += n;
-            continue;
-        }
-        if (!read_ahead || count - done >= READ_AHEAD) {
-            ssize_t n = ::read(f->fd, out + done, count - done);
-            if (n < 0) return done ? int(done) : -1;
-            if (n == 0) break;
-            done += size_t(n);
-            continue;
-        }
-        if (!f->ahead) f->ahead.reset(new uint8_t[READ_AHEAD]);
-        ssize_t n = ::read(f->fd, f->ahead.get(), READ_AHEAD);
+        ssize_t n = ::read(f->fd, out + done, count - done);
         if (n < 0) return done ? int(done) : -1;
         if (n == 0) break;
-        f->ahead_at = 0;
-        f->ahead_end = size_t(n);
+        done += size_t(n);
     }
     return int(done);
 }
@@ -589,14 +579,19 @@ int dos_write(int handle, const void* buffer, unsigned count)
         return int(count);
     }
     OpenFile* f = open_file(handle);
-    if (!f || f->access == DOS_READ) return -1;
-    drop_every_read_ahead();
-    off_t position = ::lseek(f->fd, 0, SEEK_CUR);
-    struct stat st;
-    if (position < 0 || fstat(f->fd, &st) != 0) return -1;
-    uint64_t size = uint64_t(st.st_size);
-
-    int64_t room = dos_disk_free(f->drive);
+    if (!f || f->access == DOS_READ || !end_cached_reads(*f)) return -1;
+    const int64_t room = dos_disk_free(f->drive);
+    // Where the write lands and the file's size matter to a write of no
+    // bytes (it sets the end) and to a drive with a budget; a plain write
+    // needs neither, nor the two host calls.
+    off_t position = 0;
+    uint64_t size = 0;
+    if (count == 0 || room != DISK_FREE_UNLIMITED) {
+        struct stat st;
+        position = ::lseek(f->fd, 0, SEEK_CUR);
+        if (position < 0 || fstat(f->fd, &st) != 0) return -1;
+        size = uint64_t(st.st_size);
+    }
     if (count == 0) {
         uint64_t growth = uint64_t(position) > size ? uint64_t(position) - size : 0;
         if (room != DISK_FREE_UNLIMITED && growth > uint64_t(room)) return 0;
@@ -647,7 +642,8 @@ long dos_seek(int handle, long offset, int whence)
     int how = whence == DOS_SEEK_SET ? SEEK_SET : whence == DOS_SEEK_CUR ? SEEK_CUR : whence == DOS_SEEK_END ? SEEK_END : -1;
     if (f->photo && !f->photo_complete && how >= 0)
         complete_photo(*f, how == SEEK_END ? LONG_MAX : how == SEEK_SET ? offset : logical_position(*f) + offset);
-    if (how < 0 || !drop_read_ahead(*f)) return -1;
+    if (how < 0) return -1;
+    if (reads_cached(*f)) return read_cache_seek(f->cached, f->fd, offset, how);
     off_t at = ::lseek(f->fd, off_t(offset), how);
     return at < 0 ? -1 : long(at);
 }
@@ -725,8 +721,7 @@ std::string dos_file_trouble(int handle, long* rows_missing)
     if (rows_missing) *rows_missing = 0;
     OpenFile* f = open_file(handle);
     if (!f || !f->photo) return "";
-    photo_targa_complete(*f->photo, f->fd);
-    f->photo_complete = true;
+    finish_photo(*f);
     if (rows_missing) *rows_missing = long(photo_rows_missing(*f->photo));
     return photo_trouble(*f->photo);
 }

@@ -271,7 +271,7 @@ TEST_F(DosDriveTest, ProbeFileIsCreatedWrittenReadAndDeleted)
 
 TEST_F(DosDriveTest, ReadingSeekingAndWritingAFileKeepTheirBytesAndPositions)
 {
-    // Longer than two read-ahead blocks, every byte telling its place.
+    // Longer than two of the read cache's blocks, every byte telling its place.
     std::string content(150'000, '\0');
     for (size_t i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 256);
     write_host_file(root / "BIG.BIN", content);
@@ -279,7 +279,7 @@ TEST_F(DosDriveTest, ReadingSeekingAndWritingAFileKeepTheirBytesAndPositions)
     ASSERT_GE(h, 5);
     std::vector<char> buffer(80'000);
     long at = 0;
-    // A seek puts back what the handle has read ahead: `ask_position` false keeps it.
+    // `ask_position` false reads on without a seek between.
     auto read_and_check = [&](unsigned count, const char* what, bool ask_position = true) {
         SCOPED_TRACE(what);
         const int n = dos_read(h, buffer.data(), count);
