@@ -69,7 +69,7 @@ constexpr const char* HELP_TEXT =
     "  3    the machine could not go on (input that cannot come)\n"
     "  4    the picture could not be read\n"
     "  5    the output file was not written (a failed or refused save, an abort)\n"
-    "  128+n  ended by signal n (SIGINT 130, SIGTERM 143, SIGHUP 129)\n";
+    "  128+n  ended by signal n (SIGINT 130, SIGTERM 143, SIGHUP 129, SIGPIPE 141, ...)\n";
 
 }  // namespace
 

@@ -128,7 +128,7 @@ int16_t close_result(int handle) { return dos_close(handle) == 0 ? 0 : -1; }
 
 int16_t load_uncompressed(const char* path, long data_start, const BoardPictureHeader& h, int step, int start, int end)
 {
-    int handle = dos_open(path, DOS_READ);
+    int handle = dos_open_picture(path);
     if (handle < 0) return -1;
     const long size = dos_seek(handle, 0, DOS_SEEK_END);
     if (h.width != 0) {
@@ -163,7 +163,7 @@ int16_t load_run_length(const char* path, long data_start, const BoardPictureHea
     const LinePlacement at{(h.image_descriptor & TARGA_RIGHT_TO_LEFT) != 0, BOARD_COLUMNS};
     start += step;
     end += step;
-    int handle = dos_open(path, DOS_READ);
+    int handle = dos_open_picture(path);
     if (handle < 0) return -1;
     dos_seek(handle, data_start, DOS_SEEK_SET);
     PacketInput in{handle};
@@ -230,7 +230,7 @@ int16_t board_load_picture(const char* name)
     std::memcpy(path, name, length + 1);
     if (!has_dot) std::strcat(path, ".pix");
 
-    int handle = dos_open(path, DOS_READ);
+    int handle = dos_open_picture(path);
     if (handle < 0) return -1;
     uint8_t raw[TARGA_HEADER_SIZE] = {};
     dos_read(handle, raw, sizeof raw);

@@ -12,7 +12,8 @@ enum ExitStatus : int16_t {
     EXIT_PICTURE = 4,          // the picture could not be read
     EXIT_NOT_WRITTEN = 5,      // the output file was not written (a failed or refused save, an abort)
 };
-// Signals SIGINT, SIGTERM and SIGHUP end a run with 128 + their number.
+// A signal that ends a run (SIGINT, SIGTERM, SIGHUP and every other whose
+// default ends a process) ends it with 128 + its number.
 
 // What exit_program() ends the process with.
 extern int16_t exit_status;

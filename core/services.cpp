@@ -9,6 +9,7 @@
 #include "input/picture_reader.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/frontend.h"
 #include "platform/gfxlib.h"
 #include "platform/machine.h"
 #include "platform/pcxkit.h"
@@ -72,7 +73,9 @@ void exit_program()
     if (run_exit_steps) run_exit_steps();
     if (run_state.board_active) board_release();
     hide_mouse();
-    win_clear(WHITE, BLUE);
+    // The blue screen is for the person at it; the mode set after it clears
+    // the display for the shell either way.
+    if (display_seen()) win_clear(WHITE, BLUE);
     bios_set_video_mode(2);
     win_key_flush();
     if (!run_state.board_active) picture_close();

@@ -21,6 +21,7 @@
 #include "output/pcx_output.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/frontend.h"
 #include "platform/gfxlib.h"
 #include "platform/machine.h"
 #include "platform/pcxkit.h"
@@ -36,6 +37,8 @@ namespace {
 
 constexpr uint8_t MOUSE_INTERRUPT = 0x33;
 
+// The logo, for the person at the screen: drawn only where the display can
+// be seen (the text mode that follows leaves nothing of it to the program).
 void show_logo()
 {
     static uint8_t logo_palette[PCX_PALETTE_BUFFER_SIZE];
@@ -44,7 +47,7 @@ void show_logo()
         pcx_set_display_type(PCX_VGA_320X200X256);
         if (pcx_read_file_palette(PCX_VGA_320X200X256, "kdovga.pcx", logo_palette) == PCX_OK) {
             pcx_set_palette(PCX_VGA_320X200X256, logo_palette);
-            pcx_display_file("kdovga.pcx", 0, 0, 0);
+            if (display_seen()) pcx_display_file("kdovga.pcx", 0, 0, 0);
             win_wait_ticks(20);
         }
     } else if (gfx_set_mode(0x0E)) {
@@ -52,7 +55,7 @@ void show_logo()
         // The EGA logo's colours are kept in the picture of the girl.
         if (pcx_read_file_palette(PCX_EGA_640X200X16, "girlega.pcx", logo_palette) == PCX_OK) {
             pcx_set_palette(PCX_EGA_640X200X16, logo_palette);
-            pcx_display_file("kdoega.pcx", 0, 0, 0);
+            if (display_seen()) pcx_display_file("kdoega.pcx", 0, 0, 0);
             win_wait_ticks(20);
         }
     }
@@ -161,6 +164,10 @@ void run_batch(int argc, char** argv, bool picture_named)
     if (const int32_t missing = loaded_rows_missing(); missing > 0)
         dos_report_cause("the picture file ends early: %ld of its rows are missing", long(missing));
     const ConversionResult conversion = convert_picture(conversion_job());
+    // The picture is read no more: its work file goes now, so that once the
+    // output has its name the run has nothing left to do but end.
+    if (!run_state.board_active) picture_close();
+    dos_run_ends_with_next_file();
 
     // The writers form the output name from the picture's name; the PIK
     // writers shorten the buffer they are given to the bare base name.

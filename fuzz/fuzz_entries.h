@@ -69,6 +69,9 @@ using Bytes = std::vector<uint8_t>;
 constexpr int64_t DISK_ROOM = 64 << 10;
 constexpr size_t MAX_SWITCH_WORDS = 15;
 constexpr size_t FULL_WALK_PIXELS = 4096;
+// The reader-level targets' room: a work file of 16 KB reaches every path
+// of the expansion (rows, the disk-full message) at a quarter of the writes.
+constexpr int64_t READER_DISK_ROOM = 16 << 10;
 
 // ---------------------------------------------------------------------------
 // The machine and its drive C:
@@ -317,6 +320,123 @@ inline std::string targa(const uint8_t* data, size_t size)
     });
     if (!returned) return "opening a picture ended the program";
     if (problem.empty() && file_exists("pavo.bak")) problem = "pavo.bak is left after the picture was closed";
+    return problem;
+}
+
+// ---------------------------------------------------------------------------
+// The TARGA reader alone: bytes in, header and rows out
+// ---------------------------------------------------------------------------
+
+// One machine for many inputs of a reader-level target: the reader and the
+// packet decoder need the emulated DOS for their file, not a fresh PC, so
+// the boot (clearing display memory, the devices) is paid once in 64
+// inputs. The fresh one now and then keeps what the machine counts across
+// inputs (keys read after the end of input, which a disk-full message
+// waits for) below the limits at which it stops a run.
+inline void boot_now_and_then()
+{
+    static int inputs = 0;
+    if (inputs++ % 64 == 0) boot(false);
+    dos_set_disk_free(2, READER_DISK_ROOM);
+    far_heap_set_free(-1);
+    printed().clear();
+}
+
+// The input is the picture file, opened with picture_open (run-length
+// pictures are expanded into the work file) and walked as the whole-program
+// target walks it, with the second decoder's reading as the reference.
+inline std::string targa_reader(const uint8_t* data, size_t size)
+{
+    boot_now_and_then();
+    put_file("FUZZ.TGA", data, size);
+    set_picture_name("FUZZ.TGA");
+    set_picture_chosen(true);
+    run_state.card_present = 0;
+    run_state.board_active = 0;
+    // The second decoder makes every pixel of the picture: for the large
+    // pictures the walk only samples, it would cost more than the reading.
+    const uint32_t pixels = size >= 16 ? uint32_t(data[12] | data[13] << 8) * uint32_t(data[14] | data[15] << 8) : 0;
+    const std::optional<Vision16Picture> reference =
+        pixels <= 64u * 1024u ? second_reading(data, size) : std::nullopt;
+    std::string problem;
+    const bool returned = survives_exit([&] {
+        const int16_t status = picture_open(picture_name(), colour_map_buffer);
+        if (status != 0 && status != -1 && status != -2) problem = describe("picture_open returned %ld", status);
+        if (status == 0 && problem.empty()) problem = walk_open_picture(size, reference);
+        picture_close();
+    });
+    if (!returned) return "opening a picture ended the program";
+    return problem;
+}
+
+// The pixels a run-length stream stands for, decoded by the format's rule
+// alone (a header byte, bit 7 a run of one pixel, bits 0..6 the count less
+// one, else that many pixels), as far as the bytes go.
+inline Bytes expand_packets(const uint8_t* in, size_t size, size_t pixel_bytes, size_t pixels)
+{
+    Bytes out;
+    size_t at = 0;
+    while (out.size() < pixels * pixel_bytes && at < size) {
+        const uint8_t header = in[at++];
+        const size_t count = (header & 0x7F) + 1u;
+        if (header & 0x80) {
+            if (at + pixel_bytes > size) break;
+            for (size_t i = 0; i < count; ++i) out.insert(out.end(), in + at, in + at + pixel_bytes);
+            at += pixel_bytes;
+        } else {
+            const size_t whole = std::min(count, (size - at) / pixel_bytes);
+            out.insert(out.end(), in + at, in + at + whole * pixel_bytes);
+            at += whole * pixel_bytes;
+            if (whole < count) break;
+        }
+    }
+    out.resize(std::min(out.size(), pixels * pixel_bytes));
+    return out;
+}
+
+// The input is a packet stream after two bytes: byte 0 bits 0..1 the pixel
+// size less one, bit 2 a destination one pixel short of each row (the
+// decoder must drop what does not fit, never write past it), bits 3..7 with
+// byte 1 the row width. Rows are decoded until the stream runs out or 64 K
+// pixels are out; every pixel made of bytes the file held must be the
+// format's.
+inline std::string targa_packets(const uint8_t* data, size_t size)
+{
+    if (size < 2) return "";
+    boot_now_and_then();
+    const size_t pixel_bytes = (data[0] & 3u) + 1u;
+    const bool short_destination = data[0] & 4;
+    const size_t width = 1u + (size_t(data[0] >> 3) << 8 | data[1]) % 2048u;
+    put_file("FUZZ.PKT", data + 2, size - 2);
+    const int handle = dos_open("FUZZ.PKT", DOS_READ);
+    if (handle < 0) return "the packet file cannot be opened";
+    if (packets_begin(handle, int16_t(pixel_bytes)) != 0) {
+        dos_close(handle);
+        return "packets_begin refused a pixel size of 1 to 4 bytes";
+    }
+    const size_t rows = std::max<size_t>(1, std::min<size_t>(65536 / width, (size - 2) + 1));
+    const Bytes expected = expand_packets(data + 2, size - 2, pixel_bytes, rows * width);
+    std::string problem;
+    for (size_t row = 0; row < rows && problem.empty(); ++row) {
+        // Exactly the bytes the row may take: the sanitizer sees any write past them.
+        Bytes destination((width - (short_destination ? 1 : 0)) * pixel_bytes);
+        packets_decode(destination, int32_t(width));
+        if (packet_input.pixels_out != int64_t((row + 1) * width))
+            problem = describe("%ld pixels counted after %ld rows of %ld", long(packet_input.pixels_out), long(row + 1), long(width));
+        const int64_t stale = packet_input.first_stale_pixel;
+        for (size_t x = 0; x < destination.size() / pixel_bytes && problem.empty(); ++x) {
+            const size_t pixel = row * width + x;
+            if (stale >= 0 && int64_t(pixel) >= stale) break;
+            if ((pixel + 1) * pixel_bytes > expected.size())
+                problem = describe("pixel %ld counts as read from the file, which holds only %ld pixels", long(pixel),
+                                   long(expected.size() / pixel_bytes));
+            else if (std::memcmp(&destination[x * pixel_bytes], &expected[pixel * pixel_bytes], pixel_bytes) != 0)
+                problem = describe("pixel %ld (row %ld) differs from the format's reading", long(pixel), long(row));
+        }
+        if (stale >= 0) break;
+    }
+    packets_end();
+    dos_close(handle);
     return problem;
 }
 
@@ -995,6 +1115,7 @@ inline constexpr Target TARGETS[] = {
     {"video_picture", video_picture},   {"batch", batch},                 {"video_clip", video_clip},
     {"photo_png", photo_png},           {"photo_jpeg", photo_jpeg},         {"photo_webp", photo_webp},
     {"photo_heif", photo_heif},
+    {"targa_reader", targa_reader},     {"targa_packets", targa_packets},
 };
 
 // Where a fault is described: the standard error as it was before libFuzzer

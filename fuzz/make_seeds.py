@@ -41,7 +41,7 @@ def clear_seeds(target):
 
 
 # The board's video source reads the same TARGA pictures as the program.
-ALSO = {"targa": ["video_picture", "batch"]}
+ALSO = {"targa": ["video_picture", "batch", "targa_reader"]}
 
 
 def put(target, name, data):
@@ -167,6 +167,7 @@ def targa_seeds():
     clear_seeds("targa")
     clear_seeds("video_picture")
     clear_seeds("batch")
+    clear_seeds("targa_reader")
     n = 0
     for image_type, depths in ((2, (15, 16, 24, 32)), (10, (15, 16, 24, 32)), (3, (8,)), (11, (8,))):
         for depth in depths:
@@ -225,6 +226,22 @@ def targa_seeds():
     put("targa", "depth0.tga", header(image_type=2, width=2, height=2, depth=0))
     put("targa", "depth255.tga", header(image_type=2, width=2, height=2, depth=255) + bytes(128))
     return n
+
+
+def packet_seeds():
+    """Packet streams for the decoder alone: two bytes (pixel size, row
+    width), then the stream in each shape, whole and cut short."""
+    clear_seeds("targa_packets")
+    for size in (1, 2, 3, 4):
+        for width in (1, 5, 200):
+            pixels = b"".join(bytes(((x // 3) * 7 + b) & 0xFF for b in range(size)) for x in range(width * 3))
+            for shape in ("mixed", "runs", "raw", "single"):
+                stream = rle(pixels, size, shape)
+                head = bytes(((size - 1) | ((width - 1) >> 8) << 3, (width - 1) & 0xFF))
+                put("targa_packets", "p%d-w%d-%s" % (size, width, shape), head + stream)
+            put("targa_packets", "p%d-w%d-cut" % (size, width), head + rle(pixels, size, "mixed")[:7])
+            put("targa_packets", "p%d-w%d-short-row" % (size, width), bytes((head[0] | 4, head[1])) + rle(pixels, size, "mixed"))
+    put("targa_packets", "empty-stream", b"\x02\x03")
 
 
 # ---------------------------------------------------------------------------
@@ -614,6 +631,7 @@ def main():
     photo_seeds()
     video_seeds()
     targa_seeds()
+    packet_seeds()
     pcx_seeds()
     foreign = foreign_seeds()
     board_seeds()

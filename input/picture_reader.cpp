@@ -76,7 +76,7 @@ static uint16_t read_field(int handle, unsigned size, int& got)
 
 int16_t read_targa_header(const char* name, int& handle_out, TargaHeader& header_out)
 {
-    handle_out = dos_open(name, DOS_READ);
+    handle_out = dos_open_picture(name);
     if (handle_out == -1) return -1;
     header_out = TargaHeader{};
     int got = 0;

@@ -41,6 +41,11 @@ constexpr uint8_t DOS_ATTR_ARCHIVE = 0x20;
 // never one that merely has that name as its DOS alias, never a
 // write-protected one (the file's own mode bits, whoever runs the program).
 int dos_open(const char* path, int access);          // existing file
+// An existing picture opened for reading: a photo (PNG, JPEG, WebP, HEIC,
+// AVIF) reads as the 24-bit uncompressed TARGA made of it, any other file
+// as it is. Data files (the parameter file, help, colour tables, PCX files)
+// are opened with dos_open and always read as they are.
+int dos_open_picture(const char* path);
 int dos_create(const char* path);                    // create or replace, read and write
 int dos_create_new(const char* path);                // create only when absent, read and write
 // dos_create(path) would replace an existing plain file.
@@ -50,6 +55,10 @@ int dos_write(int handle, const void* buffer, unsigned count);  // bytes written
 long dos_seek(int handle, long offset, int whence);  // new position, -1 on error
 int dos_close(int handle);                           // 0; -1 for a handle not open or a file not completed
 int dos_discard(int handle);                         // closes, keeping what the name had; 0 or -1
+// The next file to take its name is what the run is for: from the moment
+// it has its name, signals wait to the end of the process (so a run that
+// wrote its file does not end as if it had been stopped).
+void dos_run_ends_with_next_file();
 // The run's work file: read and write, private to this run, gone when it
 // is closed or the run ends in any way. Charged to the current drive's room.
 int dos_create_work_file();

@@ -3,6 +3,7 @@
 // for COMMAND.COM: it runs on the real terminal and the program waits for it.
 #include "platform/dos.h"
 
+#include "platform/cleanup.h"
 #include "platform/machine.h"
 
 #include <cerrno>
@@ -14,6 +15,8 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -31,8 +34,69 @@ void install_environment(const MachineConfig&)
 
 PAVO_DEVICE(40, "dos environment", install_environment);
 
-// Runs `shell` on the terminal `tty` and waits. While it runs, Ctrl-C and
-// Ctrl-\ belong to the shell, not to us (as system() arranges it).
+// The shell running now, for the way out: a signal that ends the run goes
+// on to the shell's process group, and the run waits for the shell before
+// the terminal is given back (a shell left behind would share the terminal
+// with the next program the user starts).
+volatile pid_t running_shell = 0;
+volatile sig_atomic_t shell_has_own_group = 0;
+int shell_tty = -1;
+
+// The terminal's foreground process group set to `group`. A process outside
+// the foreground may do this only with SIGTTOU held.
+void give_terminal(int tty, pid_t group)
+{
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    tcsetpgrp(tty, group);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// True once `child` has ended (and is waited for), within about `ms`.
+bool ended_within(pid_t child, int ms)
+{
+    for (int waited = 0;; waited += 10) {
+        const pid_t r = waitpid(child, nullptr, WNOHANG);
+        if (r == child || (r < 0 && errno != EINTR)) return true;
+        if (waited >= ms) return false;
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// A cleanup hook (async-signal-safe): the signal on to the shell and what it
+// runs; an interactive shell ignores SIGTERM and SIGINT, so after a second a
+// hang-up ends it as closing its terminal would, and after another the
+// group is killed.
+void end_shell_with_the_run()
+{
+    const pid_t child = running_shell;
+    if (child <= 0) return;
+    running_shell = 0;
+    const int saved_errno = errno;
+    const pid_t target = shell_has_own_group ? -child : child;
+    const int number = cleanup_ending_signal();
+    kill(target, number > 0 ? number : SIGTERM);
+    kill(target, SIGCONT);
+    if (!ended_within(child, 1000)) {
+        kill(target, SIGHUP);
+        kill(target, SIGCONT);
+        if (!ended_within(child, 1000)) {
+            kill(target, SIGKILL);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+        }
+    }
+    if (shell_has_own_group) give_terminal(shell_tty, getpgrp());
+    errno = saved_errno;
+}
+
+// Runs `shell` on the terminal `tty` and waits. When the run has the
+// terminal, the shell gets a process group of its own and the terminal's
+// foreground, as a job-control shell starts a job: Ctrl-C and Ctrl-\ are
+// then the shell's alone. Otherwise it shares the run's group, and the run
+// ignores them while the shell runs (as system() arranges it).
 int spawn_and_wait(const char* shell, int tty, const std::string& directory)
 {
     posix_spawn_file_actions_t actions;
@@ -46,26 +110,71 @@ int spawn_and_wait(const char* shell, int tty, const std::string& directory)
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const bool own_group = tcgetpgrp(tty) == getpgrp();
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (own_group) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+    // The shell starts with no signal held, whatever the run holds now.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
 
     struct sigaction ignore{}, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &old_int);
-    sigaction(SIGQUIT, &ignore, &old_quit);
+    if (!own_group) {
+        sigaction(SIGINT, &ignore, &old_int);
+        sigaction(SIGQUIT, &ignore, &old_quit);
+    }
 
     char* argv[] = {const_cast<char*>(shell), nullptr};
     pid_t child = -1;
-    int error = posix_spawn(&child, shell, &actions, &attributes, argv, environ);
+    int error;
+    {
+        // Known to the way out as soon as it exists.
+        SignalsHeld held;
+        error = posix_spawn(&child, shell, &actions, &attributes, argv, environ);
+        if (error == 0) {
+            shell_tty = tty;
+            shell_has_own_group = own_group;
+            running_shell = child;
+            cleanup_add_hook(end_shell_with_the_run);
+        }
+    }
     int status = -1;
     if (error == 0) {
+        if (own_group) {
+            give_terminal(tty, child);
+            // It may have tried the terminal before it was its own, and stopped.
+            kill(-child, SIGCONT);
+        }
         int wstatus = 0;
-        while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {}
+        for (;;) {
+            const pid_t r = waitpid(child, &wstatus, own_group ? WUNTRACED : 0);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == child && WIFSTOPPED(wstatus)) {
+                // Stopped by a key of the terminal's (Ctrl-Z): nobody else
+                // would go on with it, so it goes on with the terminal.
+                give_terminal(tty, child);
+                kill(-child, SIGCONT);
+                continue;
+            }
+            break;
+        }
         status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        SignalsHeld held;
+        running_shell = 0;
+        cleanup_remove_hook(end_shell_with_the_run);
+        if (own_group) give_terminal(tty, getpgrp());
     } else {
         std::fprintf(stderr, "pavo: cannot run the shell %s: %s\n", dos_shown_name(shell).c_str(), std::strerror(error));
     }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
+    if (!own_group) {
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+    }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return status;

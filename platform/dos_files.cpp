@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 
 #include "platform/cleanup.h"
+#include "platform/dos_read_cache.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
 #include "platform/photo.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,20 +45,15 @@ constexpr int FIRST_FILE_HANDLE = 5;
 constexpr int STDOUT_HANDLE = 1;
 constexpr int STDERR_HANDLE = 2;
 
-// A handle opened for reading only reads ahead: a picture is read a row
-// pair at a time, and a host read of a few kilobytes costs a system call.
-constexpr size_t READ_AHEAD = 64 * 1024;
-
 struct OpenFile {
     int fd = -1;
     int access = DOS_READ;
     int drive = -1;
-    // Read ahead, not yet given out: ahead[ahead_at .. ahead_end). The host
-    // file's position is the end of it. READ_AHEAD bytes once the handle
-    // first reads ahead, never cleared: the host read fills what is used,
-    // and a small file touches no more of it than it holds.
-    std::unique_ptr<uint8_t[]> ahead;
-    size_t ahead_at = 0, ahead_end = 0;
+    // A regular file is read through the block cache, which then keeps the
+    // handle's position: always when opened for reading only, between
+    // writes when opened to be written too.
+    CachedFile cached;
+    bool read_cached = false;
     // A file being written whole: the temporary the handle writes, the name
     // it becomes at the close, and its slot in the cleanup registry.
     std::string temporary, final_name;
@@ -64,6 +61,7 @@ struct OpenFile {
     bool short_write = false;     // the file is incomplete: the close discards it
     bool work_file = false;       // the run's private work file: no name at all
     bool no_replace = false;      // created only when absent: the close replaces nothing
+    bool unnamed = false;         // the file has no name yet (O_TMPFILE): linked in at the close
     std::string shown_name;       // the DOS name, for messages
     // A photo opened for reading: the handle reads the TARGA made of it,
     // whose pixels are decoded when first read or sought past its header.
@@ -71,28 +69,27 @@ struct OpenFile {
     bool photo_complete = false;
 };
 
+// The photo's pixels decoded into its TARGA: the file then holds more than
+// its blocks were read from.
+void finish_photo(OpenFile& f)
+{
+    photo_targa_complete(*f.photo, f.fd);
+    f.photo_complete = true;
+    if (f.read_cached) read_cache_forget(f.cached);
+}
+
 // The photo's pixels, decoded before anything past its TARGA header is read.
 void complete_photo(OpenFile& f, long position)
 {
-    if (f.photo && position > long(PHOTO_TARGA_HEADER_BYTES)) {
-        photo_targa_complete(*f.photo, f.fd);
-        f.photo_complete = true;
-    }
+    if (f.photo && position > long(PHOTO_TARGA_HEADER_BYTES)) finish_photo(f);
 }
 
-// Where the program stands in the handle's file, the read-ahead counted out.
+// Where the program stands in the handle's file.
 long logical_position(const OpenFile& f)
 {
+    if (f.read_cached) return long(f.cached.position);
     const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
-    return at < 0 ? -1 : long(at) - long(f.ahead_end - f.ahead_at);
-}
-
-// The bytes read ahead and not given out, put back: the host position is the handle's again.
-bool drop_read_ahead(OpenFile& f)
-{
-    const size_t unread = f.ahead_end - f.ahead_at;
-    f.ahead_at = f.ahead_end = 0;
-    return unread == 0 || ::lseek(f.fd, -off_t(unread), SEEK_CUR) >= 0;
+    return at < 0 ? -1 : long(at);
 }
 
 std::array<OpenFile, HANDLE_COUNT>& handles()
@@ -101,13 +98,25 @@ std::array<OpenFile, HANDLE_COUNT>& handles()
     return h;
 }
 
-// A write or a create through any handle may change bytes another handle
-// has read ahead: they are read again, as DOS's one buffer of a file would
-// show the new ones.
-void drop_every_read_ahead()
+// A handle that writes too reads through the block cache from its first
+// read or seek after a write, starting where the host file's position is.
+bool reads_cached(OpenFile& f)
 {
-    for (OpenFile& f : handles())
-        if (f.fd >= 0 && f.ahead_at < f.ahead_end) drop_read_ahead(f);
+    if (!f.read_cached && f.access == DOS_READ_WRITE) {
+        const off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+        f.read_cached = at >= 0 && read_cache_open(f.cached, f.fd, uint64_t(at));
+    }
+    return f.read_cached;
+}
+
+// Before a write: the file's blocks go, and the host file's position is
+// the handle's again. False when the host cannot seek there.
+bool end_cached_reads(OpenFile& f)
+{
+    if (!f.read_cached) return true;
+    f.read_cached = false;
+    read_cache_forget(f.cached);
+    return ::lseek(f.fd, off_t(f.cached.position), SEEK_SET) >= 0;
 }
 
 OpenFile* open_file(int handle)
@@ -142,7 +151,8 @@ int new_handle(int fd, int access, int drive)
         ::close(fd);
         return -1;
     }
-    take_handle(h, fd, access, drive);
+    OpenFile& f = take_handle(h, fd, access, drive);
+    f.read_cached = access == DOS_READ && read_cache_open(f.cached, fd);
     return h;
 }
 
@@ -172,7 +182,7 @@ uint64_t handle_size(const OpenFile& f)
 // The temporary goes; the name keeps what it had.
 void discard(OpenFile& f)
 {
-    if (f.work_file || !f.temporary.empty()) give_back(f.drive, handle_size(f));
+    if (f.work_file || !f.final_name.empty()) give_back(f.drive, handle_size(f));
     ::close(f.fd);
     if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
     cleanup_forget_path(f.cleanup_slot);
@@ -187,35 +197,55 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
+// The hidden temporary's name beside `host_path`, ".pavo-NAME-XXXXXX". A
+// name near the host's limit leaves no room for the temporary's own parts:
+// the temporary then goes without it (the rename still says if the name
+// itself is too long).
+std::string hidden_name(const std::string& host_path)
+{
+    const std::string name = host_directory(host_path) + "/.pavo-" + host_base_name(host_path) + "-XXXXXX";
+    if (name.size() >= PATH_MAX || host_base_name(host_path).size() + 14 > NAME_MAX)
+        return host_directory(host_path) + "/.pavo-XXXXXX";
+    return name;
+}
+
+bool run_ends_with_next_file = false;
+
+// A file that has no name until it is whole: the host's unnamed file in
+// `directory` (O_TMPFILE), which even SIGKILL cannot leave behind, or -1
+// where the file system (or the missing /proc, through which it is linked)
+// has none.
+int open_unnamed(const std::string& directory)
+{
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable) return -1;
+    return ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
 // The temporary the handle writes in place of `r` (copying the file's bytes
-// when `keep_contents`). -1 with the host's reason told.
+// when `keep_contents`): an unnamed file where the file system has them,
+// otherwise a hidden ".pavo-NAME-XXXXXX" registered for removal. -1 with
+// the host's reason told.
 int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, const char* dos_name)
 {
     const int h = free_handle();
     if (h < 0) return -1;
-    std::string temporary = host_directory(r.host_path) + "/.pavo-" + host_base_name(r.host_path) + "-XXXXXX";
-    // A name near the host's limit leaves no room for the temporary's own
-    // parts: the temporary then goes without it (the rename still says if
-    // the name itself is too long).
-    if (temporary.size() >= PATH_MAX || host_base_name(r.host_path).size() + 14 > NAME_MAX)
-        temporary = host_directory(r.host_path) + "/.pavo-XXXXXX";
+    std::string temporary = hidden_name(r.host_path);
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
-    int fd = -1, slot = -1;
-    {
+    int fd = open_unnamed(host_directory(r.host_path)), slot = -1;
+    if (fd >= 0) {
+        pattern.assign(1, '\0');
+    } else {
         // Registered as soon as it exists: a signal then removes it.
         SignalsHeld held;
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd >= 0) slot = cleanup_add_path(pattern.data());
     }
-    if (fd < 0) {
-        dos_report_cause("cannot create %s in %s: %s", dos_name, host_directory(r.host_path).c_str(), std::strerror(errno));
-        return -1;
-    }
     temporary = pattern.data();
     struct stat old{};
     const bool replacing = r.exists && ::stat(r.host_path.c_str(), &old) == 0;
-    bool ready = slot >= 0 && ::fchmod(fd, replacing ? (old.st_mode & 07777) : new_file_mode()) == 0;
+    bool ready = (slot >= 0 || temporary.empty()) && ::fchmod(fd, replacing ? (old.st_mode & 07777) : new_file_mode()) == 0;
     if (ready && keep_contents) {
         const int in = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
         ready = in >= 0;
@@ -229,11 +259,12 @@ int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, cons
         dos_report_cause("cannot write %s in %s: %s", dos_name, host_directory(r.host_path).c_str(),
                          slot < 0 ? "too many files open at once" : std::strerror(errno));
         ::close(fd);
-        ::unlink(temporary.c_str());
+        if (!temporary.empty()) ::unlink(temporary.c_str());
         cleanup_forget_path(slot);
         return -1;
     }
     OpenFile& f = take_handle(h, fd, access, r.drive);
+    f.unnamed = temporary.empty();
     f.temporary = temporary;
     f.final_name = r.host_path;
     f.cleanup_slot = slot;
@@ -241,26 +272,73 @@ int begin_whole_file(const ResolvedPath& r, int access, bool keep_contents, cons
     return h;
 }
 
-// The temporary becomes the file: flushed to the disk, renamed over the
-// name, and the name's directory flushed so the rename lasts too.
+// An unnamed file's first name: `name` itself when nothing has it (or
+// nothing may be replaced), otherwise a hidden temporary beside it that is
+// then renamed over it, so the old file is replaced in one step. 0, or the
+// host's error.
+int link_unnamed(OpenFile& f)
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", f.fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, f.final_name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST || f.no_replace) return errno;
+    std::string temporary = hidden_name(f.final_name);
+    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t state = uint64_t(::getpid()) << 32 ^ uint64_t(::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // splitmix64: six letters that differ from run to run and try to try.
+        uint64_t bits = (state += 0x9E3779B97F4A7C15ull);
+        bits = (bits ^ bits >> 30) * 0xBF58476D1CE4E5B9ull;
+        bits = (bits ^ bits >> 27) * 0x94D049BB133111EBull;
+        bits ^= bits >> 31;
+        for (size_t i = temporary.size() - 6; i < temporary.size(); ++i, bits /= 62) temporary[i] = LETTERS[bits % 62];
+        int slot = -1;
+        {
+            SignalsHeld held;
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                slot = cleanup_add_path(temporary.c_str());
+            else if (errno == EEXIST)
+                continue;
+            else
+                return errno;
+        }
+        f.temporary = temporary;
+        f.cleanup_slot = slot;
+        return 0;
+    }
+    return EEXIST;
+}
+
+// The temporary becomes the file: flushed to the disk, given its name, and
+// the name's directory flushed so the name lasts too. An unnamed file is
+// linked in; a named temporary is renamed over the name.
 int commit(OpenFile& f)
 {
     const uint64_t replaced = host_file_size(f.final_name);
-    const bool flushed = ::fsync(f.fd) == 0;
-    const int error = errno;
+    int error = ::fsync(f.fd) == 0 ? 0 : errno;
+    // No signal between the file taking its name and the registry knowing
+    // it has (and none at all after it, when the run ends with this file).
+    SignalsHeld held;
+    if (error == 0 && f.unnamed) error = link_unnamed(f);
     ::close(f.fd);
     f.fd = -1;
-    const int renamed = f.no_replace ? ::renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.final_name.c_str(), RENAME_NOREPLACE)
-                                     : ::rename(f.temporary.c_str(), f.final_name.c_str());
-    if (!flushed || renamed != 0) {
-        SignalsHeld held;
-        dos_report_cause("%s not written: %s", f.shown_name.c_str(), std::strerror(flushed ? errno : error));
-        ::unlink(f.temporary.c_str());
+    if (error == 0 && !f.temporary.empty()) {
+        const int renamed = f.no_replace ? ::renameat2(AT_FDCWD, f.temporary.c_str(), AT_FDCWD, f.final_name.c_str(), RENAME_NOREPLACE)
+                                         : ::rename(f.temporary.c_str(), f.final_name.c_str());
+        if (renamed != 0) error = errno;
+    }
+    if (error != 0) {
+        dos_report_cause("%s not written: %s", f.shown_name.c_str(), std::strerror(error));
+        if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
         cleanup_forget_path(f.cleanup_slot);
         f = OpenFile{};
         return -1;
     }
     cleanup_forget_path(f.cleanup_slot);
+    if (run_ends_with_next_file) {
+        run_ends_with_next_file = false;
+        cleanup_hold_signals_to_end();
+    }
     give_back(f.drive, replaced);
     const int directory = ::open(host_directory(f.final_name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
@@ -358,7 +436,6 @@ int create_file(const char* path, bool only_new)
     std::string last;
     if (!create_destination(path, r, last)) return -1;
     if (r.exists && (only_new || refused_write_protected(last.c_str(), r.host_path))) return -1;
-    drop_every_read_ahead();
     const int h = begin_whole_file(r, DOS_READ_WRITE, false, last.c_str());
     if (h >= 0) handles()[size_t(h)].no_replace = only_new;
     return h;
@@ -370,7 +447,12 @@ void close_all_files()
         if (f.fd >= 0) discard(f);
 }
 
-void install_files(const MachineConfig&) { close_all_files(); }
+void install_files(const MachineConfig&)
+{
+    close_all_files();
+    run_ends_with_next_file = false;
+    cleanup_release_signals_held_to_end();
+}
 
 PAVO_DEVICE(40, "dos files", install_files);
 
@@ -407,15 +489,23 @@ int dos_open(const char* path, int access)
     if (access == DOS_READ) {
         int fd = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return -1;
-        return open_for_reading(fd, r.drive, path);
+        return new_handle(fd, DOS_READ, r.drive);
     }
     // A file opened to be changed is changed whole: the changes go to a
     // copy that replaces it at the close.
     std::string directory, last;
     split_dos_path(path, directory, last);
     if (refused_write_protected(last.c_str(), r.host_path)) return -1;
-    drop_every_read_ahead();
     return begin_whole_file(r, access, true, last.c_str());
+}
+
+int dos_open_picture(const char* path)
+{
+    ResolvedPath r;
+    if (!resolve_dos_path(path, false, r) || !r.exists || r.directory) return -1;
+    int fd = ::open(r.host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    return open_for_reading(fd, r.drive, path);
 }
 
 std::string dos_installed_host_path(const char* name)
@@ -470,30 +560,14 @@ int dos_read(int handle, void* buffer, unsigned count)
     OpenFile* f = open_file(handle);
     if (!f || f->access == DOS_WRITE) return -1;
     if (f->photo && !f->photo_complete) complete_photo(*f, logical_position(*f) + long(count));
+    if (reads_cached(*f)) return read_cache_read(f->cached, f->fd, buffer, count);
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    const bool read_ahead = f->access == DOS_READ;
     while (done < count) {
-        if (f->ahead_at < f->ahead_end) {
-            const size_t n = std::min(size_t(count) - done, f->ahead_end - f->ahead_at);
-            std::memcpy(out + done, f->ahead.get() + f->ahead_at, n);
-            f->ahead_at += n;
-            done += n;
-            continue;
-        }
-        if (!read_ahead || count - done >= READ_AHEAD) {
-            ssize_t n = ::read(f->fd, out + done, count - done);
-            if (n < 0) return done ? int(done) : -1;
-            if (n == 0) break;
-            done += size_t(n);
-            continue;
-        }
-        if (!f->ahead) f->ahead.reset(new uint8_t[READ_AHEAD]);
-        ssize_t n = ::read(f->fd, f->ahead.get(), READ_AHEAD);
+        ssize_t n = ::read(f->fd, out + done, count - done);
         if (n < 0) return done ? int(done) : -1;
         if (n == 0) break;
-        f->ahead_at = 0;
-        f->ahead_end = size_t(n);
+        done += size_t(n);
     }
     return int(done);
 }
@@ -505,14 +579,19 @@ int dos_write(int handle, const void* buffer, unsigned count)
         return int(count);
     }
     OpenFile* f = open_file(handle);
-    if (!f || f->access == DOS_READ) return -1;
-    drop_every_read_ahead();
-    off_t position = ::lseek(f->fd, 0, SEEK_CUR);
-    struct stat st;
-    if (position < 0 || fstat(f->fd, &st) != 0) return -1;
-    uint64_t size = uint64_t(st.st_size);
-
-    int64_t room = dos_disk_free(f->drive);
+    if (!f || f->access == DOS_READ || !end_cached_reads(*f)) return -1;
+    const int64_t room = dos_disk_free(f->drive);
+    // Where the write lands and the file's size matter to a write of no
+    // bytes (it sets the end) and to a drive with a budget; a plain write
+    // needs neither, nor the two host calls.
+    off_t position = 0;
+    uint64_t size = 0;
+    if (count == 0 || room != DISK_FREE_UNLIMITED) {
+        struct stat st;
+        position = ::lseek(f->fd, 0, SEEK_CUR);
+        if (position < 0 || fstat(f->fd, &st) != 0) return -1;
+        size = uint64_t(st.st_size);
+    }
     if (count == 0) {
         uint64_t growth = uint64_t(position) > size ? uint64_t(position) - size : 0;
         if (room != DISK_FREE_UNLIMITED && growth > uint64_t(room)) return 0;
@@ -563,7 +642,8 @@ long dos_seek(int handle, long offset, int whence)
     int how = whence == DOS_SEEK_SET ? SEEK_SET : whence == DOS_SEEK_CUR ? SEEK_CUR : whence == DOS_SEEK_END ? SEEK_END : -1;
     if (f->photo && !f->photo_complete && how >= 0)
         complete_photo(*f, how == SEEK_END ? LONG_MAX : how == SEEK_SET ? offset : logical_position(*f) + offset);
-    if (how < 0 || !drop_read_ahead(*f)) return -1;
+    if (how < 0) return -1;
+    if (reads_cached(*f)) return read_cache_seek(f->cached, f->fd, offset, how);
     off_t at = ::lseek(f->fd, off_t(offset), how);
     return at < 0 ? -1 : long(at);
 }
@@ -588,6 +668,8 @@ int dos_close(int handle)
     return commit(*f);
 }
 
+void dos_run_ends_with_next_file() { run_ends_with_next_file = true; }
+
 int dos_discard(int handle)
 {
     OpenFile* f = open_file(handle);
@@ -598,18 +680,28 @@ int dos_discard(int handle)
 
 int dos_create_work_file()
 {
-    // A directory of our own, a file created in it exclusively, and both
-    // names removed at once: the open handle is all there is of the file,
-    // so no other process can reach it and no end of the run can leave it.
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pavo-XXXXXX";
+    const std::string place = base && *base ? base : "/tmp";
+    auto work_handle = [](int fd) {
+        const int h = new_handle(fd, DOS_READ_WRITE, current_drive());
+        if (h >= 0) handles()[size_t(h)].work_file = true;
+        return h;
+    };
+    // Where the file system has them, an unnamed file that can never be
+    // given a name (O_EXCL): nothing to remove, not even after SIGKILL.
+    const int unnamed = ::open(place.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) return work_handle(unnamed);
+    // Otherwise a directory of our own, a file created in it exclusively,
+    // and both names removed at once: the open handle is all there is of the
+    // file, so no other process can reach it and no end of the run but
+    // SIGKILL can leave it.
+    std::string pattern = place + "/pavo-XXXXXX";
     std::vector<char> directory(pattern.begin(), pattern.end());
     directory.push_back('\0');
     // No signal between the names' making and their removal.
     SignalsHeld held;
     if (!::mkdtemp(directory.data())) {
-        dos_report_cause("the work file: cannot create a directory in %s: %s", base && *base ? base : "/tmp",
-                         std::strerror(errno));
+        dos_report_cause("the work file: cannot create a directory in %s: %s", place.c_str(), std::strerror(errno));
         return -1;
     }
     const std::string file = std::string(directory.data()) + "/work";
@@ -621,9 +713,7 @@ int dos_create_work_file()
         dos_report_cause("the work file: %s", std::strerror(error));
         return -1;
     }
-    const int h = new_handle(fd, DOS_READ_WRITE, current_drive());
-    if (h >= 0) handles()[size_t(h)].work_file = true;
-    return h;
+    return work_handle(fd);
 }
 
 std::string dos_file_trouble(int handle, long* rows_missing)
@@ -631,8 +721,7 @@ std::string dos_file_trouble(int handle, long* rows_missing)
     if (rows_missing) *rows_missing = 0;
     OpenFile* f = open_file(handle);
     if (!f || !f->photo) return "";
-    photo_targa_complete(*f->photo, f->fd);
-    f->photo_complete = true;
+    finish_photo(*f);
     if (rows_missing) *rows_missing = long(photo_rows_missing(*f->photo));
     return photo_trouble(*f->photo);
 }

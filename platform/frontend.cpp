@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ const FrontEnd& frontend()
 }
 
 bool input_ended() { return (!script_loaded() || script_finished()) && !person_present(); }
+
+bool display_seen() { return script_loaded() || std::strcmp(frontend().name, "none") != 0; }
 
 void input_poll()
 {

@@ -58,6 +58,9 @@ void input_wait_ticks(unsigned ticks);
 // when input has ended.
 bool input_wait_for_event();
 bool input_ended();
+// True when what the display shows can be seen: a front end shows it, or a
+// script can dump it. A headless run without a script shows it to nobody.
+bool display_seen();
 
 // Accounting that ends a program waiting for input that cannot come.
 // An empty keyboard poll (costs POLL_US of virtual time).

@@ -62,7 +62,7 @@ bool write_png(const char* path, const RgbImage& image, std::string* reason)
         image.rgb.size() < size_t(image.width) * image.height * 3)
         return failed(reason, "there is no picture to write");
     if (!load_png()) return failed(reason, lib.error);
-    std::FILE* file = std::fopen(path, "wb");
+    std::FILE* file = std::fopen(path, "wbe");
     if (!file) return failed(reason, "cannot create the file");
     png_structp png = lib.png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? lib.png_create_info_struct(png) : nullptr;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -32,6 +33,9 @@ struct Running {
     std::vector<ScriptEvent> end_dumps;
     size_t next = 0;
     std::string file;
+    // Keys delivered while the type-ahead was full, oldest first: they go
+    // into it, in order, as the program makes room.
+    std::deque<ScriptEvent> waiting_keys;
 };
 
 Running running;
@@ -267,12 +271,25 @@ std::string without_comment(const std::string& line)
     return line;
 }
 
-bool deliver(const ScriptEvent& e)
+bool type_ahead_full() { return keyboard_buffered() >= KEY_BUFFER_WORDS - 1; }
+
+// The waiting keys that fit into the type-ahead now.
+void type_waiting_keys()
+{
+    while (!running.waiting_keys.empty() && !type_ahead_full()) {
+        keyboard_type(running.waiting_keys.front().key);
+        running.waiting_keys.pop_front();
+    }
+}
+
+void deliver(const ScriptEvent& e)
 {
     switch (e.action) {
     case ScriptAction::key:
-        if (keyboard_buffered() >= KEY_BUFFER_WORDS - 1) return false;   // waits for room
-        keyboard_type(e.key);
+        if (!running.waiting_keys.empty() || type_ahead_full())
+            running.waiting_keys.push_back(e);
+        else
+            keyboard_type(e.key);
         break;
     case ScriptAction::move: mouse_host_move(e.x, e.y); break;
     case ScriptAction::move_by: mouse_host_move_by(e.x, e.y); break;
@@ -284,6 +301,7 @@ bool deliver(const ScriptEvent& e)
             // The run stops here for this reason alone: nothing after it is
             // "undelivered" in the sense of a program that ended early.
             running.next = running.events.size();
+            running.waiting_keys.clear();
             throw MachineFault(running.file + " line " + std::to_string(e.line) + ": dump " + e.dump + " " + e.path +
                                ": " + error);
         }
@@ -291,7 +309,6 @@ bool deliver(const ScriptEvent& e)
     }
     case ScriptAction::end: break;
     }
-    return true;
 }
 
 // The host's reason, when it gave one.
@@ -401,16 +418,15 @@ uint64_t script_next_time() { return script_finished() ? UINT64_MAX : running.ev
 
 int script_undelivered_line()
 {
+    if (!running.waiting_keys.empty()) return running.waiting_keys.front().line;
     if (script_finished() || running.events[running.next].action == ScriptAction::end) return 0;
     return running.events[running.next].line;
 }
 
 void script_deliver_due(uint64_t now_us)
 {
-    while (!script_finished() && running.events[running.next].time_us <= now_us) {
-        if (!deliver(running.events[running.next])) return;
-        ++running.next;
-    }
+    type_waiting_keys();
+    while (!script_finished() && running.events[running.next].time_us <= now_us) deliver(running.events[running.next++]);
 }
 
 void script_register_dump(const char* name, ScriptDump dump) { dumps()[name] = dump; }

@@ -37,7 +37,10 @@ bool script_parse(const std::string& text, std::vector<ScriptEvent>& events, std
 
 // --- the running script (used by the input hub) -----------------------------------
 bool script_loaded();
-// No events are left to deliver.
+// No events are left to deliver. A key that found the type-ahead full
+// waits for room, as in a bigger buffer, while the clock and the script's
+// other events go on: a program that is not reading keys (a held button's
+// loop) sees the script end all the same.
 bool script_finished();
 // Time of the next event to deliver (UINT64_MAX when finished).
 uint64_t script_next_time();

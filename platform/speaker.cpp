@@ -20,7 +20,7 @@ PAVO_DEVICE(26, "speaker", install_speaker);
 // "dump tones FILE": every tone since boot, one a line: hertz, ticks.
 bool dump_tones(const std::string& path, std::string& error)
 {
-    FILE* out = std::fopen(path.c_str(), "w");
+    FILE* out = std::fopen(path.c_str(), "we");
     if (!out) {
         error = "cannot write " + path;
         return false;

@@ -14,8 +14,8 @@
 // front end is open it is in raw mode on the alternate screen with mouse
 // reporting on; every way out gives it back as it was: close (the program's
 // exit, a batch run's end), the DOS shell (for as long as it runs), Ctrl-Z
-// (until the run goes on), SIGINT, SIGTERM and SIGHUP (through the run's
-// cleanup), a crash (a handler restores the modes and re-raises).
+// (until the run goes on), and every signal that ends the process, a crash
+// included (through the run's cleanup, platform/cleanup.h).
 // Ctrl-C stays the terminal's interrupt, so a person can always get out.
 #include "platform/cleanup.h"
 #include "platform/dos.h"
@@ -118,12 +118,8 @@ termios signal_saved{};
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;     // set again after a stop (Ctrl-Z, fg)
 
-// SIGINT, SIGTERM and SIGHUP are the run's cleanup's (platform/cleanup.h):
-// it removes the run's temporaries and calls restore_on_cleanup. The
-// signals of a crash are the front end's: the terminal is given back and
-// the signal goes on to end the process as it would have.
-constexpr int CRASH_SIGNALS[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction previous_actions[std::size(CRASH_SIGNALS)];
+// The signals that end the run are the run's cleanup's (platform/cleanup.h):
+// it removes the run's temporaries and calls restore_on_cleanup.
 struct sigaction previous_winch, previous_stop;
 
 uint64_t now_ms()
@@ -161,13 +157,6 @@ bool leave_modes_from_signal()
     return true;
 }
 
-void restore_on_signal(int number)
-{
-    leave_modes_from_signal();
-    signal(number, SIG_DFL);
-    raise(number);
-}
-
 // Ctrl-Z: the terminal is given back while the run is stopped, and taken
 // again (and the screen drawn whole) when it goes on.
 void suspend(int number)
@@ -195,14 +184,6 @@ void note_resize(int) { resized = 1; }
 void install_signal_handlers()
 {
     cleanup_add_hook(restore_on_cleanup);
-    struct sigaction action{};
-    action.sa_handler = restore_on_signal;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) {
-        sigaction(CRASH_SIGNALS[i], &action, &previous_actions[i]);
-        // A signal the run was started to ignore stays ignored.
-        if (previous_actions[i].sa_handler == SIG_IGN) sigaction(CRASH_SIGNALS[i], &previous_actions[i], nullptr);
-    }
     struct sigaction winch{};
     winch.sa_handler = note_resize;
     sigemptyset(&winch.sa_mask);
@@ -218,7 +199,6 @@ void install_signal_handlers()
 void remove_signal_handlers()
 {
     cleanup_remove_hook(restore_on_cleanup);
-    for (size_t i = 0; i < std::size(CRASH_SIGNALS); ++i) sigaction(CRASH_SIGNALS[i], &previous_actions[i], nullptr);
     sigaction(SIGWINCH, &previous_winch, nullptr);
     sigaction(SIGTSTP, &previous_stop, nullptr);
 }
@@ -652,10 +632,13 @@ void release_for_shell(bool release)
 void hold_stderr()
 {
     if (!isatty(STDERR_FILENO)) return;
+    // Both close-on-exec: a shell started from the control screen gets the
+    // terminal on 0, 1 and 2 and nothing else of the run's.
     term.held_errors = std::tmpfile();
     if (!term.held_errors) return;
+    ::fcntl(fileno(term.held_errors), F_SETFD, FD_CLOEXEC);
     std::fflush(stderr);
-    term.real_stderr = dup(STDERR_FILENO);
+    term.real_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     if (term.real_stderr < 0 || dup2(fileno(term.held_errors), STDERR_FILENO) < 0) {
         if (term.real_stderr >= 0) ::close(term.real_stderr);
         term.real_stderr = -1;

@@ -816,29 +816,23 @@ void bios_plot_run(int x0, int x1, int y, uint8_t colour)
         const int per_byte = four ? 4 : 8;
         const uint8_t full = four ? uint8_t((colour & 3) * 0x55) : uint8_t((colour & 1) * 0xFF);
         const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
-        for (int x = first; x < end;) {
-            if (x % per_byte == 0 && x + per_byte <= end) {
-                vga().memory[cga_byte(y, x / per_byte)] = full;
-                x += per_byte;
-            } else {
-                plot(x, y, colour);
-                ++x;
-            }
-        }
+        // The bytes of a row lie side by side: the whole ones are one fill.
+        const int whole_from = std::min((first + per_byte - 1) / per_byte * per_byte, end);
+        const int whole_to = std::max(end / per_byte * per_byte, whole_from);
+        for (int x = first; x < whole_from; ++x) plot(x, y, colour);
+        if (whole_to > whole_from)
+            std::memset(vga().memory + cga_byte(y, whole_from / per_byte), full, size_t((whole_to - whole_from) / per_byte));
+        for (int x = whole_to; x < end; ++x) plot(x, y, colour);
         return;
     }
     if (m && m->layout == VgaLayout::planar && (colour & 0x80) == 0 && y >= 0 && y < m->height) {
         // Whole bytes of the row take the colour in all eight bits of each plane.
         const int first = std::max(x0, 0), end = std::min(x1, int(m->width));
-        for (int x = first; x < end;) {
-            if ((x & 7) == 0 && x + 8 <= end) {
-                vga_set_planes(vga(), planar_byte(*m, x, y), plane_bytes(colour));
-                x += 8;
-            } else {
-                plot(x, y, colour);
-                ++x;
-            }
-        }
+        const int whole_from = std::min((first + 7) & ~7, end), whole_to = std::max(end & ~7, whole_from);
+        for (int x = first; x < whole_from; ++x) plot(x, y, colour);
+        const uint32_t planes = plane_bytes(colour);
+        for (int x = whole_from; x < whole_to; x += 8) vga_set_planes(vga(), planar_byte(*m, x, y), planes);
+        for (int x = whole_to; x < end; ++x) plot(x, y, colour);
         return;
     }
     for (int x = x0; x < x1; ++x) plot(x, y, colour);

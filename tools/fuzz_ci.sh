@@ -22,9 +22,9 @@ scratch="$(mktemp -d "${TMPDIR:-/tmp}/pavo-fuzz-ci-XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
 # The targets run side by side, one process each on half the cores (at
-# least one), so the whole run takes about SECONDS times the number of
-# targets divided by that count.
-jobs="${FUZZ_CI_JOBS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}"
+# least two: a fuzzer uses one core), so the whole run takes about SECONDS
+# times the number of targets divided by that count.
+jobs="${FUZZ_CI_JOBS:-$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))}"
 run_target() {
   local t="$1" log="$scratch/$1.log"
   mkdir -p "$scratch/$t"

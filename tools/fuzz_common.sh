@@ -9,10 +9,10 @@ corpus="$root/tests/corpus"
 # Every fuzzer, with the dictionary it uses ("" none). The corpus of target T
 # is tests/corpus/T.
 fuzz_targets=(targa board_picture switches parameter_file ev680 script gif_roundtrip pcx_roundtrip pcx_picture
-              video_picture batch video_clip photo_png photo_jpeg photo_webp photo_heif)
+              video_picture batch video_clip photo_png photo_jpeg photo_webp photo_heif targa_reader targa_packets)
 fuzz_dictionary() {
   case "$1" in
-    targa|board_picture|video_picture|batch) echo "$root/fuzz/targa.dict" ;;
+    targa|board_picture|video_picture|batch|targa_reader) echo "$root/fuzz/targa.dict" ;;
     switches|parameter_file) echo "$root/fuzz/switches.dict" ;;
     ev680) echo "$root/fuzz/ev680.dict" ;;
     script) echo "$root/fuzz/script.dict" ;;

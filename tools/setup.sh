@@ -19,7 +19,7 @@ packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev               # tests
-  libbenchmark-dev hyperfine              # benchmarks (hyperfine: whole batch runs, benchmarks/batch_timings.sh)
+  libbenchmark-dev hyperfine strace       # benchmarks (hyperfine: whole batch runs; strace: their host calls; benchmarks/batch_timings.sh)
   libgif-dev giflib-tools netpbm imagemagick   # independent checkers of the files we write
   clang-14 libclang-rt-14-dev valgrind     # fuzzers (libFuzzer), memory checks of batch runs
   libvterm-dev                            # tests: a terminal emulator reads back what the terminal front end draws

@@ -3,6 +3,7 @@
 // run, its exits, and the build's own --version and --help.
 #include "pavo_process.h"
 #include "test_pictures.h"
+#include "window_xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +149,37 @@ TEST_F(CoreRuns, BatchRunConvertsWithTheBuiltInDefaultsNotTheParameterFile)
     EXPECT_FALSE(std::filesystem::exists(drive_c("PIC.gif")));
     EXPECT_EQ(read_file(drive_c("PAVO.PRM")), SAVED_PARAMETERS);
     EXPECT_EQ(read_file(drive_c("PIC.TGA")).size(), 18u + 64u * 48u * 3u);
+}
+
+TEST_F(CoreRuns, TheLogoShowsWhereTheDisplayIsSeenAndLeavesNothingInTheFiles)
+{
+    write_targa(drive_c("PIC.TGA"), 64, 48);
+    const std::vector<std::vector<std::string>> runs{{"M1", "F3", "PIC.gif"}, {"M3", "F1", "PIC.pik"},
+                                                     {"M7", "F2", "PIC.pcx"}, {"M10", "F3", "PIC.gif"}};
+    for (const std::vector<std::string>& switches : runs) {
+        SCOPED_TRACE(switches[0] + " " + switches[1]);
+        // A script can see the display: the logo is on it for its 20 ticks.
+        const std::filesystem::path shot = root / "logo.png";
+        std::filesystem::remove(shot);
+        const PavoRun seen = run({"PIC.TGA", switches[0], switches[1]}, {}, "wait 5\ndump display " + shot.string() + "\n");
+        EXPECT_EQ(seen.status, 0) << seen.errors;
+        RgbImage logo;
+        ASSERT_TRUE(read_png_file(shot, logo));
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i + 2 < logo.rgb.size(); i += 3)
+            colours.insert(uint32_t(logo.rgb[i]) << 16 | uint32_t(logo.rgb[i + 1]) << 8 | logo.rgb[i + 2]);
+        EXPECT_EQ(logo.width, 320);
+        EXPECT_GT(colours.size(), 16u) << "the logo's colours, not a blank screen";
+        const std::string file = read_file(drive_c(switches[2]));
+        EXPECT_FALSE(file.empty());
+        // Without a script nobody sees a headless run's display: the logo
+        // may be left undrawn, and everything the run makes is the same.
+        std::filesystem::remove(drive_c(switches[2]));
+        const PavoRun unseen = run({"PIC.TGA", switches[0], switches[1]});
+        EXPECT_EQ(unseen.status, seen.status);
+        EXPECT_EQ(unseen.output, seen.output);
+        EXPECT_EQ(read_file(drive_c(switches[2])), file);
+    }
 }
 
 struct BatchCase {

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -317,7 +318,7 @@ TEST_F(TerminalInTmux, SignalsThatEndTheRunGiveTheTerminalBack)
     struct Case {
         const char* how;
         int signal;           // 0: Ctrl-C typed at the terminal
-        const char* status;   // as the shell reports a process ended by the signal
+        std::string status;   // as the shell reports a process ended by the signal
     };
     const Case cases[] = {
         {"Ctrl-C", 0, "130"},
@@ -325,9 +326,23 @@ TEST_F(TerminalInTmux, SignalsThatEndTheRunGiveTheTerminalBack)
         {"SIGHUP", SIGHUP, "129"},
         {"SIGSEGV (a crash)", SIGSEGV, "139"},
         {"SIGABRT", SIGABRT, "134"},
+        {"SIGQUIT", SIGQUIT, "131"},
+        {"SIGUSR1", SIGUSR1, "138"},
+        {"SIGUSR2", SIGUSR2, "140"},
+        {"SIGALRM", SIGALRM, "142"},
+        {"SIGPIPE", SIGPIPE, "141"},
+        {"SIGVTALRM", SIGVTALRM, "154"},
+        {"SIGPROF", SIGPROF, "155"},
+        {"SIGRTMIN", SIGRTMIN, std::to_string(128 + SIGRTMIN)},
     };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // The rest of the signals that end a process, for the long run
+    // (tools/signal_points.sh sets PAVO_SIGNAL_POINTS).
+    if (std::getenv("PAVO_SIGNAL_POINTS"))
+        for (int n : {SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS, SIGBUS, SIGFPE, SIGILL, SIGRTMAX})
+            all.push_back({strsignal(n), n, std::to_string(128 + n)});
     start_shell(80, 25);
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         SCOPED_TRACE(c.how);
         start_pavo();
         ASSERT_TRUE(wait_for(WARNING)) << screen();
@@ -342,6 +357,33 @@ TEST_F(TerminalInTmux, SignalsThatEndTheRunGiveTheTerminalBack)
         }
         expect_terminal_given_back(c.status);
     }
+}
+
+// SHELL runs the user's shell on the terminal with nothing of the run's but
+// the terminal itself; a signal that ends the run while the shell runs ends
+// the shell (and what it runs) first, and then the terminal is given back.
+TEST_F(TerminalInTmux, TheShellGetsOnlyTheTerminalAndEndsWithTheRun)
+{
+    const std::filesystem::path shell = root / "shell.sh";
+    std::ofstream(shell) << "#!/bin/sh\n"
+                            "for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && echo \"fd $fd\"; done > ../fds\n"
+                            "echo $$ > ../shell.pid\n"
+                            "echo 'in the shell'\n"
+                            "exec sleep 300\n";
+    std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
+    start_shell(80, 25);
+    start_pavo("SHELL=" + shell.string());
+    ASSERT_TRUE(wait_for(WARNING)) << screen();
+    on_to_the_control_screen();
+    click_cell(24, 52);
+    ASSERT_TRUE(wait_for("in the shell")) << screen();
+    EXPECT_EQ(read_file(root / "fds"), "") << "descriptors the shell inherited beyond 0, 1 and 2";
+    const int shell_pid = std::atoi(read_file(root / "shell.pid").c_str());
+    ASSERT_GT(shell_pid, 0);
+    kill(pavo_pid(), SIGTERM);
+    expect_terminal_given_back("143");
+    EXPECT_NE(kill(shell_pid, 0), 0) << "the shell's program outlived the run";
+    if (kill(shell_pid, 0) == 0) kill(shell_pid, SIGKILL);
 }
 
 TEST_F(TerminalInTmux, CtrlZGivesTheTerminalBackUntilTheRunGoesOn)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -332,8 +336,29 @@ TEST(WholeFiles, ARealFullDiskKeepsEveryEarlierFile)
 
 // --- signals ----------------------------------------------------------------------
 
+// Every signal whose default ends the process, and SIGKILL.
+std::vector<int> ending_signals()
+{
+    std::vector<int> n = {SIGINT,  SIGTERM, SIGHUP,  SIGKILL,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                          SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,   SIGQUIT, SIGABRT, SIGXCPU, SIGSEGV, SIGRTMIN};
+    return n;
+}
+
+// A signal at a point of a 4000 x 3000 conversion: the old file or the
+// complete new one, and nothing else, whatever the signal; a run that ends
+// 0 has written the new file, one that ends 128 + n kept the old. SIGKILL,
+// which no program can catch, may come after the new file took its name.
+// ctest tries a dozen points for each writer, a different signal each time;
+// PAVO_SIGNAL_POINTS=N tries N random points for every signal
+// (tools/signal_points.sh).
 TEST(WholeFiles, ASignalAnywhereInALargeConversionLeavesTheOldFileOrTheCompleteNewOne)
 {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);   // the signals of a crash dump none here
+    const char* points_env = std::getenv("PAVO_SIGNAL_POINTS");
+    const int points = points_env ? std::atoi(points_env) : 0;
+    const std::vector<int> signals = ending_signals();
+    std::mt19937 random(29);
     Scratch s;
     write_file(s / "BIG.TGA", targa(4000, 3000, 10, true));
     for (const char* format : FORMATS) {
@@ -344,22 +369,41 @@ TEST(WholeFiles, ASignalAnywhereInALargeConversionLeavesTheOldFileOrTheCompleteN
         const auto started = std::chrono::steady_clock::now();
         ASSERT_EQ(s.run({"BIG.TGA", "M9", format}).status, 0);
         const auto solo = std::chrono::steady_clock::now() - started;
+        // (signal, when as a share of a solo run)
+        std::vector<std::pair<int, double>> tries;
+        if (points > 0) {
+            for (int number : signals)
+                for (int i = 0; i < points; ++i) tries.push_back({number, std::uniform_real_distribution<double>(0, 1.1)(random)});
+        } else {
+            for (int step = 0; step < 12; ++step) tries.push_back({signals[size_t(step) % signals.size()], step / 11.0});
+        }
         int interrupted = 0;
-        for (int step = 0; step < 12; ++step) {
-            const int number = step % 3 == 0 ? SIGINT : step % 3 == 1 ? SIGTERM : SIGHUP;
+        for (const auto& [number, share] : tries) {
+            SCOPED_TRACE(std::string(strsignal(number)) + " at " + std::to_string(share));
             write_file(out, "the old file");
             const int pid = start_pavo(s.dir.path, {"BIG.TGA", "M9", format}, s.env());
-            std::this_thread::sleep_for(solo * step / 11);
+            std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(solo * share));
             ::kill(pid, number);
             const int status = wait_pavo(pid);
-            EXPECT_TRUE(status == 0 || status == 128 + number) << status;
-            if (status != 0) ++interrupted;
             const std::string now = read_file(out);
-            EXPECT_TRUE(now == "the old file" || now == complete) << "step " << step << ": " << now.size() << " bytes";
+            EXPECT_TRUE(status == 0 || status == 128 + number) << status;
+            if (status == 0) {
+                EXPECT_EQ(now.size(), complete.size());
+                EXPECT_TRUE(now == complete) << "a run that ends 0 has written its file";
+            } else if (number == SIGKILL) {
+                EXPECT_TRUE(now == "the old file" || now == complete) << now.size() << " bytes";
+            } else {
+                EXPECT_TRUE(now == "the old file") << "a run ended by the signal keeps the old file, not " << now.size()
+                                                   << " bytes";
+            }
+            if (status != 0) ++interrupted;
             EXPECT_EQ(snapshot(s.dir.path).size(), 2u) << "no temporary is left";
             EXPECT_TRUE(empty_directory(s.tmp.path)) << "no work file is left";
         }
         EXPECT_GT(interrupted, 0) << "some signal came in the middle of a run";
+        std::printf("%s: %zu signals, %d ended the run, %zu came too late\n", format, tries.size(), interrupted,
+                    tries.size() - size_t(interrupted));
+        std::fflush(stdout);
         fs::remove(out);
     }
 }

@@ -1,15 +1,18 @@
 // DOS files, names and find first/next on drives mapped to temporary host
 // directories.
 #include "machine_fixture.h"
+#include "photo_fixtures.h"
 
 #include "platform/dos.h"
 #include "platform/cleanup.h"
 #include "platform/drives.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 
 #include <cstdlib>
@@ -122,6 +125,35 @@ TEST_F(DosDriveTest, AliasesAndAnyCaseOpenTheHostFile)
     EXPECT_EQ(dos_open("PHOTO2.TGA", DOS_READ), -1);
     EXPECT_EQ(dos_open("PICS", DOS_READ), -1) << "a directory is not a file";
     EXPECT_EQ(dos_open("PHOTO.TGA\\X", DOS_READ), -1);
+}
+
+// Only a picture's open makes a TARGA of a photo: a data file that happens to
+// start like a PNG or a JPEG (a damaged parameter file, a help page) reads as
+// the bytes it holds, so its own reader can refuse it.
+TEST_F(DosDriveTest, APhotoReadsAsATargaOnlyWhereAPictureIsOpened)
+{
+    const std::string png = encode_png(PngPicture{4, 3, 2, 8, false, std::vector<uint32_t>(4 * 3 * 3, 200), {}, {}, {}, {}});
+    write_host_file(root / "PAVO.PRM", png);
+    write_host_file(root / "SNAP.PNG", png);
+    EXPECT_EQ(read_dos_file("PAVO.PRM"), png);
+    EXPECT_EQ(read_dos_file("SNAP.PNG"), png);
+
+    const int h = dos_open_picture("SNAP.PNG");
+    ASSERT_GE(h, 0);
+    uint8_t header[18] = {};
+    ASSERT_EQ(dos_read(h, header, sizeof header), 18);
+    EXPECT_EQ(header[2], 2) << "an uncompressed true-colour TARGA";
+    EXPECT_EQ(header[12] | header[13] << 8, 4);
+    EXPECT_EQ(header[14] | header[15] << 8, 3);
+    EXPECT_EQ(header[16], 24);
+    dos_close(h);
+
+    write_host_file(root / "PLAIN.TGA", "not a photo");
+    const int plain = dos_open_picture("PLAIN.TGA");
+    ASSERT_GE(plain, 0);
+    char text[16] = {};
+    EXPECT_EQ(dos_read(plain, text, sizeof text), 11) << "any other file reads as it is";
+    dos_close(plain);
 }
 
 TEST_F(DosDriveTest, AliasesStayWithTheirFilesWhenTheDirectoryChanges)
@@ -239,7 +271,7 @@ TEST_F(DosDriveTest, ProbeFileIsCreatedWrittenReadAndDeleted)
 
 TEST_F(DosDriveTest, ReadingSeekingAndWritingAFileKeepTheirBytesAndPositions)
 {
-    // Longer than two read-ahead blocks, every byte telling its place.
+    // Longer than two of the read cache's blocks, every byte telling its place.
     std::string content(150'000, '\0');
     for (size_t i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 256);
     write_host_file(root / "BIG.BIN", content);
@@ -247,7 +279,7 @@ TEST_F(DosDriveTest, ReadingSeekingAndWritingAFileKeepTheirBytesAndPositions)
     ASSERT_GE(h, 5);
     std::vector<char> buffer(80'000);
     long at = 0;
-    // A seek puts back what the handle has read ahead: `ask_position` false keeps it.
+    // `ask_position` false reads on without a seek between.
     auto read_and_check = [&](unsigned count, const char* what, bool ask_position = true) {
         SCOPED_TRACE(what);
         const int n = dos_read(h, buffer.data(), count);
@@ -437,30 +469,40 @@ std::vector<std::string> host_names(const fs::path& dir)
 
 TEST_F(DosDriveTest, ANewFileAppearsUnderItsNameOnlyWhenClosedComplete)
 {
-    write_host_file(root / "OUT.GIF", "old");
     struct Case {
         const char* what;
+        const char* old;   // the file the name had, or nullptr
         int64_t room;
         bool discard;
         const char* result;
     } cases[] = {
-        {"closed complete", DISK_FREE_UNLIMITED, false, "new contents"},
-        {"cut short by a full disk", 5, false, "old"},
-        {"discarded by the program", DISK_FREE_UNLIMITED, true, "old"},
+        {"closed complete", "old", DISK_FREE_UNLIMITED, false, "new contents"},
+        {"closed complete, a new name", nullptr, DISK_FREE_UNLIMITED, false, "new contents"},
+        {"cut short by a full disk", "old", 5, false, "old"},
+        {"discarded by the program", "old", DISK_FREE_UNLIMITED, true, "old"},
+        {"discarded, a new name", nullptr, DISK_FREE_UNLIMITED, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        write_host_file(root / "OUT.GIF", "old");
+        std::filesystem::remove(root / "OUT.GIF");
+        if (c.old) write_host_file(root / "OUT.GIF", c.old);
+        const std::vector<std::string> before = host_names(root);
         dos_set_disk_free(2, c.room);
         const int h = dos_create("OUT.GIF");
         ASSERT_GE(h, 5);
         dos_write(h, "new contents", 12);
-        EXPECT_EQ(read_host_file(root / "OUT.GIF"), "old") << "nothing changes before the close";
-        EXPECT_EQ(host_names(root).size(), 2u) << "a temporary beside it";
+        // The file being written has no name at all, so that no way of
+        // ending the run (SIGKILL too) can leave any of it behind.
+        EXPECT_EQ(host_names(root), before) << "nothing changes before the close";
+        if (c.old) EXPECT_EQ(read_host_file(root / "OUT.GIF"), c.old);
         const int closed = c.discard ? dos_discard(h) : dos_close(h);
         EXPECT_EQ(closed, c.discard || c.room == DISK_FREE_UNLIMITED ? 0 : -1);
-        EXPECT_EQ(read_host_file(root / "OUT.GIF"), c.result);
-        EXPECT_EQ(host_names(root), std::vector<std::string>{"OUT.GIF"});
+        if (c.result) {
+            EXPECT_EQ(read_host_file(root / "OUT.GIF"), c.result);
+            EXPECT_EQ(host_names(root), std::vector<std::string>{"OUT.GIF"});
+        } else {
+            EXPECT_TRUE(host_names(root).empty());
+        }
     }
 }
 
@@ -502,26 +544,67 @@ TEST_F(DosDriveTest, TheWorkFileHasNoNameAndItsRoomComesBackAtTheClose)
     fs::remove_all(tmp);
 }
 
-TEST_F(DosDriveTest, ASignalWhileAFileIsWrittenRemovesItsTemporaryAndEndsWith128PlusTheNumber)
+TEST_F(DosDriveTest, EverySignalThatEndsARunWhileAFileIsWrittenLeavesTheOldFileAlone)
 {
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(number);
-        write_host_file(root / "OUT.PIK", "old");
-        const pid_t child = fork();
-        if (child == 0) {
-            cleanup_install_signal_handlers();
-            const int h = dos_create("OUT.PIK");
-            dos_write(h, "half a fi", 9);
-            raise(number);
-            _exit(99);
+    // Each signal whose default ends the process, SIGKILL (which no handler
+    // sees) and the signals of a crash, raised at two points: while the file
+    // is written, and in the middle of a file opened to be changed.
+    const int ending[] = {SIGINT,  SIGTERM, SIGHUP,   SIGUSR1, SIGUSR2,  SIGPIPE,  SIGALRM,
+                          SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+    const int crashing[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+    std::vector<std::pair<int, bool>> cases;   // signal, a crash (ends by the signal itself)
+    for (int n : ending) cases.push_back({n, false});
+    for (int n : crashing) cases.push_back({n, true});
+    cases.push_back({SIGKILL, true});
+    for (const auto& [number, crash] : cases) {
+        for (bool change_in_place : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(number)) + (change_in_place ? ", a file changed in place" : ", a new file"));
+            std::filesystem::remove_all(root);
+            std::filesystem::create_directories(root);
+            write_host_file(root / "OUT.PIK", "old");
+            const pid_t child = fork();
+            if (child == 0) {
+                const rlimit no_core{0, 0};
+                setrlimit(RLIMIT_CORE, &no_core);
+                cleanup_install_signal_handlers();
+                const int h = change_in_place ? dos_open("OUT.PIK", DOS_READ_WRITE) : dos_create("OUT.PIK");
+                dos_write(h, "half a fi", 9);
+                raise(number);
+                _exit(99);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (crash) {
+                ASSERT_TRUE(WIFSIGNALED(status)) << status;
+                EXPECT_EQ(WTERMSIG(status), number);
+            } else {
+                ASSERT_TRUE(WIFEXITED(status)) << status;
+                EXPECT_EQ(WEXITSTATUS(status), 128 + number);
+            }
+            EXPECT_EQ(host_names(root), std::vector<std::string>{"OUT.PIK"});
+            EXPECT_EQ(read_host_file(root / "OUT.PIK"), "old");
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 128 + number);
-        EXPECT_EQ(host_names(root), std::vector<std::string>{"OUT.PIK"});
-        EXPECT_EQ(read_host_file(root / "OUT.PIK"), "old");
     }
+}
+
+TEST_F(DosDriveTest, OnceTheRunsFileHasItsNameSignalsWaitToTheEnd)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        cleanup_install_signal_handlers();
+        dos_run_ends_with_next_file();
+        const int h = dos_create("OUT.GIF");
+        dos_write(h, "whole", 5);
+        if (dos_close(h) != 0) _exit(98);
+        raise(SIGTERM);
+        raise(SIGUSR1);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the file is whole: the run ends as a success";
+    EXPECT_EQ(read_host_file(root / "OUT.GIF"), "whole");
 }
 
 TEST_F(DosDriveTest, ManyNamesOfOneStemNumberOnPastTheNamesAlreadyTaken)

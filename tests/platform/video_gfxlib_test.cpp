@@ -223,12 +223,33 @@ TEST_F(MachineTest, ARowOfDotsReadsAsTheDotsOneByOne)
         }
     }
     // Another int 10h service sees each dot's call.
+    hooked_dots.clear();
     set_interrupt_service(0x10, dot_hook);
     std::vector<uint8_t> row(3);
     bios_read_dot_row(5, 2, 3, row.data());
     EXPECT_EQ(hooked_dots, (std::vector<uint16_t>{5, 6, 7}));
     EXPECT_EQ(row, (std::vector<uint8_t>{5, 6, 7}));
 }
+
+namespace {
+// A graphics mode of each layout, with the highest colour it shows.
+constexpr struct {
+    int mode, top;
+} DOT_MODES[] = {{4, 3}, {6, 1}, {13, 15}, {16, 15}, {18, 15}, {19, 255}, {0x2E, 255}, {0x5F, 255}};
+
+// Display memory after `draw(m, y)` in `mode`, freshly set, with row y (the
+// one above the last) painted first.
+template <typename Draw>
+std::vector<uint8_t> memory_after(int mode, int top, Draw draw)
+{
+    if (!gfx_set_mode(mode)) return {};
+    const VideoModeInfo& m = vga_current_mode();
+    const int y = m.height - 2;
+    for (int x = 0; x < m.width; ++x) bios_write_dot(uint16_t(x), uint16_t(y), uint8_t((x * 5 + 2) % (top + 1)));
+    draw(m, y);
+    return std::vector<uint8_t>(vga_memory().begin(), vga_memory().end());
+}
+}  // namespace
 
 TEST_F(MachineTest, ARowOfDotsWritesAsTheDotsOneByOne)
 {
@@ -240,35 +261,59 @@ TEST_F(MachineTest, ARowOfDotsWritesAsTheDotsOneByOne)
         int count;
         int xor_every;   // every n-th dot XOR, 0 none
     } writes[] = {{0, 0, 0}, {0, 0, 5}, {3, 13, 0}, {9, 1, 1}, {65533, 6, 2}};
-    for (int mode : {4, 6, 13, 16, 18, 19, 0x2E, 0x5F}) {
+    for (const auto& [mode, top] : DOT_MODES) {
         for (const auto& write : writes) {
             SCOPED_TRACE(std::to_string(mode) + " from " + std::to_string(write.first));
-            std::vector<uint8_t> after[2];
-            for (int as_row = 0; as_row < 2; ++as_row) {
-                ASSERT_TRUE(gfx_set_mode(mode));
-                const VideoModeInfo& m = vga_current_mode();
-                const int top = mode == 4 ? 3 : mode == 6 ? 1 : mode >= 19 ? 255 : 15;
-                const uint16_t y = uint16_t(m.height - 2);
-                for (int x = 0; x < m.width; ++x) bios_write_dot(uint16_t(x), y, uint8_t((x * 5 + 2) % (top + 1)));
-                const int count = write.count ? write.count : m.width + 3;
-                std::vector<uint8_t> colours(static_cast<size_t>(count));
-                for (int i = 0; i < count; ++i) {
-                    const bool xor_dot = write.xor_every && i % write.xor_every == 0;
-                    colours[size_t(i)] = uint8_t(((i * 3 + 1) % (top + 1)) | (xor_dot ? 0x80 : 0));
+            const auto colours = [&](const VideoModeInfo& m) {
+                std::vector<uint8_t> c(static_cast<size_t>(write.count ? write.count : m.width + 3));
+                for (size_t i = 0; i < c.size(); ++i) {
+                    const bool xor_dot = write.xor_every && i % size_t(write.xor_every) == 0;
+                    c[i] = uint8_t(((i * 3 + 1) % size_t(top + 1)) | (xor_dot ? 0x80 : 0));
                 }
-                if (as_row) bios_write_dot_row(write.first, y, count, colours.data());
-                else
-                    for (int i = 0; i < count; ++i) bios_write_dot(uint16_t(write.first + i), y, colours[size_t(i)]);
-                after[as_row].assign(vga_memory().begin(), vga_memory().end());
-            }
-            EXPECT_TRUE(after[1] == after[0]);
+                return c;
+            };
+            const std::vector<uint8_t> one_by_one = memory_after(mode, top, [&](const VideoModeInfo& m, int y) {
+                const std::vector<uint8_t> c = colours(m);
+                for (size_t i = 0; i < c.size(); ++i) bios_write_dot(uint16_t(write.first + i), uint16_t(y), c[i]);
+            });
+            const std::vector<uint8_t> as_row = memory_after(mode, top, [&](const VideoModeInfo& m, int y) {
+                const std::vector<uint8_t> c = colours(m);
+                bios_write_dot_row(write.first, uint16_t(y), int(c.size()), c.data());
+            });
+            ASSERT_FALSE(as_row.empty());
+            EXPECT_TRUE(as_row == one_by_one);
         }
     }
     // Another int 10h service sees each dot's call.
+    hooked_dots.clear();
     set_interrupt_service(0x10, dot_hook);
     const uint8_t colours[3] = {1, 2, 3};
     bios_write_dot_row(5, 2, 3, colours);
     EXPECT_EQ(hooked_dots, (std::vector<uint16_t>{5, 6, 7}));
+}
+
+TEST_F(MachineTest, ARunOfOneColourSetsTheDotsOneByOneWouldSet)
+{
+    // Every graphics layout, on a painted row: the whole row and past its
+    // edge, stretches that start and end inside a byte, one dot, none.
+    const struct {
+        int first, end;   // end -1: past the right edge
+    } runs[] = {{0, -1}, {3, 13}, {9, 10}, {5, 8}, {16, 40}, {-4, 6}, {7, 7}};
+    for (const auto& [mode, top] : DOT_MODES) {
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::to_string(mode) + " from " + std::to_string(run.first));
+            const uint8_t colour = uint8_t(top == 1 ? 1 : top - 1);
+            const auto end = [&](const VideoModeInfo& m) { return run.end < 0 ? m.width + 8 : run.end; };
+            const std::vector<uint8_t> one_by_one = memory_after(mode, top, [&](const VideoModeInfo& m, int y) {
+                for (int x = std::max(run.first, 0); x < std::min(end(m), int(m.width)); ++x)
+                    bios_write_dot(uint16_t(x), uint16_t(y), colour);
+            });
+            const std::vector<uint8_t> as_run =
+                memory_after(mode, top, [&](const VideoModeInfo& m, int y) { bios_plot_run(run.first, end(m), y, colour); });
+            ASSERT_FALSE(as_run.empty());
+            EXPECT_TRUE(as_run == one_by_one);
+        }
+    }
 }
 
 TEST_F(MachineTest, ATextGlyphInAGraphicsModeSetsItsDotsAndAnXorGlyphFlipsThem)
