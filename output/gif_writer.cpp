@@ -41,8 +41,8 @@ constexpr unsigned FILE_BUFFER_SIZE = 16384;
 // slot costs a wrong guess of the processor's: at a quarter full, about one
 // pixel in sixteen of a photograph's did; the table's 128 KB cost no wait,
 // as the next probe never waits on this one's load). A slot holds the
-// string's key (prefix and suffix, 20 bits) above its code (12 bits); 0 is an empty slot, since codes below
-// clear_code + 2 are never stored. Which code a string gets depends only on
+// string's key (prefix and suffix, 20 bits) above its code (12 bits); 0 is
+// an empty slot, since codes below clear_code + 2 are never stored. Which code a string gets depends only on
 // the order strings are added, not on where they sit.
 constexpr int STRING_TABLE_BITS = 15;
 constexpr uint32_t STRING_TABLE_SLOTS = 1u << STRING_TABLE_BITS;
@@ -53,17 +53,32 @@ inline uint32_t string_key(uint32_t prefix, uint32_t suffix) { return prefix << 
 // the prefix's code: the slot is known as soon as its address is, so the
 // next pixel's probe can be addressed while the processor still fetches the
 // slot it guessed a hit in (a longer string, the usual case), and the
-// compressor waits on a multiplication a pixel rather than on the table.
+// compressor waits on a short sum a pixel rather than on the table.
 // The pixels themselves, the strings of one pixel, sit in no slot: theirs
 // are the numbers just past the table. Which slot a string takes changes
 // nothing else: its code depends only on the order strings are added.
-constexpr uint32_t HASH_FACTOR = 0x9E3779B1u;
 inline uint32_t pixel_slot(uint32_t pixel) { return STRING_TABLE_SLOTS + pixel; }
-// The first slot of the string (the string in slot `at`, suffix): the top
-// bits of the slot and the suffix, each times a large odd number.
+// A number for each pixel value, spread over the slots (splitmix64's mixer).
+constexpr std::array<uint32_t, 256> PIXEL_SPREAD = [] {
+    std::array<uint32_t, 256> spread{};
+    uint64_t x = 0;
+    for (uint32_t& s : spread) {
+        uint64_t z = (x += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        s = uint32_t(z ^ (z >> 31));
+    }
+    return spread;
+}();
+// The first slot of the string (the string in slot `at`, suffix): nine
+// times the slot (a single address computation) plus the suffix's number,
+// which waits three steps where a multiplication and shift waited five.
+// The nine keeps "ab" and "ba" after one string apart, which a plain sum
+// would not; the strings miss their first slot about as often as with a
+// multiplicative hash.
 inline uint32_t string_home(uint32_t at, uint32_t suffix)
 {
-    return (at * HASH_FACTOR + suffix * 0x85EBCA77u) >> (32 - STRING_TABLE_BITS);
+    return (at * 9 + PIXEL_SPREAD[suffix]) & (STRING_TABLE_SLOTS - 1);
 }
 
 // The string being extended: its code and the slot it sits in.
