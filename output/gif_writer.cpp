@@ -58,7 +58,10 @@ inline uint32_t string_key(uint32_t prefix, uint32_t suffix) { return prefix << 
 // are the numbers just past the table. Which slot a string takes changes
 // nothing else: its code depends only on the order strings are added.
 inline uint32_t pixel_slot(uint32_t pixel) { return STRING_TABLE_SLOTS + pixel; }
-// A number for each pixel value, spread over the slots (splitmix64's mixer).
+// A number for each pixel value, spread over the slots (splitmix64's mixer),
+// and odd: then the strings of a run of one colour, each the one before
+// and that colour again, walk every slot before any comes back (nine is 1
+// modulo 4), where an even number could bring them round to a few slots.
 constexpr std::array<uint32_t, 256> PIXEL_SPREAD = [] {
     std::array<uint32_t, 256> spread{};
     uint64_t x = 0;
@@ -66,7 +69,7 @@ constexpr std::array<uint32_t, 256> PIXEL_SPREAD = [] {
         uint64_t z = (x += 0x9E3779B97F4A7C15u);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        s = uint32_t(z ^ (z >> 31));
+        s = uint32_t(z ^ (z >> 31)) | 1;
     }
     return spread;
 }();
