@@ -270,19 +270,17 @@ void ega_put_run(int16_t x, int16_t y, int count, const int16_t* colours)
         const uint16_t offset = ega_offset(at, y);
         const int n = std::min(last - i, 8 - (at & 7));
         // From the byte's last pixel back: a colour first met there is met at
-        // its last pixel, so `order` lists the groups last one first.
-        std::array<uint64_t, 4> seen{};
+        // its last pixel, so `order` lists the groups last one first. A
+        // colour is new to the byte while its group has no bit yet (the
+        // groups are emptied after each byte), which needs no branch.
         uint8_t order[8];
         int groups = 0;
         for (int k = n - 1; k >= 0; --k) {
             const uint8_t colour = uint8_t(colours[i + k]);
-            group_mask[colour] = uint8_t(group_mask[colour] | ega_mask(int16_t(at + k)));
-            uint64_t& word = seen[colour >> 6];
-            const uint64_t bit = uint64_t(1) << (colour & 63);
-            if (!(word & bit)) {
-                word |= bit;
-                order[groups++] = colour;
-            }
+            const uint8_t before = group_mask[colour];
+            group_mask[colour] = uint8_t(before | ega_mask(int16_t(at + k)));
+            order[groups] = colour;
+            groups += before == 0;
         }
         while (groups > 0) {
             const uint8_t colour = order[--groups];

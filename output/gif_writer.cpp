@@ -36,27 +36,57 @@ constexpr unsigned FILE_BUFFER_SIZE = 16384;
 
 // The string table: each string is a known string (its code, the prefix)
 // plus one pixel (the suffix), found by open addressing with linear probes
-// in a table kept at most a quarter full (at half full, one string in six
-// or so missed its first slot, and each miss costs a wrong guess of the
-// processor's). A slot holds the string's key (prefix and suffix, 20 bits)
-// above its code (12 bits); 0 is an empty slot, since codes below
-// clear_code + 2 are never stored. Which code a string gets depends only on
+// in a table kept at most an eighth full (each probe that misses its first
+// slot costs a wrong guess of the processor's: at a quarter full, about one
+// pixel in sixteen of a photograph's did; the table's 128 KB cost no wait,
+// as the next probe never waits on this one's load). A slot holds the
+// string's key (prefix and suffix, 20 bits) above its code (12 bits); 0 is
+// an empty slot, since codes below clear_code + 2 are never stored. Which code a string gets depends only on
 // the order strings are added, not on where they sit.
-constexpr int STRING_TABLE_BITS = 14;
+constexpr int STRING_TABLE_BITS = 15;
 constexpr uint32_t STRING_TABLE_SLOTS = 1u << STRING_TABLE_BITS;
-static_assert(STRING_TABLE_SLOTS >= 4 * (GIF_MAX_CODE + 1));
+static_assert(STRING_TABLE_SLOTS >= 8 * (GIF_MAX_CODE + 1));
 
 inline uint32_t string_key(uint32_t prefix, uint32_t suffix) { return prefix << 8 | suffix; }
-// The first slot of the string (prefix, suffix): the top bits of its key
-// << 12 times a large odd number. The key's two parts are multiplied
-// apart and added (the same product, modulo 2^32), so that the prefix, the
-// code just found, waits on one multiplication: each pixel's search waits
-// on the one before, and that wait is the compressor's speed.
-constexpr uint32_t HASH_FACTOR = 0x9E3779B1u;
-inline size_t string_home(uint32_t prefix, uint32_t suffix)
+// A string's first slot is found from the slot its prefix sits in, not from
+// the prefix's code: the slot is known as soon as its address is, so the
+// next pixel's probe can be addressed while the processor still fetches the
+// slot it guessed a hit in (a longer string, the usual case), and the
+// compressor waits on a short sum a pixel rather than on the table.
+// The pixels themselves, the strings of one pixel, sit in no slot: theirs
+// are the numbers just past the table. Which slot a string takes changes
+// nothing else: its code depends only on the order strings are added.
+inline uint32_t pixel_slot(uint32_t pixel) { return STRING_TABLE_SLOTS + pixel; }
+// A number for each pixel value, spread over the slots (splitmix64's mixer),
+// and odd: then the strings of a run of one colour, each the one before
+// and that colour again, walk every slot before any comes back (nine is 1
+// modulo 4), where an even number could bring them round to a few slots.
+constexpr std::array<uint32_t, 256> PIXEL_SPREAD = [] {
+    std::array<uint32_t, 256> spread{};
+    uint64_t x = 0;
+    for (uint32_t& s : spread) {
+        uint64_t z = (x += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        s = uint32_t(z ^ (z >> 31)) | 1;
+    }
+    return spread;
+}();
+// The first slot of the string (the string in slot `at`, suffix): nine
+// times the slot (a single address computation) plus the suffix's number,
+// which waits three steps where a multiplication and shift waited five.
+// The nine keeps "ab" and "ba" after one string apart, which a plain sum
+// would not; the strings miss their first slot about as often as with a
+// multiplicative hash.
+inline uint32_t string_home(uint32_t at, uint32_t suffix)
 {
-    return (prefix * (HASH_FACTOR << 20) + (suffix << 12) * HASH_FACTOR) >> (32 - STRING_TABLE_BITS);
+    return (at * 9 + PIXEL_SPREAD[suffix]) & (STRING_TABLE_SLOTS - 1);
 }
+
+// The string being extended: its code and the slot it sits in.
+struct Known {
+    uint32_t code, slot;
+};
 
 struct GifWriter {
     // The file, written through a staging buffer; `failed` at the first short write.
@@ -200,7 +230,7 @@ inline void gif_output_code(uint32_t code) { gif.pending_bits = pack_code(gif.pe
 // on the empty slot h: its known part, ent, goes out, and the string takes
 // the next free code while there is one. Reaching max_code widens the
 // codes, or, at 12 bits, sends the clear (still at 12 bits) and starts again.
-inline void add_string(unsigned& bits, size_t h, uint32_t probe, uint32_t ent)
+inline void add_string(unsigned& bits, uint32_t h, uint32_t probe, uint32_t ent)
 {
     bits = pack_code(bits, ent, gif.n_bits);
     const uint32_t considered = gif.free_code;
@@ -225,33 +255,39 @@ inline void add_string(unsigned& bits, size_t h, uint32_t probe, uint32_t ent)
 
 // The rest of a probe whose first slot, h, did not hold the string: `code`
 // is that slot ^ probe, which is the probe itself for an empty slot. The
-// code of the longer string when found, or else the pixel, after
-// add_string has dealt with the miss. Out of line, so that the pixel loop
-// keeps its few values in registers.
-[[gnu::noinline]] uint32_t probe_on(size_t h, uint32_t code, uint32_t probe, uint32_t ent, uint32_t pixel)
+// longer string when found, or else the pixel, after add_string has dealt
+// with the miss. Out of line, so that the pixel loop keeps its few values
+// in registers.
+[[gnu::noinline]] Known probe_on(uint32_t h, uint32_t code, uint32_t probe, uint32_t ent, uint32_t pixel)
 {
     while (code != probe) {
         h = (h + 1) & (STRING_TABLE_SLOTS - 1);
         code = gif.table[h] ^ probe;
-        if (code - 1 < GIF_MAX_CODE) return code;
+        if (code - 1 < GIF_MAX_CODE) return {code, h};
     }
     add_string(gif.pending_bits, h, probe, ent);
-    return pixel;
+    return {pixel, pixel_slot(pixel)};
 }
 
 // LZW over one row of pixels, `ent` the string carried in from the row
 // before; returns the string carried on.
-inline uint32_t compress_row(const uint8_t* pixel, const uint8_t* end, uint32_t ent)
+inline Known compress_row(const uint8_t* pixel, const uint8_t* end, Known ent)
 {
     for (; pixel != end; ++pixel) {
         const uint32_t c = *pixel;
         // The slot of a string differs from its key << 12 in the code
         // alone, which is at least 6; an empty slot never leaves
         // 1 .. 4095 (it leaves 0 for the key 0).
-        const uint32_t probe = string_key(ent, c) << 12;
-        const size_t h = string_home(ent, c);
+        const uint32_t probe = string_key(ent.code, c) << 12;
+        const uint32_t h = string_home(ent.slot, c);
         const uint32_t code = gif.table[h] ^ probe;
-        ent = code - 1 < GIF_MAX_CODE ? code : probe_on(h, code, probe, ent, c);
+        // The slot is taken before the test, so that the next address
+        // never waits on it.
+        ent.slot = h;
+        if (code - 1 < GIF_MAX_CODE) [[likely]]
+            ent.code = code;
+        else
+            ent = probe_on(h, code, probe, ent.code, c);
     }
     return ent;
 }
@@ -288,12 +324,12 @@ int16_t gif_compress(int16_t size)
         std::vector<uint8_t> pixels(static_cast<size_t>(width));
         const uint8_t* end = pixels.data() + pixels.size();
         get_pixel_row(0, row, width, pixels.data());
-        uint32_t ent = compress_row(pixels.data() + 1, end, pixels[0]);
+        Known ent = compress_row(pixels.data() + 1, end, {pixels[0], pixel_slot(pixels[0])});
         while (++row <= last_row) {
             get_pixel_row(0, row, width, pixels.data());
             ent = compress_row(pixels.data(), end, ent);
         }
-        gif_output_code(ent);
+        gif_output_code(ent.code);
         // A decoder makes a table entry for that last code too, and widens
         // its codes once the entry reaches max_code: the end code must come
         // at the width the decoder then reads, or the data seem to end
