@@ -125,7 +125,7 @@ TEST(FileNames, TheFileNamedIsTheFileReadAndItsOwnOutputIsWritten)
         EXPECT_EQ(r.status, 0) << r.output << r.errors;
         EXPECT_EQ(read_file(d.path / c.written).substr(0, 6), "GIF87a");
         for (const std::string& other : c.others)
-            if (other != c.written) EXPECT_EQ(read_file(d.path / other), "unrelated " + other);
+            if (other != c.written) { EXPECT_EQ(read_file(d.path / other), "unrelated " + other); }
         const bool new_file = std::find(c.others.begin(), c.others.end(), c.written) == c.others.end();
         EXPECT_EQ(snapshot(d.path).size(), 1 + c.others.size() + (new_file ? 1 : 0)) << "nothing else is written";
     }
@@ -204,7 +204,7 @@ TEST(FileNames, AHostNameOfAnyBytesButSlashConvertsBesideItUnderItsStem)
                 // A PIK goes to the current directory, PCX and GIF beside the picture.
                 const fs::path output = (pik ? d.path : where) / (stem + (pik ? ".pik" : ".gif"));
                 ASSERT_TRUE(fs::exists(output)) << argument;
-                if (!pik) EXPECT_EQ(read_file(output), plain);
+                if (!pik) { EXPECT_EQ(read_file(output), plain); }
                 fs::remove(output);
             }
         }

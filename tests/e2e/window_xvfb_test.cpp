@@ -396,7 +396,7 @@ void expect_pc_fills(const RgbImage& shot, const WindowLayout& l)
     // The text screen cleared to white on blue: the whole 4:3 panel is blue, the rest black.
     EXPECT_GT(share_of(shot, l.pc, {0, 0, 170}), 0.99);
     EXPECT_EQ(std::memcmp(shot.pixel(l.pc.x + l.pc.w - 1, l.pc.y + l.pc.h - 1), "\0\0\xAA", 3), 0);
-    if (l.pc.x > 0) EXPECT_EQ(share_of(shot, {0, 0, l.pc.x, l.height}, {0, 0, 0}), 1.0);
+    if (l.pc.x > 0) { EXPECT_EQ(share_of(shot, {0, 0, l.pc.x, l.height}, {0, 0, 0}), 1.0); }
 }
 
 }  // namespace

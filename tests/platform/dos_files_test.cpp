@@ -494,7 +494,7 @@ TEST_F(DosDriveTest, ANewFileAppearsUnderItsNameOnlyWhenClosedComplete)
         // The file being written has no name at all, so that no way of
         // ending the run (SIGKILL too) can leave any of it behind.
         EXPECT_EQ(host_names(root), before) << "nothing changes before the close";
-        if (c.old) EXPECT_EQ(read_host_file(root / "OUT.GIF"), c.old);
+        if (c.old) { EXPECT_EQ(read_host_file(root / "OUT.GIF"), c.old); }
         const int closed = c.discard ? dos_discard(h) : dos_close(h);
         EXPECT_EQ(closed, c.discard || c.room == DISK_FREE_UNLIMITED ? 0 : -1);
         if (c.result) {

@@ -149,7 +149,7 @@ TEST(WindowMonitor, ThePanelsFollowTheWindowsSizeAndTheWindowFitsTheScreen)
         EXPECT_EQ(l.pc.w, c.pc.w);
         EXPECT_EQ(l.pc.h, c.pc.h);
         EXPECT_EQ(l.board.w, c.board_w);
-        if (c.board) EXPECT_EQ(l.board.x + l.board.w, c.w) << "the board's panel at the right edge";
+        if (c.board) { EXPECT_EQ(l.board.x + l.board.w, c.w) << "the board's panel at the right edge"; }
     }
 
     struct ScreenCase {
