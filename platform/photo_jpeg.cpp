@@ -170,7 +170,8 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         const bool whole_read = d.progressive_mode && errors.ends_early;
         const uint32_t width = d.output_width;
         wide.resize(size_t(width) * std::max(d.output_components, 1));
-        rgb.resize(size_t(width) * 3);
+        // Colour rows come blue, green, red from the library and go as they are.
+        if (grey || cmyk) rgb.resize(size_t(width) * 3);
         while (d.output_scanline < d.output_height) {
             JSAMPROW row = wide.data();
             if (lib.jpeg_read_scanlines(&d, &row, 1) != 1) break;
@@ -180,10 +181,8 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
                 for (uint32_t x = 0; x < width; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = wide[x];
             } else if (cmyk) {
                 cmyk_to_bgr(wide.data(), rgb.data(), width, d.saw_Adobe_marker);
-            } else {
-                std::memcpy(rgb.data(), wide.data(), rgb.size());
             }
-            sink.row(rgb.data());
+            sink.row(grey || cmyk ? rgb.data() : wide.data());
             ++result.rows;
         }
         result.ends_early = errors.ends_early;

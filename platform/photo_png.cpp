@@ -154,15 +154,15 @@ void decode_png(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         lib.png_read_update_info(p, info);
         channels = lib.png_get_channels(p, info);   // 3, or 4 with alpha
         const size_t row_bytes = size_t(width) * channels;
-        rgb.resize(size_t(width) * 3);
+        // A row without alpha is already blue, green, red and goes as it is.
+        if (channels == 4) rgb.resize(size_t(width) * 3);
         auto hand_on = [&](uint8_t* row) {
             if (channels == 4) {
                 for (uint32_t x = 0; x < width; ++x)
                     for (int c = 0; c < 3; ++c) rgb[3 * x + c] = over_black(row[4 * x + c], row[4 * x + 3]);
-            } else {
-                std::memcpy(rgb.data(), row, rgb.size());
+                row = rgb.data();
             }
-            sink.row(rgb.data());
+            sink.row(row);
             ++result.rows;
         };
         if (!interlaced) {
