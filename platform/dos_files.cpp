@@ -70,9 +70,10 @@ struct OpenFile {
 };
 
 // The photo's pixels decoded into its TARGA: the file then holds more than
-// its blocks were read from.
+// its blocks were read from. Done once: later calls keep the blocks read since.
 void finish_photo(OpenFile& f)
 {
+    if (f.photo_complete) return;
     photo_targa_complete(*f.photo, f.fd);
     f.photo_complete = true;
     if (f.read_cached) read_cache_forget(f.cached);
