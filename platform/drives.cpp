@@ -477,8 +477,7 @@ void keep_outputs_apart(const std::string& host_dir, const std::string& name)
 // A host file's name stands as it is in a DOS path of `length` characters.
 bool dos_path_carries(const std::string& name, size_t length)
 {
-    return is_creatable_host_name(name) && name.find(':') == std::string::npos &&
-           length + (name.find('.') == std::string::npos ? 4 : 0) <= DOS_PATH_LIMIT;
+    return is_creatable_host_name(name) && length + (name.find('.') == std::string::npos ? 4 : 0) <= DOS_PATH_LIMIT;
 }
 
 }  // namespace
