@@ -12,7 +12,6 @@
 
 struct ConversionJob {
     const DisplayModeRow* mode;    // the display mode's row
-    DisplayMode display_mode;      // its number (the palette options are looked up by it)
     ColorOption color_option;      // the palette option (option_optimises: one made from the picture)
     bool line_art;                 // pattern Line Art
     int16_t zoom_mode;             // ZOOM_MODE_*

@@ -389,7 +389,6 @@ ConversionJob conversion_job()
 {
     return ConversionJob{
         &current_mode(),
-        settings.display_mode,
         settings.color_option,
         line_art(),
         settings.zoom_mode,
@@ -432,7 +431,7 @@ ConversionResult convert_picture(const ConversionJob& job)
     const int16_t end = convert_mode(job, walk);
     last_walk_row = walk.row;
     last_row_context = walk.cells;
-    if (job.color_option == ColorOption::SAVE_DAC && offers_option(job.display_mode, ColorOption::SAVE_DAC))
+    if (job.color_option == ColorOption::SAVE_DAC && offers_option(*job.mode, ColorOption::SAVE_DAC))
         save_dac_file();
 
     restore_palette_map();
