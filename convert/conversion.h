@@ -12,9 +12,7 @@
 
 struct ConversionJob {
     const DisplayModeRow* mode;    // the display mode's row
-    DisplayMode display_mode;      // its number (the palette options are looked up by it)
-    ColorOption color_option;
-    bool optimise_palette;         // the user asks for a palette made from the picture
+    ColorOption color_option;      // the palette option (option_optimises: one made from the picture)
     bool line_art;                 // pattern Line Art
     int16_t zoom_mode;             // ZOOM_MODE_*
     bool pal_video;                // the frame is a PAL one

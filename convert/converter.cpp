@@ -266,7 +266,7 @@ int16_t fixed_vga_palette(PaletteKind kind, ColorOption option)
 // when the optimisation's histogram was aborted.
 int16_t vga_palette(PaletteKind kind, const ConversionJob& job, RowContext& cells)
 {
-    if (job.optimise_palette) {
+    if (option_optimises(job.color_option)) {
         const int16_t colours = kind == PaletteKind::VGA_16 ? 16 : 256;
         cells.search_colours = colours;
         if (optimise_vga_palette(colours) == -1) return -1;
@@ -287,7 +287,7 @@ bool palette_optimised(PaletteKind kind, const ConversionJob& job)
 {
     if (kind == PaletteKind::EGA_STANDARD) return false;
     if (kind == PaletteKind::EGA_OPTIMISABLE && job.line_art) return false;
-    return job.optimise_palette;
+    return option_optimises(job.color_option);
 }
 
 // The palette of the mode's kind; -1 when its histogram was aborted.
@@ -389,9 +389,7 @@ ConversionJob conversion_job()
 {
     return ConversionJob{
         &current_mode(),
-        settings.display_mode,
         settings.color_option,
-        option_optimises(settings.color_option),
         line_art(),
         settings.zoom_mode,
         run_state.pal_video != 0,
@@ -433,7 +431,7 @@ ConversionResult convert_picture(const ConversionJob& job)
     const int16_t end = convert_mode(job, walk);
     last_walk_row = walk.row;
     last_row_context = walk.cells;
-    if (job.color_option == ColorOption::SAVE_DAC && offers_option(job.display_mode, ColorOption::SAVE_DAC))
+    if (job.color_option == ColorOption::SAVE_DAC && offers_option(*job.mode, ColorOption::SAVE_DAC))
         save_dac_file();
 
     restore_palette_map();

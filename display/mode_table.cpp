@@ -64,8 +64,10 @@ int chip_index(Chip chip)
     return int(chip) >= 0 && int(chip) < CHIPS ? int(chip) : -1;
 }
 
-bool offers_option(DisplayMode mode, ColorOption option)
+bool offers_option(const DisplayModeRow& mode, ColorOption option)
 {
     const int k = int(option);
-    return k >= 0 && k < COLOR_OPTIONS && (mode_row(mode).options >> k & 1) != 0;
+    return k >= 0 && k < COLOR_OPTIONS && (mode.options >> k & 1) != 0;
 }
+
+bool offers_option(DisplayMode mode, ColorOption option) { return offers_option(mode_row(mode), option); }

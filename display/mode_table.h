@@ -149,5 +149,6 @@ T for_chip(const DisplayModeRow& m, const std::array<T, CHIPS>& column, Chip chi
     return m.entry == ModeEntry::SUPER_VGA ? none : column[0];
 }
 
-// Whether `mode` offers palette option `option`.
+// Whether `mode` (its number or its row) offers palette option `option`.
 bool offers_option(DisplayMode mode, ColorOption option);
+bool offers_option(const DisplayModeRow& mode, ColorOption option);

@@ -445,16 +445,21 @@ def imagemagick():
     return None
 
 
+def write_ppm(path, width, height):
+    """The seed pattern as a binary PPM, the input the other programs' encoders take."""
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height))
+        for y in range(height):
+            for x in range(width):
+                f.write(bytes(colour(x, y)))
+
+
 def foreign_seeds():
     work = tempfile.mkdtemp(prefix="pavo-seeds-")
     try:
         ppm = os.path.join(work, "in.ppm")
         width, height = 7, 5
-        with open(ppm, "wb") as f:
-            f.write(b"P6\n%d %d\n255\n" % (width, height))
-            for y in range(height):
-                for x in range(width):
-                    f.write(bytes(colour(x, y)))
+        write_ppm(ppm, width, height)
         made = 0
         convert = imagemagick()
         if convert:
@@ -516,11 +521,7 @@ def photo_seeds():
     try:
         ppm = os.path.join(work, "in.ppm")
         width, height = 9, 7
-        with open(ppm, "wb") as f:
-            f.write(b"P6\n%d %d\n255\n" % (width, height))
-            for y in range(height):
-                for x in range(width):
-                    f.write(bytes(colour(x, y)))
+        write_ppm(ppm, width, height)
         png = os.path.join(work, "in.png")
         convert = imagemagick()
         if not convert:

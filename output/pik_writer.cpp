@@ -20,6 +20,7 @@
 
 #include <array>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -150,6 +151,15 @@ void pik_file_name(char* name, char* file_name)
     std::memcpy(name, base, length + 1);
     std::memcpy(file_name, base, length);
     std::memcpy(file_name + length, ".pik", 5);
+}
+
+std::string pik_file_of(const char* name)
+{
+    char base[PATHLENGTH];
+    char file[PIK_FILE_NAME_LENGTH];
+    std::snprintf(base, sizeof base, "%s", name);
+    pik_file_name(base, file);
+    return file;
 }
 
 int16_t write_pik_planar(char* name, const char* directory)

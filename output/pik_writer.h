@@ -6,6 +6,7 @@
 #include "core/settings.h"
 
 #include <cstdint>
+#include <string>
 
 // Modes 2 to 9: the mode, the 17 palette registers, the 768-byte DAC table,
 // then the four EGA/VGA planes (modes 2 to 6) or the Super VGA pixels row by
@@ -29,3 +30,5 @@ inline int16_t write_pik_text_segment(char* name) { return write_pik_text_segmen
 constexpr int PIK_BASE_LENGTH = 49;
 constexpr int PIK_FILE_NAME_LENGTH = PATHLENGTH + PIK_BASE_LENGTH + 5;
 void pik_file_name(char* name, char* file_name);
+// The file the PIK writers make of `name` (which stays as it is): its base name with ".pik".
+std::string pik_file_of(const char* name);

@@ -83,12 +83,9 @@ BoardPanel board_panel(const std::string& keys)
     BoardPanel panel;
     panel.caption = board_panel_caption(keys);
     if (!vision16_present()) return panel;
-    const std::vector<uint8_t> frame = vision16_frame_rgb();
     panel.picture.width = VISION16_COLUMNS;
     panel.picture.height = VISION16_VIDEO_LINES;
-    const size_t first = size_t(VISION16_VIDEO_FIRST_LINE) * VISION16_COLUMNS * 3;
-    const size_t length = size_t(VISION16_COLUMNS) * VISION16_VIDEO_LINES * 3;
-    panel.picture.rgb.assign(frame.begin() + long(first), frame.begin() + long(first + length));
+    panel.picture.rgb = vision16_frame_rgb(VISION16_VIDEO_FIRST_LINE, VISION16_VIDEO_LINES);
     return panel;
 }
 

@@ -38,11 +38,9 @@ namespace {
 #define PAVO_AV_FUNCTIONS(X)                                                                                   \
     X(util, av_frame_alloc)                                                                                     \
     X(util, av_frame_free)                                                                                      \
-    X(util, av_frame_unref)                                                                                     \
     X(util, av_log_set_level)                                                                                   \
     X(util, av_strerror)                                                                                        \
     X(util, av_display_rotation_get)                                                                            \
-    X(codec, avcodec_find_decoder)                                                                              \
     X(codec, avcodec_alloc_context3)                                                                            \
     X(codec, avcodec_parameters_to_context)                                                                     \
     X(codec, avcodec_open2)                                                                                     \
@@ -228,6 +226,7 @@ struct VideoSource {
     bool have_current = false, have_pending = false, draining = false, at_end = false;
     int64_t current_us = 0, pending_us = 0;
     uint64_t shown_us = 0;            // the position of the frame on the board
+    bool current_in_picture = false;  // `picture` holds `current` already: no new scaling
     int rotation = 0;                 // clockwise quarter turns the pictures are shown with (0..3)
 
     uint64_t camera_since_us = 0;     // host time of the camera's last frame (or of its opening)
@@ -434,6 +433,7 @@ bool seek(VideoSource& s, int64_t position_us, std::string& error)
 // The first frame after a seek, into `current`: false when there is none.
 bool take_first_frame(VideoSource& s, std::string& error)
 {
+    s.current_in_picture = false;
     const int got = decode_next(s, s.current, error);
     if (got < 0) return false;
     if (got == 0) {
@@ -466,6 +466,7 @@ bool advance_to(VideoSource& s, int64_t position_us, std::string& error)
         if (s.have_current && s.have_pending && s.pending_us > position_us) return true;
         if (s.have_pending) {
             std::swap(s.current, s.pending);
+            s.current_in_picture = false;
             s.current_us = s.pending_us;
             s.have_current = true;
             s.have_pending = false;
@@ -550,6 +551,15 @@ void put_into_frame(VideoSource& s, const AVFrame* frame)
     }
 }
 
+// `current` into the frame, unless it is there already: the board takes
+// frames more often than most films change theirs.
+void show_current(VideoSource& s)
+{
+    if (s.current_in_picture) return;
+    put_into_frame(s, s.current);
+    s.current_in_picture = true;
+}
+
 void play_file(VideoSource& s, uint64_t time_us)
 {
     std::string error;
@@ -568,11 +578,11 @@ void play_file(VideoSource& s, uint64_t time_us)
             }
             report(s, "the video breaks off at " + video_time_text(uint64_t(std::max<int64_t>(s.current_us, 0))) + " of its " +
                           video_time_text(s.length_us));
-            put_into_frame(s, s.current);
+            show_current(s);
             return;
         }
         s.shown_us = uint64_t(std::max<int64_t>(position, 0));
-        put_into_frame(s, s.current);
+        show_current(s);
         return;
     }
 }

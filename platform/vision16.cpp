@@ -181,7 +181,7 @@ void write_control0(uint8_t value)
         const bool running = (b.control0 & 3) >= 2, runs = (value & 3) >= 2;
         if (!running && runs) b.video_live_from_us = now;
         if (running && !runs && now > b.video_live_from_us) b.video_played_us += now - b.video_live_from_us;
-        b.mode_frame = frame_at(clock_microseconds());
+        b.mode_frame = frame_at(now);
         b.captured = false;
         b.taken_in_mode = 0;
     }

@@ -77,8 +77,9 @@ std::string vision16_source_caption();
 const std::array<uint16_t, VISION16_LINES * VISION16_COLUMNS>& vision16_frame();
 uint16_t vision16_pixel(int line, int column);
 // The frame buffer as 8-bit RGB, line by line (v << 3 | v >> 2 of each five
-// bits): what the board's own monitor shows.
-std::vector<uint8_t> vision16_frame_rgb();
+// bits): what the board's own monitor shows. `lines` lines from `first_line`
+// (the whole buffer by default).
+std::vector<uint8_t> vision16_frame_rgb(int first_line = 0, int lines = VISION16_LINES);
 void vision16_set_pixel(int line, int column, uint16_t value);
 uint8_t vision16_control0();
 uint8_t vision16_control1();

@@ -6,17 +6,24 @@
 #include "platform/script.h"
 #include "platform/vision16.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <strings.h>
 #include <vector>
 
-std::vector<uint8_t> vision16_frame_rgb()
+std::vector<uint8_t> vision16_frame_rgb(int first_line, int lines)
 {
     const auto& frame = vision16_frame();
+    first_line = std::clamp(first_line, 0, VISION16_LINES);
+    lines = std::clamp(lines, 0, VISION16_LINES - first_line);
+    const auto begin = frame.begin() + ptrdiff_t(first_line) * VISION16_COLUMNS;
+    const auto end = begin + ptrdiff_t(lines) * VISION16_COLUMNS;
     std::vector<uint8_t> rgb;
-    rgb.reserve(frame.size() * 3);
+    rgb.reserve(size_t(end - begin) * 3);
     auto eight = [](unsigned five) { return uint8_t(five << 3 | five >> 2); };
-    for (uint16_t word : frame) {
+    for (auto it = begin; it != end; ++it) {
+        const uint16_t word = *it;
         rgb.push_back(eight((word >> 10) & 31));
         rgb.push_back(eight((word >> 5) & 31));
         rgb.push_back(eight(word & 31));

@@ -257,6 +257,7 @@ struct Window {
     SDL_Texture* board = nullptr;
     SDL_Texture* caption = nullptr;
     int pc_texture_w = 0, pc_texture_h = 0;
+    int board_texture_w = 0, board_texture_h = 0;
     int caption_texture_w = 0, caption_texture_h = 0;
     SDL_AudioDeviceID audio = 0;
     SquareWave wave;                     // guarded by the audio device's lock
@@ -294,13 +295,14 @@ SDL_Texture* make_texture(int w, int h, SDL_ScaleMode scale)
     return t;
 }
 
-// Copies `image` into the texture `t` (made, or made again, at its size).
-void fill_texture(SDL_Texture*& t, int& tw, int& th, const RgbImage& image)
+// Copies `image` into the texture `t` (made, or made again, at its size,
+// scaled with `scale` where it is drawn larger or smaller).
+void fill_texture(SDL_Texture*& t, int& tw, int& th, const RgbImage& image, SDL_ScaleMode scale = SDL_ScaleModeNearest)
 {
     if (image.width <= 0 || image.height <= 0) return;
     if (!t || tw != image.width || th != image.height) {
         destroy_texture(t);
-        t = make_texture(image.width, image.height, SDL_ScaleModeNearest);
+        t = make_texture(image.width, image.height, scale);
         tw = image.width;
         th = image.height;
     }
@@ -324,18 +326,10 @@ void update_pc(const RgbImage& image)
     fill_texture(win.pc, win.pc_texture_w, win.pc_texture_h, sharp_scale(image, win.fit.picture.w, win.fit.picture.h));
 }
 
+// The board's frame (none without a board: its panel stays black).
 void update_board(const RgbImage& picture)
 {
-    if (!win.board) win.board = make_texture(BOARD_PANEL_W, BOARD_PANEL_H, SDL_ScaleModeLinear);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!win.board || sdl.SDL_LockTexture(win.board, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < BOARD_PANEL_H; ++y) {
-        uint8_t* row = static_cast<uint8_t*>(pixels) + size_t(y) * pitch;
-        if (picture.width != BOARD_PANEL_W || picture.height != BOARD_PANEL_H) std::memset(row, 0, size_t(BOARD_PANEL_W) * 3);
-        else std::memcpy(row, picture.pixel(0, y), size_t(BOARD_PANEL_W) * 3);
-    }
-    sdl.SDL_UnlockTexture(win.board);
+    fill_texture(win.board, win.board_texture_w, win.board_texture_h, picture, SDL_ScaleModeLinear);
 }
 
 // The caption under the board's monitor, in the PC's own 8 x 16 font.

@@ -105,10 +105,7 @@ void save_picture(const ConversionResult& conversion)
         screen_note_saved(file);
         return;
     }
-    char base[PATHLENGTH], pik[PIK_FILE_NAME_LENGTH];
-    std::snprintf(base, sizeof base, "%s", file);
-    pik_file_name(base, pik);
-    screen_note_saved(pik);
+    screen_note_saved(pik_file_of(file).c_str());
 }
 
 }  // namespace

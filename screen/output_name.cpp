@@ -51,11 +51,7 @@ bool file_exists(const char* name)
 {
     if (std::strpbrk(name, "*?")) return false;
     if (settings.output_type != OutputType::PIK) return dos_create_replaces(name);
-    char base[PATHLENGTH];
-    char pik[PIK_FILE_NAME_LENGTH];
-    std::snprintf(base, sizeof base, "%s", name);
-    pik_file_name(base, pik);
-    return dos_create_replaces(pik);
+    return dos_create_replaces(pik_file_of(name).c_str());
 }
 
 bool names_directory(const char* name)

@@ -3,7 +3,7 @@
 # Debian 12 made with debootstrap in a scratch folder: installs the package
 # with apt (which brings its dependencies), then runs pavo --version, man
 # pavo and a batch conversion of the installed sample there. Needs root and
-# Debian's package mirror; takes a few minutes.
+# the package mirror this machine's apt uses; takes a few minutes.
 #
 #   tools/check_package.sh [BUILD_DIR]      (default build)
 set -euo pipefail
@@ -23,7 +23,22 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
-debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >"$root.log" 2>&1 ||
+
+# The mirror this machine's apt already uses: the first URIs: of a deb822
+# source in sources.list.d (not the security archive), else the first plain
+# "deb" line of sources.list.
+apt_mirror() {
+  local uri
+  uri="$(grep -hE '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' |
+         grep -v -- '-security' | head -n 1)"
+  [ -n "$uri" ] || uri="$(grep -hE '^deb[[:space:]]' /etc/apt/sources.list 2>/dev/null |
+                          sed -E 's/^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?//' | awk '{print $1}' |
+                          grep -v -- '-security' | head -n 1)"
+  echo "$uri"
+}
+mirror="$(apt_mirror)"
+[ -n "$mirror" ] || { echo "check_package: no package mirror found in the apt sources" >&2; exit 2; }
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
   { tail -20 "$root.log" >&2; exit 1; }
 rm -f "$root.log"
 mount -t proc proc "$root/proc"
