@@ -21,10 +21,7 @@ namespace {
     X(png_write_end)            \
     X(png_destroy_write_struct)
 
-struct PngLibrary {
-    bool tried = false;                  // loaded once a process
-    SharedLibrary library;
-    std::string error;
+struct PngLibrary : LazyLibrary {      // loaded once a process
 #define PAVO_PNG_POINTER(name) decltype(&::name) name = nullptr;
     PAVO_PNG_FUNCTIONS(PAVO_PNG_POINTER)
 #undef PAVO_PNG_POINTER
@@ -38,14 +35,9 @@ static_assert(PNG_LIBPNG_VER_SONUM == 16, "PNG_LIBRARY names another version of 
 
 bool load_png()
 {
-    if (lib.tried) return lib.library.handle != nullptr;
-    lib.tried = true;
-    if (!open_shared_library(lib.library, PNG_LIBRARY, &lib.error)) return false;
 #define PAVO_PNG_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
-    if (PAVO_PNG_FUNCTIONS(PAVO_PNG_LOAD) true) return true;
+    return load_lazily(lib, PNG_LIBRARY, [] { return PAVO_PNG_FUNCTIONS(PAVO_PNG_LOAD) true; });
 #undef PAVO_PNG_LOAD
-    close_shared_library(lib.library);
-    return false;
 }
 
 bool failed(std::string* reason, const std::string& why)

@@ -67,14 +67,14 @@ namespace {
     X(scale, sws_getCoefficients)
 
 struct Av {
-    SharedLibrary util, codec, format, scale, device;
+    SharedLibrary util, codec, format, scale;
+    LazyLibrary device;
 #define PAVO_AV_POINTER(library, name) decltype(&::name) name = nullptr;
     PAVO_AV_FUNCTIONS(PAVO_AV_POINTER)
 #undef PAVO_AV_POINTER
     decltype(&::avdevice_register_all) avdevice_register_all = nullptr;
     bool tried = false, loaded = false;
-    bool device_tried = false, device_loaded = false;
-    std::string error, device_error;
+    std::string error;
 };
 
 Av& av()
@@ -108,14 +108,16 @@ bool load_av_device(std::string& error)
 {
     if (!load_av(error)) return false;
     Av& a = av();
-    if (!a.device_tried) {
-        a.device_tried = true;
-        a.device_loaded = open_shared_library(a.device, PAVO_AV_SONAME("avdevice", LIBAVDEVICE_VERSION_MAJOR), &a.device_error) &&
-                          find_library_function(a.device, a.avdevice_register_all, "avdevice_register_all", &a.device_error);
-        if (a.device_loaded) a.avdevice_register_all();
+    const bool first = !a.device.tried;
+    if (!load_lazily(a.device, PAVO_AV_SONAME("avdevice", LIBAVDEVICE_VERSION_MAJOR), [&a] {
+            return find_library_function(a.device.library, a.avdevice_register_all, "avdevice_register_all",
+                                         &a.device.error);
+        })) {
+        error = "FFmpeg's device library cannot be loaded (" + a.device.error + ")";
+        return false;
     }
-    if (!a.device_loaded) error = "FFmpeg's device library cannot be loaded (" + a.device_error + ")";
-    return a.device_loaded;
+    if (first) a.avdevice_register_all();
+    return true;
 }
 
 std::string av_reason(int code)
