@@ -1052,7 +1052,7 @@ inline std::string photo(const uint8_t* data, size_t size, PhotoFormat format)
     if (problem.empty() && (h[2] != 2 || h[16] != 24 || h[17] != 0 || width == 0 || height == 0))
         problem = describe("a header of type %ld, %ld bits, descriptor %ld for %ld rows", h[2], h[16], h[17], long(height));
     if (problem.empty()) {
-        photo_targa_complete(*photo_file, targa);
+        photo_targa_complete(*photo_file);
         struct stat st {};
         fstat(targa, &st);
         const uint64_t bytes = uint64_t(st.st_size) - PHOTO_TARGA_HEADER_BYTES, row = uint64_t(width) * 3;

@@ -74,7 +74,7 @@ struct OpenFile {
 void finish_photo(OpenFile& f)
 {
     if (f.photo_complete) return;
-    photo_targa_complete(*f.photo, f.fd);
+    photo_targa_complete(*f.photo);
     f.photo_complete = true;
     if (f.read_cached) read_cache_forget(f.cached);
 }
@@ -451,6 +451,7 @@ void close_all_files()
 void install_files(const MachineConfig&)
 {
     close_all_files();
+    photo_targa_forget_all();
     run_ends_with_next_file = false;
     cleanup_release_signals_held_to_end();
 }

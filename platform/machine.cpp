@@ -6,6 +6,7 @@
 #include "platform/cleanup.h"
 #include "platform/dos.h"
 #include "platform/dos_exit.h"
+#include "platform/photo.h"
 
 #include <algorithm>
 #include <array>
@@ -506,6 +507,8 @@ int machine_run_program(int argc, char** argv, int (*program)(int, char**), bool
     }
     // A run that ended through an exception leaves no temporary behind either.
     cleanup_remove_paths();
+    // No decoder goes on past the run.
+    photo_targa_forget_all();
     machine_program_ending();
     dos_stdout_finish_line();
     return status;

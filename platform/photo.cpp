@@ -18,11 +18,18 @@
 #include "platform/shared_library.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <lcms2.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +172,10 @@ struct Pipeline final : PhotoSink {
     std::vector<uint8_t> band;
     uint32_t stored_row = 0;
     uint32_t band_rows = 1, band_first = 0;   // rows a band holds, the stored row it starts at
+    // Called when the header is taken, before anything is stored: where
+    // the rows go is chosen once their size is known (false refuses the
+    // picture, `refusal` saying why).
+    std::function<bool(Pipeline&)> rows_begin;
 
     Pipeline(const PhotoLimits& l, bool only_header, Store s) : limits(l), header_only(only_header), store(s) {}
 
@@ -178,6 +189,9 @@ struct Pipeline final : PhotoSink {
     bool turned() const { return orientation >= 5; }
     uint64_t row_bytes() const { return uint64_t(width) * 3; }
     uint64_t targa_bytes() const { return PHOTO_TARGA_HEADER_BYTES + row_bytes() * height; }
+    // What the store holds at most: a quarter-turned picture keeps its
+    // stored rows behind the TARGA until they are turned over.
+    uint64_t store_bytes() const { return targa_bytes() + (turned() ? row_bytes() * height : 0); }
 
     bool begin(const PhotoStart& s) override
     {
@@ -202,6 +216,10 @@ struct Pipeline final : PhotoSink {
         }
         header_taken = true;
         if (header_only) return false;
+        if (rows_begin && !rows_begin(*this)) {
+            header_taken = false;
+            return false;
+        }
         to_srgb = std::make_unique<ToSrgb>(s.icc);
         // Rows go to the file a band at a time, a quarter megabyte or so.
         band_rows = uint32_t(std::clamp<uint64_t>((uint64_t(256) << 10) / (uint64_t(s.width) * 3), 1, s.height));
@@ -333,17 +351,61 @@ bool read_whole(int fd, uint64_t limit, std::vector<uint8_t>& bytes, std::string
     return true;
 }
 
+// A host file read from its start through its own position (pread: the
+// descriptor's is nobody's). Once `stop` is set the file seems to end
+// there, so that a decoder whose picture is no longer wanted ends.
+struct SourceStream {
+    int fd;
+    off64_t at;
+    const std::atomic<bool>* stop;
+};
+
+ssize_t source_read(void* cookie, char* buffer, size_t size)
+{
+    auto* s = static_cast<SourceStream*>(cookie);
+    if (s->stop && s->stop->load(std::memory_order_relaxed)) return 0;
+    ssize_t n;
+    do n = ::pread(s->fd, buffer, size, s->at);
+    while (n < 0 && errno == EINTR);
+    if (n > 0) s->at += n;
+    return n;
+}
+
+int source_seek(void* cookie, off64_t* offset, int whence)
+{
+    auto* s = static_cast<SourceStream*>(cookie);
+    if (whence != SEEK_SET && whence != SEEK_CUR) return -1;
+    const off64_t at = (whence == SEEK_SET ? 0 : s->at) + *offset;
+    if (at < 0) return -1;
+    *offset = s->at = at;
+    return 0;
+}
+
+int source_close(void* cookie)
+{
+    delete static_cast<SourceStream*>(cookie);
+    return 0;
+}
+
+// The stream's buffer: a photo of a few hundred kilobytes is read in a few calls.
+constexpr size_t SOURCE_BUFFER = 64 * 1024;
+
 // Runs the format's decoder over the photo: from a host file or from memory.
 void run_decoder(PhotoFormat format, int fd, const uint8_t* data, size_t size, uint64_t limit, PhotoSink& sink,
-                 PhotoResult& result)
+                 PhotoResult& result, const std::atomic<bool>* stop = nullptr)
 {
     if (format == PhotoFormat::png || format == PhotoFormat::jpeg) {
         std::FILE* in = nullptr;
+        std::vector<char> buffer;   // outlives the stream
         if (fd >= 0) {
-            const int copy = ::dup(fd);
-            in = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
-            if (!in && copy >= 0) ::close(copy);
-            if (in) std::rewind(in);
+            auto* stream = new SourceStream{fd, 0, stop};
+            in = ::fopencookie(stream, "rb", {source_read, nullptr, source_seek, source_close});
+            if (in) {
+                buffer.resize(SOURCE_BUFFER);
+                std::setvbuf(in, buffer.data(), _IOFBF, buffer.size());
+            } else {
+                delete stream;
+            }
         } else {
             in = ::fmemopen(const_cast<uint8_t*>(data), size, "rb");
         }
@@ -402,14 +464,180 @@ int private_file()
 
 }  // namespace
 
-struct PhotoTarga {
-    int source = -1;
+namespace {
+
+// One decoder at a time: a library is loaded, and its handlers set, by the
+// first decoder that needs it, and HEIF's bounds the process while it runs.
+std::mutex& decoder_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The decoding of one photo into its TARGA, shared by the handles opened on
+// that file while it is the same file: the picture reader opens a photo
+// once for its header and again to read it, and the second open takes the
+// rows the first began. JPEG and PNG, which stream their rows and stop when
+// the file seems to end, are decoded on a thread of their own from the first
+// open on; WebP and HEIF, decoded in one call of their library, when their
+// pixels are first wanted.
+struct PhotoDecode {
+    struct stat file {};              // the photo at the first open
     PhotoFormat format = PhotoFormat::none;
-    std::string name;
     PhotoLimits limits;
+    int source = -1;                  // the decode's own descriptor of the photo
+    int work_fd = -1;                 // the TARGA
+
+    std::mutex lock;                  // for the verdict on the header and the end, told by `changed`
+    std::condition_variable changed;
+    bool header_known = false;
+    bool header_taken = false;
+    std::string refusal;              // why the header is refused
+    bool decoded = false;
+    std::string trouble;              // what stopped the decoder before the end, "" when nothing did
+    uint32_t rows_missing = 0;
+
+    std::atomic<bool> stop{false};    // the picture is no longer wanted
+    std::thread worker;
+
+    PhotoDecode();
+    ~PhotoDecode();
+    PhotoDecode(const PhotoDecode&) = delete;
+    PhotoDecode& operator=(const PhotoDecode&) = delete;
+
+    // Stops the decoder (the file seems to end where it stands) and waits for it.
+    void halt()
+    {
+        stop = true;
+        if (worker.joinable()) worker.join();
+    }
+    bool takes(const struct stat& st, PhotoFormat f, const PhotoLimits& l) const
+    {
+        return header_taken && f == format && st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
+               st.st_size == file.st_size && st.st_mtim.tv_sec == file.st_mtim.tv_sec &&
+               st.st_mtim.tv_nsec == file.st_mtim.tv_nsec && l.largest_side == limits.largest_side &&
+               l.largest_targa == limits.largest_targa;
+    }
+};
+
+// Every decode alive, so that the run's end can stop them all (the main
+// thread's list: a worker only ever sees its own decode).
+std::vector<PhotoDecode*>& live_decodes()
+{
+    static std::vector<PhotoDecode*> live;
+    return live;
+}
+
+PhotoDecode::PhotoDecode() { live_decodes().push_back(this); }
+
+PhotoDecode::~PhotoDecode()
+{
+    halt();
+    std::vector<PhotoDecode*>& live = live_decodes();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (work_fd >= 0) ::close(work_fd);
+    if (source >= 0) ::close(source);
+}
+
+// The photo opened last, kept for the open after it.
+std::shared_ptr<PhotoDecode>& last_decode()
+{
+    static std::shared_ptr<PhotoDecode> last;
+    return last;
+}
+
+// The header taken: the work file made, with the TARGA's header in it
+// before the open waiting for it goes on. False, with `why`, when the work
+// file cannot be made.
+bool take_header(PhotoDecode& d, uint32_t width, uint32_t height, std::string& why)
+{
+    if (d.work_fd < 0) {
+        d.work_fd = private_file();
+        if (d.work_fd < 0) {
+            why = std::string("the work file: ") + std::strerror(errno);
+            return false;
+        }
+        const std::vector<uint8_t> bytes = targa_header(width, height);
+        Store{d.work_fd}.write(0, bytes.data(), bytes.size());
+    }
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.header_taken = true;
+    d.header_known = true;
+    d.changed.notify_all();
+    return true;
+}
+
+// The header alone, as the decoder reads it without decoding a pixel.
+void read_header(PhotoDecode& d)
+{
+    std::lock_guard<std::mutex> one_at_a_time(decoder_lock());
+    Pipeline header(d.limits, true, Store{});
+    PhotoResult result;
+    run_decoder(d.format, d.source, nullptr, 0, d.limits.largest_targa, header, result);
+    std::string why = header.refusal;
+    if (header.header_taken && take_header(d, header.width, header.height, why)) return;
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.refusal = !why.empty() ? why : trouble_of(result, file_size(d.source), true);
+    d.header_known = true;
+}
+
+// The pixels decoded into the TARGA, rows a photo cut short does not give black.
+void decode_rows(PhotoDecode& d)
+{
+    std::lock_guard<std::mutex> one_at_a_time(decoder_lock());
+    Pipeline rows(d.limits, false, Store{});
+    rows.rows_begin = [&d](Pipeline& p) {
+        if (!take_header(d, p.width, p.height, p.refusal)) return false;
+        p.store.fd = d.work_fd;
+        return true;
+    };
+    PhotoResult result;
+    run_decoder(d.format, d.source, nullptr, 0, d.limits.largest_targa, rows, result, &d.stop);
+    rows.finish();
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.rows_missing = rows.rows_missing();
+    if (!rows.header_taken) {
+        const std::string why = !rows.refusal.empty() ? rows.refusal : trouble_of(result, file_size(d.source), true);
+        (d.header_known ? d.trouble : d.refusal) = why;
+    } else if (rows.stored_row < rows.start.height || !result.why.empty() || result.ends_early) {
+        d.trouble = trouble_of(result, file_size(d.source), false);
+    }
+    d.header_known = true;
+    d.decoded = true;
+    d.changed.notify_all();
+}
+
+// The formats whose decoder runs on a thread from the open.
+bool decoded_aside(PhotoFormat format) { return format == PhotoFormat::jpeg || format == PhotoFormat::png; }
+
+// The decoder's thread takes no signal: every signal that ends the run is
+// the main thread's to handle, also while it holds them (the faults a
+// thread causes itself are its own).
+void start_worker(PhotoDecode& d)
+{
+    sigset_t all, before;
+    sigfillset(&all);
+    for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&all, fault);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        d.worker = std::thread([&d] {
+            pthread_setname_np(pthread_self(), "pavo photo");
+            decode_rows(d);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the pixels are decoded when first wanted.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+struct PhotoTarga {
+    std::shared_ptr<PhotoDecode> decode;
+    std::string name;
+    int source = -1;   // the photo as this handle opened it
     bool complete = false;
     std::string trouble;
-    uint32_t rows_missing = 0;
 };
 
 void PhotoTargaDeleter::operator()(PhotoTarga* photo) const
@@ -455,42 +683,67 @@ PhotoOpen photo_targa_open(int source, const std::string& shown_name, const Phot
     const ssize_t got = ::pread(source, head, sizeof head, 0);
     const PhotoFormat format = photo_format(head, got > 0 ? size_t(got) : 0);
     if (format == PhotoFormat::none) return PhotoOpen::not_a_photo;
-    Pipeline header(limits, true, Store{});
-    PhotoResult result;
-    run_decoder(format, source, nullptr, 0, limits.largest_targa, header, result);
-    if (!header.header_taken) {
-        why = shown_name + ": " + (!header.refusal.empty() ? header.refusal : trouble_of(result, file_size(source), true));
+    struct stat st;
+    if (::fstat(source, &st) != 0) {
+        why = shown_name + ": " + std::strerror(errno);
         return PhotoOpen::refused;
     }
-    targa_fd = private_file();
+    std::shared_ptr<PhotoDecode>& last = last_decode();
+    if (!last || !last->takes(st, format, limits)) {
+        // The photo before is no longer wanted, unless a handle still reads it.
+        last.reset();
+        auto d = std::make_shared<PhotoDecode>();
+        d->file = st;
+        d->format = format;
+        d->limits = limits;
+        d->source = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+        if (d->source < 0) {
+            why = shown_name + ": " + std::strerror(errno);
+            return PhotoOpen::refused;
+        }
+        if (decoded_aside(format)) start_worker(*d);
+        if (d->worker.joinable()) {
+            std::unique_lock<std::mutex> wait(d->lock);
+            d->changed.wait(wait, [&] { return d->header_known; });
+        } else {
+            read_header(*d);
+        }
+        if (!d->header_taken) {
+            why = shown_name + ": " + d->refusal;
+            return PhotoOpen::refused;
+        }
+        last = d;
+    }
+    targa_fd = ::fcntl(last->work_fd, F_DUPFD_CLOEXEC, 0);
     if (targa_fd < 0) {
         why = shown_name + ": the work file: " + std::strerror(errno);
         return PhotoOpen::refused;
     }
-    const std::vector<uint8_t> bytes = targa_header(header.width, header.height);
-    Store{targa_fd}.write(0, bytes.data(), bytes.size());
-    photo.reset(new PhotoTarga{source, format, shown_name, limits, false, "", 0});
+    photo.reset(new PhotoTarga{last, shown_name, source, false, ""});
     return PhotoOpen::opened;
 }
 
-void photo_targa_complete(PhotoTarga& photo, int targa_fd)
+void photo_targa_complete(PhotoTarga& photo)
 {
     if (photo.complete) return;
     photo.complete = true;
-    Pipeline rows(photo.limits, false, Store{targa_fd});
-    PhotoResult result;
-    run_decoder(photo.format, photo.source, nullptr, 0, photo.limits.largest_targa, rows, result);
-    rows.finish();
-    photo.rows_missing = rows.rows_missing();
-    if (!rows.header_taken)
-        photo.trouble = photo.name + ": " + (!rows.refusal.empty() ? rows.refusal : trouble_of(result, file_size(photo.source), true));
-    else if (rows.stored_row < rows.start.height || !result.why.empty() || result.ends_early)
-        photo.trouble = photo.name + ": " + trouble_of(result, file_size(photo.source), false);
+    PhotoDecode& d = *photo.decode;
+    if (d.worker.joinable())
+        d.worker.join();
+    else if (!d.decoded)
+        decode_rows(d);
+    if (!d.trouble.empty()) photo.trouble = photo.name + ": " + d.trouble;
 }
 
 const std::string& photo_trouble(const PhotoTarga& photo) { return photo.trouble; }
 
-uint32_t photo_rows_missing(const PhotoTarga& photo) { return photo.rows_missing; }
+uint32_t photo_rows_missing(const PhotoTarga& photo) { return photo.decode->rows_missing; }
+
+void photo_targa_forget_all()
+{
+    last_decode().reset();
+    for (PhotoDecode* d : live_decodes()) d->halt();
+}
 
 bool photo_to_targa(const uint8_t* data, size_t size, const PhotoLimits& limits, std::vector<uint8_t>& targa,
                     std::string& why, std::string* trouble)

@@ -28,7 +28,11 @@ struct PhotoLimits {
 };
 
 // A photo being served as a TARGA file. The header is made when the photo
-// is opened; the pixels are decoded into the TARGA when first needed.
+// is opened; the pixels are decoded into the TARGA in the run's private work
+// file, for JPEG and PNG on a thread of their own from the open on, for the
+// others when first needed. A later open of the same file (the same device,
+// inode, size and modification time) takes the picture the open before it
+// began.
 struct PhotoTarga;
 struct PhotoTargaDeleter { void operator()(PhotoTarga*) const; };
 using PhotoTargaPointer = std::unique_ptr<PhotoTarga, PhotoTargaDeleter>;
@@ -37,21 +41,26 @@ constexpr size_t PHOTO_TARGA_HEADER_BYTES = 18;
 
 enum class PhotoOpen { not_a_photo, opened, refused };
 // For the open host file `source` (read from its start; the descriptor is
-// the photo's from then on when it is one): when it is a photo, a private
-// work file holding the TARGA's 18-byte header in `targa_fd`. Refused, with
-// `why`: a header that is cut short, broken, or beyond `limits`.
+// the photo's from then on when it is one): when it is a photo, a
+// descriptor of the work file holding the TARGA (its 18-byte header at
+// once, its rows once complete) in `targa_fd`, the caller's to close.
+// Refused, with `why`: a header that is cut short, broken, or beyond
+// `limits`.
 PhotoOpen photo_targa_open(int source, const std::string& shown_name, const PhotoLimits& limits,
                            PhotoTargaPointer& photo, int& targa_fd, std::string& why);
-// Decodes the pixels into the TARGA (once; later calls do nothing). The
-// file then holds every row; those a photo that ends early or cannot be
-// decoded to its end does not give are black, `photo_rows_missing` counts
-// them and `photo_trouble` says why.
-void photo_targa_complete(PhotoTarga& photo, int targa_fd);
+// The pixels in the TARGA: waits for the decoder, or decodes them (once;
+// later calls do nothing). The file then holds every row; those a photo
+// that ends early or cannot be decoded to its end does not give are
+// black, `photo_rows_missing` counts them and `photo_trouble` says why.
+void photo_targa_complete(PhotoTarga& photo);
 // What stopped the decoding before the end, "" when nothing did.
 const std::string& photo_trouble(const PhotoTarga& photo);
 // Rows of the TARGA the decoder did not give (0 for a quarter-turned photo,
 // whose missing part is columns).
 uint32_t photo_rows_missing(const PhotoTarga& photo);
+// Stops every decoder still running and lets the last photo's picture go:
+// for a new machine and at the end of the run.
+void photo_targa_forget_all();
 
 // The whole TARGA file of a photo held in memory (the board's picture
 // source, the fuzz targets). False with `why` when it cannot be made; a
