@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +175,9 @@ struct Pipeline final : PhotoSink {
     // the rows go is chosen once their size is known (false refuses the
     // picture, `refusal` saying why).
     std::function<bool(Pipeline&)> rows_begin;
+    // The stored rows taken, for a decoder that can begin below the top:
+    // from `first_row` up to `end_row`.
+    uint32_t first_row = 0, end_row = UINT32_MAX;
 
     Pipeline(const PhotoLimits& l, bool only_header, Store s) : limits(l), header_only(only_header), store(s) {}
 
@@ -224,9 +226,16 @@ struct Pipeline final : PhotoSink {
         // Rows go to the file a band at a time, a quarter megabyte or so.
         band_rows = uint32_t(std::clamp<uint64_t>((uint64_t(256) << 10) / (uint64_t(s.width) * 3), 1, s.height));
         band.resize(size_t(band_rows) * s.width * 3);
+        stored_row = band_first = first_row;
         const std::vector<uint8_t> header = targa_header(width, height);
         store.write(0, header.data(), header.size());
         return true;
+    }
+
+    void rows_wanted(uint32_t& first, uint32_t& end) const override
+    {
+        first = first_row;
+        end = end_row;
     }
 
     void row(uint8_t* in) override
@@ -477,10 +486,11 @@ std::mutex& decoder_lock()
 // The decoding of one photo into its TARGA, shared by the handles opened on
 // that file while it is the same file: the picture reader opens a photo
 // once for its header and again to read it, and the second open takes the
-// rows the first began. JPEG and PNG, which stream their rows and stop when
-// the file seems to end, are decoded on a thread of their own from the first
-// open on; WebP and HEIF, decoded in one call of their library, when their
-// pixels are first wanted.
+// rows the first began. The header is read at the first open; JPEG and PNG,
+// which stream their rows and stop when the file seems to end, are then
+// decoded on a thread of their own; WebP and HEIF, decoded in one call of
+// their library, when their pixels are first wanted. The thread's results
+// are the open's once it has ended.
 struct PhotoDecode {
     struct stat file {};              // the photo at the first open
     PhotoFormat format = PhotoFormat::none;
@@ -488,9 +498,6 @@ struct PhotoDecode {
     int source = -1;                  // the decode's own descriptor of the photo
     int work_fd = -1;                 // the TARGA
 
-    std::mutex lock;                  // for the verdict on the header and the end, told by `changed`
-    std::condition_variable changed;
-    bool header_known = false;
     bool header_taken = false;
     std::string refusal;              // why the header is refused
     bool decoded = false;
@@ -546,39 +553,81 @@ std::shared_ptr<PhotoDecode>& last_decode()
     return last;
 }
 
-// The header taken: the work file made, with the TARGA's header in it
-// before the open waiting for it goes on. False, with `why`, when the work
-// file cannot be made.
-bool take_header(PhotoDecode& d, uint32_t width, uint32_t height, std::string& why)
-{
-    if (d.work_fd < 0) {
-        d.work_fd = private_file();
-        if (d.work_fd < 0) {
-            why = std::string("the work file: ") + std::strerror(errno);
-            return false;
-        }
-        const std::vector<uint8_t> bytes = targa_header(width, height);
-        Store{d.work_fd}.write(0, bytes.data(), bytes.size());
-    }
-    std::lock_guard<std::mutex> hold(d.lock);
-    d.header_taken = true;
-    d.header_known = true;
-    d.changed.notify_all();
-    return true;
-}
-
-// The header alone, as the decoder reads it without decoding a pixel.
+// The header alone, as the decoder reads it without decoding a pixel, and
+// the work file made with the TARGA's header in it.
 void read_header(PhotoDecode& d)
 {
     std::lock_guard<std::mutex> one_at_a_time(decoder_lock());
     Pipeline header(d.limits, true, Store{});
     PhotoResult result;
     run_decoder(d.format, d.source, nullptr, 0, d.limits.largest_targa, header, result);
-    std::string why = header.refusal;
-    if (header.header_taken && take_header(d, header.width, header.height, why)) return;
-    std::lock_guard<std::mutex> hold(d.lock);
-    d.refusal = !why.empty() ? why : trouble_of(result, file_size(d.source), true);
-    d.header_known = true;
+    if (!header.header_taken) {
+        d.refusal = !header.refusal.empty() ? header.refusal : trouble_of(result, file_size(d.source), true);
+        return;
+    }
+    d.work_fd = private_file();
+    if (d.work_fd < 0) {
+        d.refusal = std::string("the work file: ") + std::strerror(errno);
+        return;
+    }
+    const std::vector<uint8_t> bytes = targa_header(header.width, header.height);
+    Store{d.work_fd}.write(0, bytes.data(), bytes.size());
+    d.header_taken = true;
+}
+
+// A picture whose decoder can begin below the top is decoded in two parts
+// side by side, the lower rows by a second decoder that passes over the
+// data of the upper ones (about half the work of decoding them). The two
+// end nearest together, measured on 800 x 600 photos, with the rows split
+// in halves: the upper part's decoder starts first.
+constexpr uint32_t UPPER_PART_EIGHTHS = 4;
+
+// The second part's decoder, and its end awaited whatever way the first ends.
+struct LowerPart {
+    std::unique_ptr<Pipeline> rows;
+    PhotoResult result;
+    std::thread worker;
+    ~LowerPart()
+    {
+        if (worker.joinable()) worker.join();
+    }
+};
+
+// Splits the picture `p` begins, when its decoder can begin below the top.
+void split_rows(PhotoDecode& d, Pipeline& p, LowerPart& lower)
+{
+    const uint32_t group = p.start.row_group, rows = p.start.height;
+    const uint32_t split = std::max(group, uint32_t(uint64_t(rows) * UPPER_PART_EIGHTHS / 8) / std::max(group, 1u) * group);
+    if (group == 0 || split >= rows) return;
+    // Both parts convert colours: Little CMS is loaded before they do.
+    if (!p.start.icc.empty()) lcms();
+    lower.rows = std::make_unique<Pipeline>(d.limits, false, p.store);
+    lower.rows->first_row = split;
+    p.end_row = split;
+    try {
+        lower.worker = std::thread([&d, &lower] {
+            run_decoder(d.format, d.source, nullptr, 0, d.limits.largest_targa, *lower.rows, lower.result, &d.stop);
+            lower.rows->write_band();
+        });
+    } catch (const std::system_error&) {
+        lower.rows.reset();
+        p.end_row = UINT32_MAX;
+    }
+}
+
+// The two parts as one decoder's: the rows given down to where the first
+// break is, and what stopped the decoder (the second part's decoder read
+// all the data the first did, and on).
+void join_rows(Pipeline& upper, PhotoResult& result, LowerPart& lower)
+{
+    upper.write_band();
+    if (!lower.worker.joinable()) return;
+    lower.worker.join();
+    if (upper.stored_row < upper.end_row) return;
+    upper.stored_row = upper.band_first = lower.rows->header_taken ? lower.rows->stored_row : upper.end_row;
+    result.rows += lower.result.rows;
+    result.ends_early = lower.result.ends_early;
+    if (!lower.result.why.empty()) result.why = lower.result.why;
 }
 
 // The pixels decoded into the TARGA, rows a photo cut short does not give black.
@@ -586,25 +635,22 @@ void decode_rows(PhotoDecode& d)
 {
     std::lock_guard<std::mutex> one_at_a_time(decoder_lock());
     Pipeline rows(d.limits, false, Store{});
-    rows.rows_begin = [&d](Pipeline& p) {
-        if (!take_header(d, p.width, p.height, p.refusal)) return false;
+    LowerPart lower;
+    rows.rows_begin = [&d, &lower](Pipeline& p) {
         p.store.fd = d.work_fd;
+        split_rows(d, p, lower);
         return true;
     };
     PhotoResult result;
     run_decoder(d.format, d.source, nullptr, 0, d.limits.largest_targa, rows, result, &d.stop);
+    join_rows(rows, result, lower);
     rows.finish();
-    std::lock_guard<std::mutex> hold(d.lock);
     d.rows_missing = rows.rows_missing();
-    if (!rows.header_taken) {
-        const std::string why = !rows.refusal.empty() ? rows.refusal : trouble_of(result, file_size(d.source), true);
-        (d.header_known ? d.trouble : d.refusal) = why;
-    } else if (rows.stored_row < rows.start.height || !result.why.empty() || result.ends_early) {
+    if (!rows.header_taken)
+        d.trouble = !rows.refusal.empty() ? rows.refusal : trouble_of(result, file_size(d.source), true);
+    else if (rows.stored_row < rows.start.height || !result.why.empty() || result.ends_early)
         d.trouble = trouble_of(result, file_size(d.source), false);
-    }
-    d.header_known = true;
     d.decoded = true;
-    d.changed.notify_all();
 }
 
 // The formats whose decoder runs on a thread from the open.
@@ -701,17 +747,12 @@ PhotoOpen photo_targa_open(int source, const std::string& shown_name, const Phot
             why = shown_name + ": " + std::strerror(errno);
             return PhotoOpen::refused;
         }
-        if (decoded_aside(format)) start_worker(*d);
-        if (d->worker.joinable()) {
-            std::unique_lock<std::mutex> wait(d->lock);
-            d->changed.wait(wait, [&] { return d->header_known; });
-        } else {
-            read_header(*d);
-        }
+        read_header(*d);
         if (!d->header_taken) {
             why = shown_name + ": " + d->refusal;
             return PhotoOpen::refused;
         }
+        if (decoded_aside(format)) start_worker(*d);
         last = d;
     }
     targa_fd = ::fcntl(last->work_fd, F_DUPFD_CLOEXEC, 0);

@@ -18,6 +18,10 @@ struct PhotoStart {
     uint32_t width = 0, height = 0;   // as stored
     int orientation = 1;              // EXIF orientation 1..8
     std::vector<uint8_t> icc;         // the embedded colour profile, empty when none
+    // A decoder that can begin at any multiple of this many stored rows,
+    // passing over the data of the rows above (a JPEG of one scan), says
+    // so here; 0 when it gives every row from the top.
+    uint32_t row_group = 0;
 };
 
 struct PhotoSink {
@@ -27,6 +31,14 @@ struct PhotoSink {
     virtual bool begin(const PhotoStart& start) = 0;
     // The next stored row, width x 3 bytes blue, green, red; the sink may change them.
     virtual void row(uint8_t* bgr) = 0;
+    // The stored rows wanted, from `first` (a multiple of the start's
+    // row_group) up to `end`, asked after begin() by a decoder with a
+    // row_group; the rows then start at `first`.
+    virtual void rows_wanted(uint32_t& first, uint32_t& end) const
+    {
+        first = 0;
+        end = UINT32_MAX;
+    }
     // The longest side a square picture within the limits may have, for a
     // decoder that can be told only a side before it reads the file.
     virtual uint32_t largest_square_side() const = 0;

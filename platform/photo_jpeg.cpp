@@ -23,6 +23,7 @@ namespace {
     X(jpeg_read_header)         \
     X(jpeg_start_decompress)    \
     X(jpeg_read_scanlines)      \
+    X(jpeg_skip_scanlines)      \
     X(jpeg_destroy_decompress)
 
 struct JpegLibrary : LazyLibrary {
@@ -159,6 +160,9 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         const bool grey = d.jpeg_color_space == JCS_GRAYSCALE;
         d.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
         if (cmyk) start.icc.clear();   // a printer's profile: the inks are turned into screen colours directly
+        // One scan of every component: the rows of any iMCU row on can be
+        // had by passing over the entropy-coded data before it.
+        if (!d.progressive_mode && d.comps_in_scan == d.num_components) start.row_group = uint32_t(d.max_v_samp_factor) * DCTSIZE;
         if (!sink.begin(start)) {
             lib.jpeg_destroy_decompress(&d);
             return;
@@ -172,7 +176,10 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         wide.resize(size_t(width) * std::max(d.output_components, 1));
         // Colour rows come blue, green, red from the library and go as they are.
         if (grey || cmyk) rgb.resize(size_t(width) * 3);
-        while (d.output_scanline < d.output_height) {
+        uint32_t first = 0, end = UINT32_MAX;
+        if (start.row_group) sink.rows_wanted(first, end);
+        if (first > 0) lib.jpeg_skip_scanlines(&d, first);
+        while (d.output_scanline < std::min<JDIMENSION>(d.output_height, end)) {
             JSAMPROW row = wide.data();
             if (lib.jpeg_read_scanlines(&d, &row, 1) != 1) break;
             // Rows decoded after the data ran out are the library's invention.

@@ -168,6 +168,7 @@ std::string encode_jpeg(const RgbPicture& p, const JpegOptions& o)
     }
     if (cmyk) c.write_Adobe_marker = o.kind == JpegOptions::cmyk_inverted;
     if (o.progressive) jpeg_simple_progression(&c);
+    c.restart_in_rows = o.restart_rows;
     jpeg_start_compress(&c, TRUE);
     if (!o.exif.empty()) {
         const std::string app1 = std::string("Exif\0\0", 6) + o.exif;
