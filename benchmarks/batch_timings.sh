@@ -14,7 +14,8 @@
 # the picture's size, for the photograph as make_sample writes it (rows
 # from the bottom) and as many programs do (TOP.TGA: the same picture, rows
 # from the top, which the reader walks from the file's end; RLE.TGA:
-# run-length coded, expanded into the run's work file; PIC.jpg).
+# run-length coded, expanded into the run's work file; PIC.jpg and PIC.png,
+# decoded on threads of their own while the run goes on).
 #
 #   benchmarks/batch_timings.sh [BUILD_DIR] [RUNS]     (defaults: build, 30)
 #   PAVO_BEFORE=OLD/pavo benchmarks/batch_timings.sh ...  also times another
@@ -59,6 +60,7 @@ convert PIC.TGA -compress RLE RLE.TGA
 # The same photographs as a JPEG (ImageMagick's, quality 90) and a PNG, as
 # people bring them; the 4000 x 3000 ones for peak memory.
 convert PIC.TGA -quality 90 PIC.jpg
+convert PIC.TGA PIC.png
 convert BIG.TGA -quality 90 BIG.jpg
 convert BIG.TGA -interlace JPEG -quality 90 BIGP.jpg
 convert BIG.TGA BIG.png
@@ -73,6 +75,8 @@ commands+=("convert PIC.TGA -resize 800x600 -dither FloydSteinberg -colors 256 o
 commands+=("convert P512.TGA -resize 800x600 -dither FloydSteinberg -colors 256 out512.gif")
 commands+=("$pavo PIC.jpg M10 F3")
 commands+=("convert PIC.jpg -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
+commands+=("$pavo PIC.png M10 F3")
+commands+=("convert PIC.png -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
 commands+=("$pavo DOT.TGA M10 F3" "$pavo --version")
 commands+=("$floor PIC.TGA FLOOR.OUT $gif_bytes")
 if [ -n "${PAVO_BEFORE:-}" ]; then
@@ -114,8 +118,10 @@ for big in ('BIG.jpg', 'BIGP.jpg', 'BIG.png'):
     print(f"{'pavo ' + big + ' M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, big, 'M10', 'F3']):8.1f}")
 print(f"ImageMagick / pavo PIC.TGA M10 F3, ratio of medians: {magick['PIC.TGA'] / medians['pavo PIC.TGA M10 F3']:.1f}")
 print(f"ImageMagick / pavo PIC.jpg M10 F3, ratio of medians: {magick['PIC.jpg'] / medians['pavo PIC.jpg M10 F3']:.1f}")
+print(f"ImageMagick / pavo PIC.png M10 F3, ratio of medians: {magick['PIC.png'] / medians['pavo PIC.png M10 F3']:.1f}")
 if 'before PIC.TGA M10 F3' in medians:
     print(f"ImageMagick / before PIC.TGA M10 F3, ratio of medians: {magick['PIC.TGA'] / medians['before PIC.TGA M10 F3']:.1f}")
+    print(f"ImageMagick / before PIC.jpg M10 F3, ratio of medians: {magick['PIC.jpg'] / medians['before PIC.jpg M10 F3']:.1f}")
 PY
 PAVO_DISPLAY=none python3 - "$pavo" "${before:-}" <<'PY'
 import os, re, subprocess, sys, tempfile
@@ -145,7 +151,7 @@ print(f"\n{'host calls (strace)':<40} {'calls':>7} {'reads':>7} {'seeks':>7} {'M
 programs = [('pavo', pavo)] + ([('before', before)] if before else [])
 for label, program in programs:
     for picture, switches in (('PIC.TGA', 'M10 F3'), ('TOP.TGA', 'M10 F3'), ('RLE.TGA', 'M10 F3'),
-                              ('PIC.jpg', 'M10 F3'), ('P512.TGA', 'M10 F3'), ('P512.TGA', 'M1 F3'), ('BIG.TGA', 'M10 F3'),
+                              ('PIC.jpg', 'M10 F3'), ('PIC.png', 'M10 F3'), ('P512.TGA', 'M10 F3'), ('P512.TGA', 'M1 F3'), ('BIG.TGA', 'M10 F3'),
                               ('DOT.TGA', 'M10 F3')):
         calls, reads, seeks, read_bytes = host_calls([program, picture] + switches.split())
         size = os.path.getsize(picture)

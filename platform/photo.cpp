@@ -528,11 +528,12 @@ struct PhotoDecode {
 };
 
 // Every decode alive, so that the run's end can stop them all (the main
-// thread's list: a worker only ever sees its own decode).
+// thread's list: a worker only ever sees its own decode). Kept to the
+// process's very end, past the destructors of the handles that hold decodes.
 std::vector<PhotoDecode*>& live_decodes()
 {
-    static std::vector<PhotoDecode*> live;
-    return live;
+    static auto* live = new std::vector<PhotoDecode*>;
+    return *live;
 }
 
 PhotoDecode::PhotoDecode() { live_decodes().push_back(this); }
@@ -549,8 +550,8 @@ PhotoDecode::~PhotoDecode()
 // The photo opened last, kept for the open after it.
 std::shared_ptr<PhotoDecode>& last_decode()
 {
-    static std::shared_ptr<PhotoDecode> last;
-    return last;
+    static auto* last = new std::shared_ptr<PhotoDecode>;
+    return *last;
 }
 
 // The header alone, as the decoder reads it without decoding a pixel, and
@@ -661,6 +662,10 @@ bool decoded_aside(PhotoFormat format) { return format == PhotoFormat::jpeg || f
 // thread causes itself are its own).
 void start_worker(PhotoDecode& d)
 {
+    // A process that ends without ending its run (a test's) stops the
+    // decoders before the libraries' own objects go.
+    static const bool stopped_at_exit = std::atexit(photo_targa_forget_all) == 0;
+    (void)stopped_at_exit;
     sigset_t all, before;
     sigfillset(&all);
     for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&all, fault);

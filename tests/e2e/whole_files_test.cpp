@@ -4,6 +4,7 @@
 // link to other files, long host names and host paths, and the status each
 // way of ending leaves for the shell.
 #include "pavo_process.h"
+#include "photo_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,9 @@ std::vector<int> ending_signals()
     return n;
 }
 
-// A signal at a point of a 4000 x 3000 conversion: the old file or the
+// A signal at a point of a 4000 x 3000 conversion, of a TARGA for each
+// writer and of a JPEG (its decoders at work on threads of their own for
+// the first part of the run): the old file or the
 // complete new one, and nothing else, whatever the signal; a run that ends
 // 0 has written the new file, one that ends 128 + n kept the old. SIGKILL,
 // which no program can catch, may come after the new file took its name.
@@ -361,13 +364,16 @@ TEST(WholeFiles, ASignalAnywhereInALargeConversionLeavesTheOldFileOrTheCompleteN
     std::mt19937 random(29);
     Scratch s;
     write_file(s / "BIG.TGA", targa(4000, 3000, 10, true));
-    for (const char* format : FORMATS) {
-        SCOPED_TRACE(format);
-        const fs::path out = s / (std::string("BIG") + extension(format));
-        ASSERT_EQ(s.run({"BIG.TGA", "M9", format}).status, 0);
+    write_file(s / "PHOTO.JPG", encode_jpeg(photo_pattern(4000, 3000), {}));
+    const std::pair<std::string, const char*> runs[] = {{"BIG", "F1"}, {"BIG", "F2"}, {"BIG", "F3"}, {"PHOTO", "F3"}};
+    for (const auto& [stem, format] : runs) {
+        SCOPED_TRACE(stem + " " + format);
+        const std::string picture = stem + (stem == "BIG" ? ".TGA" : ".JPG");
+        const fs::path out = s / (stem + extension(format));
+        ASSERT_EQ(s.run({picture, "M9", format}).status, 0);
         const std::string complete = read_file(out);
         const auto started = std::chrono::steady_clock::now();
-        ASSERT_EQ(s.run({"BIG.TGA", "M9", format}).status, 0);
+        ASSERT_EQ(s.run({picture, "M9", format}).status, 0);
         const auto solo = std::chrono::steady_clock::now() - started;
         // (signal, when as a share of a solo run)
         std::vector<std::pair<int, double>> tries;
@@ -381,7 +387,7 @@ TEST(WholeFiles, ASignalAnywhereInALargeConversionLeavesTheOldFileOrTheCompleteN
         for (const auto& [number, share] : tries) {
             SCOPED_TRACE(std::string(strsignal(number)) + " at " + std::to_string(share));
             write_file(out, "the old file");
-            const int pid = start_pavo(s.dir.path, {"BIG.TGA", "M9", format}, s.env());
+            const int pid = start_pavo(s.dir.path, {picture, "M9", format}, s.env());
             std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(solo * share));
             ::kill(pid, number);
             const int status = wait_pavo(pid);
@@ -397,11 +403,11 @@ TEST(WholeFiles, ASignalAnywhereInALargeConversionLeavesTheOldFileOrTheCompleteN
                                                    << " bytes";
             }
             if (status != 0) ++interrupted;
-            EXPECT_EQ(snapshot(s.dir.path).size(), 2u) << "no temporary is left";
+            EXPECT_EQ(snapshot(s.dir.path).size(), 3u) << "no temporary is left";
             EXPECT_TRUE(empty_directory(s.tmp.path)) << "no work file is left";
         }
         EXPECT_GT(interrupted, 0) << "some signal came in the middle of a run";
-        std::printf("%s: %zu signals, %d ended the run, %zu came too late\n", format, tries.size(), interrupted,
+        std::printf("%s %s: %zu signals, %d ended the run, %zu came too late\n", picture.c_str(), format, tries.size(), interrupted,
                     tries.size() - size_t(interrupted));
         std::fflush(stdout);
         fs::remove(out);

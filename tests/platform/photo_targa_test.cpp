@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,6 +76,29 @@ JpegOptions with(JpegOptions o, bool progressive, const std::string& exif, int r
     return o;
 }
 
+// An RGB profile of wider primaries than sRGB's (Display P3's).
+std::vector<uint8_t> wide_profile()
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> icc(size);
+    cmsSaveProfileToMem(profile, icc.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+    return icc;
+}
+
+JpegOptions profiled(JpegOptions o)
+{
+    o.icc = wide_profile();
+    return o;
+}
+
 }  // namespace
 
 TEST(PhotoTarga, AJpegGivesTheRowsAndTheReasonOfOneDecoderHoweverItIsDecoded)
@@ -95,6 +120,7 @@ TEST(PhotoTarga, AJpegGivesTheRowsAndTheReasonOfOneDecoderHoweverItIsDecoded)
         {"upside down", 70, 140, with(jpeg(2, 2), false, exif_block(3), 0)},
         {"progressive", 90, 100, with(jpeg(2, 2), true, "", 0)},
         {"one row group", 30, 16, jpeg(2, 2)},
+        {"a colour profile", 80, 96, profiled(jpeg(2, 2))},
     };
     for (const Case& c : cases) {
         const std::string whole = encode_jpeg(photo_pattern(c.width, c.height), c.options);

@@ -174,6 +174,7 @@ std::string encode_jpeg(const RgbPicture& p, const JpegOptions& o)
         const std::string app1 = std::string("Exif\0\0", 6) + o.exif;
         jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()), unsigned(app1.size()));
     }
+    if (!o.icc.empty()) jpeg_write_icc_profile(&c, o.icc.data(), unsigned(o.icc.size()));
     std::vector<uint8_t> row(size_t(p.width) * size_t(c.input_components));
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {

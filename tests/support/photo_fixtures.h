@@ -47,6 +47,7 @@ struct JpegOptions {
     int quality = 90;
     std::string exif;                     // an APP1 "Exif" segment's TIFF block, when not empty
     int restart_rows = 0;                 // a restart marker every so many MCU rows, 0 none
+    std::vector<uint8_t> icc;             // an ICC profile in APP2 segments, when not empty
 };
 // The picture as JPEG; CMYK files hold the picture's complement as inks (and
 // no black), inverted as Adobe's files are when asked.
