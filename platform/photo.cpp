@@ -23,7 +23,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <fcntl.h>
@@ -171,13 +170,11 @@ struct Pipeline final : PhotoSink {
     std::vector<uint8_t> band;
     uint32_t stored_row = 0;
     uint32_t band_rows = 1, band_first = 0;   // rows a band holds, the stored row it starts at
-    // Called when the header is taken, before anything is stored: where
-    // the rows go is chosen once their size is known (false refuses the
-    // picture, `refusal` saying why).
-    std::function<bool(Pipeline&)> rows_begin;
     // The stored rows taken, for a decoder that can begin below the top:
-    // from `first_row` up to `end_row`.
+    // from `first_row` up to `end_row`, and past it the rest of the picture
+    // too when `rest` shows nobody has begun them (see PhotoDecode).
     uint32_t first_row = 0, end_row = UINT32_MAX;
+    std::atomic<int>* rest = nullptr;
 
     Pipeline(const PhotoLimits& l, bool only_header, Store s) : limits(l), header_only(only_header), store(s) {}
 
@@ -218,10 +215,6 @@ struct Pipeline final : PhotoSink {
         }
         header_taken = true;
         if (header_only) return false;
-        if (rows_begin && !rows_begin(*this)) {
-            header_taken = false;
-            return false;
-        }
         to_srgb = std::make_unique<ToSrgb>(s.icc);
         // Rows go to the file a band at a time, a quarter megabyte or so.
         band_rows = uint32_t(std::clamp<uint64_t>((uint64_t(256) << 10) / (uint64_t(s.width) * 3), 1, s.height));
@@ -232,11 +225,7 @@ struct Pipeline final : PhotoSink {
         return true;
     }
 
-    void rows_wanted(uint32_t& first, uint32_t& end) const override
-    {
-        first = first_row;
-        end = end_row;
-    }
+    void rows_wanted(uint32_t& first, uint32_t& end) override;
 
     void row(uint8_t* in) override
     {
@@ -506,6 +495,10 @@ struct PhotoDecode {
 
     std::atomic<bool> stop{false};    // the picture is no longer wanted
     std::thread worker;
+    uint32_t split = 0;               // the first stored row of the thread's part, 0 all of them
+    std::atomic<int> aside{0};        // who decodes the thread's part (Aside)
+    std::unique_ptr<Pipeline> aside_rows;   // the thread's part, once it has decoded it
+    PhotoResult aside_result;
 
     PhotoDecode();
     ~PhotoDecode();
@@ -554,6 +547,22 @@ std::shared_ptr<PhotoDecode>& last_decode()
     return *last;
 }
 
+// A JPEG of one scan can be decoded in two parts side by side: its thread
+// takes the lower rows, passing over the data of the upper ones (about half
+// the work of decoding them), while the open decodes the upper ones once it
+// wants them. With the rows split in halves the two end nearest together,
+// measured on 800 x 600 photos: the thread starts first.
+constexpr uint32_t UPPER_PART_EIGHTHS = 4;
+
+// The first stored row of the lower part, 0 for a picture decoded whole.
+uint32_t split_row(const PhotoStart& start)
+{
+    const uint32_t group = start.row_group;
+    if (group == 0) return 0;
+    const uint32_t split = std::max(group, uint32_t(uint64_t(start.height) * UPPER_PART_EIGHTHS / 8) / group * group);
+    return split < start.height ? split : 0;
+}
+
 // The header alone, as the decoder reads it without decoding a pixel, and
 // the work file made with the TARGA's header in it.
 void read_header(PhotoDecode& d)
@@ -574,84 +583,86 @@ void read_header(PhotoDecode& d)
     const std::vector<uint8_t> bytes = targa_header(header.width, header.height);
     Store{d.work_fd}.write(0, bytes.data(), bytes.size());
     d.header_taken = true;
+    d.split = split_row(header.start);
+    // Loaded before two decoders may want it at once.
+    if (!header.start.icc.empty()) lcms();
 }
 
-// A picture whose decoder can begin below the top is decoded in two parts
-// side by side, the lower rows by a second decoder that passes over the
-// data of the upper ones (about half the work of decoding them). The two
-// end nearest together, measured on 800 x 600 photos, with the rows split
-// in halves: the upper part's decoder starts first.
-constexpr uint32_t UPPER_PART_EIGHTHS = 4;
+// Who decodes the rows of a photo decoded aside: nobody yet, the photo's
+// thread (as soon as it runs), or the open itself, when it comes to wait for
+// them and the thread has not begun (a machine with no core to spare).
+enum Aside : int { NOBODY, THREAD, OPEN };
 
-// The second part's decoder, and its end awaited whatever way the first ends.
-struct LowerPart {
-    std::unique_ptr<Pipeline> rows;
-    PhotoResult result;
-    std::thread worker;
-    ~LowerPart()
-    {
-        if (worker.joinable()) worker.join();
-    }
-};
-
-// Splits the picture `p` begins, when its decoder can begin below the top.
-void split_rows(PhotoDecode& d, Pipeline& p, LowerPart& lower)
+void Pipeline::rows_wanted(uint32_t& first, uint32_t& end)
 {
-    const uint32_t group = p.start.row_group, rows = p.start.height;
-    const uint32_t split = std::max(group, uint32_t(uint64_t(rows) * UPPER_PART_EIGHTHS / 8) / std::max(group, 1u) * group);
-    if (group == 0 || split >= rows) return;
-    // Both parts convert colours: Little CMS is loaded before they do.
-    if (!p.start.icc.empty()) lcms();
-    lower.rows = std::make_unique<Pipeline>(d.limits, false, p.store);
-    lower.rows->first_row = split;
-    p.end_row = split;
-    try {
-        lower.worker = std::thread([&d, &lower] {
-            run_decoder(d.format, d.source, nullptr, 0, d.limits.largest_targa, *lower.rows, lower.result, &d.stop);
-            lower.rows->write_band();
-        });
-    } catch (const std::system_error&) {
-        lower.rows.reset();
-        p.end_row = UINT32_MAX;
-    }
+    int nobody = NOBODY;
+    if (rest && stored_row >= end_row && rest->compare_exchange_strong(nobody, OPEN)) end_row = UINT32_MAX;
+    first = first_row;
+    end = end_row;
 }
 
-// The two parts as one decoder's: the rows given down to where the first
-// break is, and what stopped the decoder (the second part's decoder read
-// all the data the first did, and on).
-void join_rows(Pipeline& upper, PhotoResult& result, LowerPart& lower)
+// The photo's thread: its rows (the lower part's, or all of them), unless the
+// open has taken them first.
+void decode_aside(PhotoDecode& d)
 {
-    upper.write_band();
-    if (!lower.worker.joinable()) return;
-    lower.worker.join();
-    if (upper.stored_row < upper.end_row) return;
-    upper.stored_row = upper.band_first = lower.rows->header_taken ? lower.rows->stored_row : upper.end_row;
-    result.rows += lower.result.rows;
-    result.ends_early = lower.result.ends_early;
-    if (!lower.result.why.empty()) result.why = lower.result.why;
-}
-
-// The pixels decoded into the TARGA, rows a photo cut short does not give black.
-void decode_rows(PhotoDecode& d)
-{
+    int nobody = NOBODY;
+    if (!d.aside.compare_exchange_strong(nobody, THREAD)) return;
     std::lock_guard<std::mutex> one_at_a_time(decoder_lock());
-    Pipeline rows(d.limits, false, Store{});
-    LowerPart lower;
-    rows.rows_begin = [&d, &lower](Pipeline& p) {
-        p.store.fd = d.work_fd;
-        split_rows(d, p, lower);
-        return true;
-    };
-    PhotoResult result;
-    run_decoder(d.format, d.source, nullptr, 0, d.limits.largest_targa, rows, result, &d.stop);
-    join_rows(rows, result, lower);
+    d.aside_rows = std::make_unique<Pipeline>(d.limits, false, Store{d.work_fd});
+    d.aside_rows->first_row = d.split;
+    run_decoder(d.format, d.source, nullptr, 0, d.limits.largest_targa, *d.aside_rows, d.aside_result, &d.stop);
+    d.aside_rows->write_band();
+}
+
+// The rows decoded and stored: what is missing and why.
+void conclude(PhotoDecode& d, Pipeline& rows, const PhotoResult& result)
+{
     rows.finish();
     d.rows_missing = rows.rows_missing();
     if (!rows.header_taken)
         d.trouble = !rows.refusal.empty() ? rows.refusal : trouble_of(result, file_size(d.source), true);
     else if (rows.stored_row < rows.start.height || !result.why.empty() || result.ends_early)
         d.trouble = trouble_of(result, file_size(d.source), false);
+}
+
+// The pixels in the TARGA, rows a photo cut short does not give black: the
+// open's part decoded here, the thread's awaited.
+void decode_rows(PhotoDecode& d)
+{
     d.decoded = true;
+    Pipeline rows(d.limits, false, Store{d.work_fd});
+    PhotoResult result;
+    int nobody = NOBODY;
+    // The upper part runs beside the thread's, which holds the lock: the
+    // libraries it needs were loaded at the open.
+    const bool here = d.split > 0 || !d.worker.joinable() || d.aside.compare_exchange_strong(nobody, OPEN);
+    if (here) {
+        std::unique_lock<std::mutex> one_at_a_time(decoder_lock(), std::defer_lock);
+        if (d.split == 0) one_at_a_time.lock();
+        rows.end_row = d.split > 0 ? d.split : UINT32_MAX;
+        rows.rest = d.split > 0 ? &d.aside : nullptr;
+        run_decoder(d.format, d.source, nullptr, 0, d.limits.largest_targa, rows, result, &d.stop);
+        rows.write_band();
+    }
+    if (d.worker.joinable()) d.worker.join();
+    if (!d.aside_rows) {
+        conclude(d, rows, result);
+        return;
+    }
+    if (!here) {
+        conclude(d, *d.aside_rows, d.aside_result);
+        return;
+    }
+    // The two parts as one decoder's: the rows given down to the first
+    // break, and what stopped the decoder (the thread's read all the data
+    // the open's did, and on).
+    const Pipeline& lower = *d.aside_rows;
+    if (rows.stored_row >= rows.end_row) {
+        rows.stored_row = rows.band_first = lower.header_taken ? lower.stored_row : rows.end_row;
+        result.ends_early = d.aside_result.ends_early;
+        if (!d.aside_result.why.empty()) result.why = d.aside_result.why;
+    }
+    conclude(d, rows, result);
 }
 
 // The formats whose decoder runs on a thread from the open.
@@ -673,7 +684,7 @@ void start_worker(PhotoDecode& d)
     try {
         d.worker = std::thread([&d] {
             pthread_setname_np(pthread_self(), "pavo photo");
-            decode_rows(d);
+            decode_aside(d);
         });
     } catch (const std::system_error&) {
         // No thread to be had: the pixels are decoded when first wanted.
@@ -774,10 +785,7 @@ void photo_targa_complete(PhotoTarga& photo)
     if (photo.complete) return;
     photo.complete = true;
     PhotoDecode& d = *photo.decode;
-    if (d.worker.joinable())
-        d.worker.join();
-    else if (!d.decoded)
-        decode_rows(d);
+    if (!d.decoded) decode_rows(d);
     if (!d.trouble.empty()) photo.trouble = photo.name + ": " + d.trouble;
 }
 

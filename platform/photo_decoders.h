@@ -33,8 +33,9 @@ struct PhotoSink {
     virtual void row(uint8_t* bgr) = 0;
     // The stored rows wanted, from `first` (a multiple of the start's
     // row_group) up to `end`, asked after begin() by a decoder with a
-    // row_group; the rows then start at `first`.
-    virtual void rows_wanted(uint32_t& first, uint32_t& end) const
+    // row_group, and again when it comes to `end` (which may then be
+    // later); the rows start at `first`.
+    virtual void rows_wanted(uint32_t& first, uint32_t& end)
     {
         first = 0;
         end = UINT32_MAX;

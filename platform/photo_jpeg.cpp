@@ -179,7 +179,9 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         uint32_t first = 0, end = UINT32_MAX;
         if (start.row_group) sink.rows_wanted(first, end);
         if (first > 0) lib.jpeg_skip_scanlines(&d, first);
-        while (d.output_scanline < std::min<JDIMENSION>(d.output_height, end)) {
+        while (d.output_scanline < d.output_height) {
+            if (d.output_scanline >= end) sink.rows_wanted(first, end);
+            if (d.output_scanline >= end) break;
             JSAMPROW row = wide.data();
             if (lib.jpeg_read_scanlines(&d, &row, 1) != 1) break;
             // Rows decoded after the data ran out are the library's invention.
