@@ -24,10 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <fcntl.h>
 #include <lcms2.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -472,6 +472,24 @@ std::mutex& decoder_lock()
     return lock;
 }
 
+// A photo's own thread. It starts on the cores the run may use but the
+// run's own, and may take any of them once the run waits for it: on a busy
+// machine a new thread is otherwise queued behind the run on its core (or
+// the run behind it) while other cores are there.
+struct PhotoThread {
+    pthread_t id{};
+    bool running = false;
+    cpu_set_t cores{};   // the cores the run may use
+    bool joinable() const { return running; }
+    void join()
+    {
+        if (!running) return;
+        pthread_setaffinity_np(id, sizeof cores, &cores);
+        pthread_join(id, nullptr);
+        running = false;
+    }
+};
+
 // The decoding of one photo into its TARGA, shared by the handles opened on
 // that file while it is the same file: the picture reader opens a photo
 // once for its header and again to read it, and the second open takes the
@@ -494,7 +512,7 @@ struct PhotoDecode {
     uint32_t rows_missing = 0;
 
     std::atomic<bool> stop{false};    // the picture is no longer wanted
-    std::thread worker;
+    PhotoThread worker;
     uint32_t split = 0;               // the first stored row of the thread's part, 0 all of them
     std::atomic<int> aside{0};        // who decodes the thread's part (Aside)
     std::unique_ptr<Pipeline> aside_rows;   // the thread's part, once it has decoded it
@@ -668,27 +686,43 @@ void decode_rows(PhotoDecode& d)
 // The formats whose decoder runs on a thread from the open.
 bool decoded_aside(PhotoFormat format) { return format == PhotoFormat::jpeg || format == PhotoFormat::png; }
 
+void* photo_thread(void* decode)
+{
+    pthread_setname_np(pthread_self(), "pavo photo");
+    decode_aside(*static_cast<PhotoDecode*>(decode));
+    return nullptr;
+}
+
 // The decoder's thread takes no signal: every signal that ends the run is
 // the main thread's to handle, also while it holds them (the faults a
-// thread causes itself are its own).
+// thread causes itself are its own). It is a batch thread, which never
+// takes a core from the run by waking.
 void start_worker(PhotoDecode& d)
 {
     // A process that ends without ending its run (a test's) stops the
     // decoders before the libraries' own objects go.
     static const bool stopped_at_exit = std::atexit(photo_targa_forget_all) == 0;
     (void)stopped_at_exit;
+    // With a single core there is nothing to gain: the run decodes the pixels itself.
+    if (sched_getaffinity(0, sizeof d.worker.cores, &d.worker.cores) != 0 || CPU_COUNT(&d.worker.cores) < 2) return;
+    cpu_set_t others = d.worker.cores;
+    const int here = sched_getcpu();
+    if (here >= 0) CPU_CLR(here, &others);
     sigset_t all, before;
     sigfillset(&all);
     for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&all, fault);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-        d.worker = std::thread([&d] {
-            pthread_setname_np(pthread_self(), "pavo photo");
-            decode_aside(d);
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the pixels are decoded when first wanted.
-    }
+    pthread_attr_t batch;
+    pthread_attr_init(&batch);
+    sched_param priority{};
+    const bool attributes = pthread_attr_setinheritsched(&batch, PTHREAD_EXPLICIT_SCHED) == 0 &&
+                            pthread_attr_setschedpolicy(&batch, SCHED_BATCH) == 0 &&
+                            pthread_attr_setschedparam(&batch, &priority) == 0 &&
+                            pthread_attr_setaffinity_np(&batch, sizeof others, &others) == 0;
+    // Without a thread to be had the pixels are decoded when first wanted.
+    d.worker.running = (attributes && pthread_create(&d.worker.id, &batch, photo_thread, &d) == 0) ||
+                       pthread_create(&d.worker.id, nullptr, photo_thread, &d) == 0;
+    pthread_attr_destroy(&batch);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
