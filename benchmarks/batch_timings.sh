@@ -15,7 +15,7 @@
 # from the bottom) and as many programs do (TOP.TGA: the same picture, rows
 # from the top, which the reader walks from the file's end; RLE.TGA:
 # run-length coded, expanded into the run's work file; PIC.jpg and PIC.png,
-# decoded on threads of their own while the run goes on).
+# decoded into it).
 #
 #   benchmarks/batch_timings.sh [BUILD_DIR] [RUNS]     (defaults: build, 30)
 #   PAVO_BEFORE=OLD/pavo benchmarks/batch_timings.sh ...  also times another

@@ -493,11 +493,10 @@ struct PhotoThread {
 // The decoding of one photo into its TARGA, shared by the handles opened on
 // that file while it is the same file: the picture reader opens a photo
 // once for its header and again to read it, and the second open takes the
-// rows the first began. The header is read at the first open; JPEG and PNG,
-// which stream their rows and stop when the file seems to end, are then
-// decoded on a thread of their own; WebP and HEIF, decoded in one call of
-// their library, when their pixels are first wanted. The thread's results
-// are the open's once it has ended.
+// picture the first began. The header is read at the first open, the
+// pixels when first wanted; a large JPEG of one scan has the lower half of
+// its rows decoded meanwhile on a thread of its own, from the first open
+// on. The thread's results are the open's once it has ended.
 struct PhotoDecode {
     struct stat file {};              // the photo at the first open
     PhotoFormat format = PhotoFormat::none;
@@ -514,6 +513,7 @@ struct PhotoDecode {
     std::atomic<bool> stop{false};    // the picture is no longer wanted
     PhotoThread worker;
     uint32_t split = 0;               // the first stored row of the thread's part, 0 all of them
+    uint64_t pixels = 0;
     std::atomic<int> aside{0};        // who decodes the thread's part (Aside)
     std::unique_ptr<Pipeline> aside_rows;   // the thread's part, once it has decoded it
     PhotoResult aside_result;
@@ -602,6 +602,7 @@ void read_header(PhotoDecode& d)
     Store{d.work_fd}.write(0, bytes.data(), bytes.size());
     d.header_taken = true;
     d.split = split_row(header.start);
+    d.pixels = uint64_t(header.start.width) * header.start.height;
     // Loaded before two decoders may want it at once.
     if (!header.start.icc.empty()) lcms();
 }
@@ -683,8 +684,14 @@ void decode_rows(PhotoDecode& d)
     conclude(d, rows, result);
 }
 
-// The formats whose decoder runs on a thread from the open.
-bool decoded_aside(PhotoFormat format) { return format == PhotoFormat::jpeg || format == PhotoFormat::png; }
+// A second core pays for its thread only in a large picture: starting it,
+// and the second decoder's memory, cost the run about a millisecond on the
+// machine measured, and half the rows decoded aside save about a third of
+// the decoding, some 1.3 ns a pixel (an 800 x 600 photo came out no faster,
+// a 4000 x 3000 one a tenth faster).
+constexpr uint64_t LEAST_PIXELS_ASIDE = 2'000'000;
+
+bool decoded_aside(const PhotoDecode& d) { return d.split > 0 && d.pixels >= LEAST_PIXELS_ASIDE; }
 
 void* photo_thread(void* decode)
 {
@@ -802,7 +809,7 @@ PhotoOpen photo_targa_open(int source, const std::string& shown_name, const Phot
             why = shown_name + ": " + d->refusal;
             return PhotoOpen::refused;
         }
-        if (decoded_aside(format)) start_worker(*d);
+        if (decoded_aside(*d)) start_worker(*d);
         last = d;
     }
     targa_fd = ::fcntl(last->work_fd, F_DUPFD_CLOEXEC, 0);

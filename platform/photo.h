@@ -29,11 +29,10 @@ struct PhotoLimits {
 
 // A photo being served as a TARGA file. The header is made when the photo
 // is opened; the pixels are decoded into the TARGA in the run's private work
-// file: for JPEG and PNG on a thread of the photo's own from the open on (a
-// JPEG of one scan there only its lower half, the upper half when the
-// pixels are first needed), for the others when first needed. A later open
-// of the same file (the same device, inode, size and modification time)
-// takes the picture the open before it began.
+// file when first needed, a large JPEG of one scan having the lower half
+// of its rows decoded meanwhile on a thread of its own, from the open on. A
+// later open of the same file (the same device, inode, size and
+// modification time) takes the picture the open before it began.
 struct PhotoTarga;
 struct PhotoTargaDeleter { void operator()(PhotoTarga*) const; };
 using PhotoTargaPointer = std::unique_ptr<PhotoTarga, PhotoTargaDeleter>;

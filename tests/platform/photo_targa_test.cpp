@@ -1,8 +1,9 @@
 // A photo opened as the picture reader opens it: the TARGA its open gives
 // holds the bytes, the missing rows and the reason of one decoder reading
-// the photo in one go (photo_to_targa), whether the JPEG is decoded in two
-// parts side by side or not, cut short or broken anywhere; a later open of
-// the same file takes the picture begun, one of a changed file does not.
+// the photo in one go (photo_to_targa), whether a JPEG is decoded in two
+// parts side by side (a large one) or not, cut short or broken anywhere; a
+// later open of the same file takes the picture begun, one of a changed
+// file does not.
 #include "photo_fixtures.h"
 #include "platform/photo.h"
 
@@ -121,6 +122,8 @@ TEST(PhotoTarga, AJpegGivesTheRowsAndTheReasonOfOneDecoderHoweverItIsDecoded)
         {"progressive", 90, 100, with(jpeg(2, 2), true, "", 0)},
         {"one row group", 30, 16, jpeg(2, 2)},
         {"a colour profile", 80, 96, profiled(jpeg(2, 2))},
+        {"large enough for a second decoder", 1800, 1200, jpeg(2, 2)},
+        {"large, 4:4:4, with a colour profile", 1600, 1280, profiled(jpeg(1, 1))},
     };
     for (const Case& c : cases) {
         const std::string whole = encode_jpeg(photo_pattern(c.width, c.height), c.options);
