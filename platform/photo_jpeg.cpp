@@ -125,6 +125,7 @@ struct BlockArray {   // what the library holds as a jvirt_barray_ptr
     JDIMENSION rows = 0, blocks_per_row = 0, max_access = 0;
     JBLOCKARRAY window = nullptr;   // rows first .. first + window_rows - 1
     JDIMENSION window_rows = 0, first = 0;
+    JDIMENSION written = 0;         // rows from here on were never written back: they are 0
     bool dirty = false;             // the window holds rows the file does not have yet
     uint64_t at = 0;                // where its row 0 is in the decoder's room
     size_t row_bytes() const { return size_t(blocks_per_row) * sizeof(JBLOCK); }
@@ -137,8 +138,10 @@ struct BlockArrays {
     void (*realize_in_memory)(j_common_ptr) = nullptr;   // the library's own, for its sample arrays
 };
 
-// A window of about a megabyte an array; at least the rows the library
-// asks for at once.
+// Coefficients of up to 6 MiB are held whole (a 1920 x 1080 photo of
+// 4:2:0); beyond that, a window of about a megabyte an array, and at least
+// the rows the library asks for at once.
+constexpr uint64_t BLOCKS_HELD_BYTES = uint64_t(6) << 20;
 constexpr size_t BLOCK_WINDOW_BYTES = size_t(1) << 20;
 
 BlockArrays& arrays_of(j_common_ptr cinfo) { return *static_cast<BlockArrays*>(cinfo->client_data); }
@@ -161,10 +164,14 @@ void realize_block_arrays(j_common_ptr cinfo)
 {
     BlockArrays& arrays = arrays_of(cinfo);
     arrays.realize_in_memory(cinfo);
+    uint64_t total = 0;
+    for (BlockArray* a = arrays.list; a; a = a->next) total += uint64_t(a->rows) * a->row_bytes();
     for (BlockArray* a = arrays.list; a; a = a->next) {
         if (a->window) continue;
         const size_t bytes = std::max<size_t>(a->row_bytes(), 1);
-        a->window_rows = std::min<JDIMENSION>(a->rows, std::max<JDIMENSION>(a->max_access, JDIMENSION(BLOCK_WINDOW_BYTES / bytes)));
+        a->window_rows = total <= BLOCKS_HELD_BYTES
+                             ? a->rows
+                             : std::min<JDIMENSION>(a->rows, std::max<JDIMENSION>(a->max_access, JDIMENSION(BLOCK_WINDOW_BYTES / bytes)));
         a->window = static_cast<JBLOCKARRAY>(cinfo->mem->alloc_small(cinfo, JPOOL_IMAGE, sizeof(JBLOCKROW) * std::max<JDIMENSION>(a->window_rows, 1)));
         auto* blocks = static_cast<uint8_t*>(cinfo->mem->alloc_large(cinfo, JPOOL_IMAGE, a->row_bytes() * a->window_rows + 1));
         // The room reads as 0 until written, as an array asked for zeroed must.
@@ -183,11 +190,18 @@ JBLOCKARRAY access_block_array(j_common_ptr cinfo, jvirt_barray_ptr array, JDIME
     if (first < a->first || first + count > a->first + a->window_rows) {
         PhotoSink& sink = *arrays_of(cinfo).sink;
         auto* blocks = reinterpret_cast<uint8_t*>(a->window[0]);
-        const size_t bytes = a->row_bytes() * a->window_rows;
-        if (a->dirty) sink.scratch_write(a->at + uint64_t(a->first) * a->row_bytes(), blocks, bytes);
+        const size_t row_bytes = a->row_bytes();
+        if (a->dirty) {
+            sink.scratch_write(a->at + uint64_t(a->first) * row_bytes, blocks, row_bytes * a->window_rows);
+            a->written = std::max(a->written, a->first + a->window_rows);
+        }
         // The library walks the rows downwards: the window starts at the rows wanted.
         a->first = std::min(first, a->rows - a->window_rows);
-        sink.scratch_read(a->at + uint64_t(a->first) * a->row_bytes(), blocks, bytes);
+        // Rows never written back are zeros, made here rather than read
+        // (the first scan over the picture reads none).
+        const JDIMENSION stored = a->written > a->first ? std::min(a->written - a->first, a->window_rows) : 0;
+        if (stored > 0) sink.scratch_read(a->at + uint64_t(a->first) * row_bytes, blocks, row_bytes * stored);
+        std::memset(blocks + row_bytes * stored, 0, row_bytes * (a->window_rows - stored));
         a->dirty = false;
     }
     if (writable) a->dirty = true;

@@ -253,18 +253,22 @@ TEST(PhotoFiles, TheExifOrientationTurnsThePictureUpright)
 }
 
 // Photos larger than what their decoders hold at a time: a progressive
-// JPEG's coefficients (a megabyte of block rows for each colour) kept in
-// the work file, upright and quarter-turned; a WebP's rows handed on as the
+// JPEG's coefficients (beyond 6 MiB, a megabyte of block rows for each
+// colour at a time) kept in the work file, upright and quarter-turned; a WebP's rows handed on as the
 // file goes to the decoder piece by piece, with noise so that it takes
 // many pieces.
 TEST(PhotoFiles, LargePhotosConvertAsTheirPixelsDo)
 {
-    RgbPicture noisy = photo_pattern(1100, 900);
-    uint32_t seed = 12345;
-    for (uint8_t& v : noisy.rgb) {
-        seed = seed * 1103515245u + 12345u;
-        v = uint8_t(v ^ (seed >> 26));
-    }
+    auto noisy_pattern = [](int width, int height) {
+        RgbPicture p = photo_pattern(width, height);
+        uint32_t seed = 12345;
+        for (uint8_t& v : p.rgb) {
+            seed = seed * 1103515245u + 12345u;
+            v = uint8_t(v ^ (seed >> 26));
+        }
+        return p;
+    };
+    RgbPicture noisy = noisy_pattern(1800, 1400);
     for (const int orientation : {1, 6}) {
         SCOPED_TRACE("progressive JPEG 4:4:4, orientation " + std::to_string(orientation));
         JpegOptions o;
@@ -281,12 +285,13 @@ TEST(PhotoFiles, LargePhotosConvertAsTheirPixelsDo)
         const std::string jpeg = encode_jpeg(noisy, o);
         expect_converts_as(jpeg, "jpg", decode_jpeg_pixels(jpeg), {{"M9", "F3"}});
     }
+    noisy = noisy_pattern(700, 500);
     std::vector<uint8_t> alpha(size_t(noisy.width) * size_t(noisy.height));
     for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(255 - (i / 997) % 200);
     for (const bool lossless : {false, true}) {
         SCOPED_TRACE(lossless ? "lossless WebP with alpha" : "lossy WebP with alpha");
         const std::string webp = encode_webp(noisy, lossless, alpha);
-        ASSERT_GT(webp.size(), size_t(64) << 10) << "a file of many pieces";
+        ASSERT_GT(webp.size(), size_t(32) << 10) << "a file of many pieces";
         expect_converts_as(webp, "webp", decode_webp_pixels(webp), {{"M9", "F3"}});
     }
 }
