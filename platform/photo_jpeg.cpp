@@ -139,13 +139,15 @@ struct BlockArrays {
 };
 
 // Coefficients of up to 6 MiB are held whole (a 1920 x 1080 photo of
-// 4:2:0); beyond that, a window of about a megabyte an array, and at least
-// the rows the library asks for at once.
+// 4:2:0); beyond that, a window of a quarter megabyte an array (which
+// stays in the processor's cache while it is copied), and at least the
+// rows the library asks for at once.
 constexpr uint64_t BLOCKS_HELD_BYTES = uint64_t(6) << 20;
-constexpr size_t BLOCK_WINDOW_BYTES = size_t(1) << 20;
+constexpr size_t BLOCK_WINDOW_BYTES = size_t(256) << 10;
 
 BlockArrays& arrays_of(j_common_ptr cinfo) { return *static_cast<BlockArrays*>(cinfo->client_data); }
 
+// Zeroed or not (pre_zero), an array reads as 0 until written.
 jvirt_barray_ptr request_block_array(j_common_ptr cinfo, int pool, boolean, JDIMENSION blocks_per_row, JDIMENSION rows,
                                      JDIMENSION max_access)
 {

@@ -253,8 +253,8 @@ TEST(PhotoFiles, TheExifOrientationTurnsThePictureUpright)
 }
 
 // Photos larger than what their decoders hold at a time: a progressive
-// JPEG's coefficients (beyond 6 MiB, a megabyte of block rows for each
-// colour at a time) kept in the work file, upright and quarter-turned; a WebP's rows handed on as the
+// JPEG's coefficients (beyond 6 MiB, a quarter megabyte of block rows for
+// each colour at a time) kept in the work file, upright and quarter-turned; a WebP's rows handed on as the
 // file goes to the decoder piece by piece, with noise so that it takes
 // many pieces.
 TEST(PhotoFiles, LargePhotosConvertAsTheirPixelsDo)
