@@ -9,8 +9,8 @@
 # the fastest run of each in milliseconds, the ratio of medians to
 # ImageMagick, and the peak resident memory of each pavo run (with a
 # 4000 x 3000 picture for the largest, as a TARGA, a baseline and a
-# progressive JPEG, a PNG stored line by line and interlaced, a lossy and a
-# lossless WebP, and a HEIC). Then, from strace (Debian package strace),
+# progressive JPEG, a PNG stored line by line and interlaced, a lossy WebP
+# without and with alpha, a lossless one, and a HEIC). Then, from strace (Debian package strace),
 # the host calls of a few runs and the bytes they read from the host beside
 # the picture's size, for the photograph as make_sample writes it (rows
 # from the bottom) and as many programs do (TOP.TGA: the same picture, rows
@@ -66,6 +66,7 @@ convert BIG.TGA BIG.png
 convert BIG.TGA -interlace PNG BIGI.png
 convert BIG.TGA -quality 90 BIG.webp
 convert BIG.TGA -define webp:lossless=true BIGL.webp
+convert BIG.TGA \( -size 4000x3000 gradient: \) -alpha off -compose copy_opacity -composite -quality 90 BIGA.webp
 convert BIG.TGA -quality 90 BIG.heic
 PAVO_DISPLAY=none "$pavo" PIC.TGA M10 F3 >/dev/null
 gif_bytes=$(stat -c %s PIC.gif)
@@ -116,7 +117,7 @@ for r in results:
     print(f"{name:<66} {r['median'] * 1000:8.2f} {r['min'] * 1000:8.2f} {peak:8} {ratio}")
 print(f"{'pavo BIG.TGA M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, 'BIG.TGA', 'M10', 'F3']):8.1f}")
 for big, what in (('BIG.jpg', 'baseline'), ('BIGP.jpg', 'progressive'), ('BIG.png', ''), ('BIGI.png', 'interlaced'),
-                  ('BIG.webp', 'lossy'), ('BIGL.webp', 'lossless'), ('BIG.heic', '')):
+                  ('BIG.webp', 'lossy'), ('BIGA.webp', 'lossy with alpha'), ('BIGL.webp', 'lossless'), ('BIG.heic', '')):
     for label, program in (('pavo', pavo),) + ((('before', before),) if before else ()):
         label = f"{label} {big} M10 F3 (4000 x 3000{', ' + what if what else ''}), peak memory only"
         print(f"{label:<84} {peak_mb([program, big, 'M10', 'F3']):8.1f}")

@@ -194,8 +194,10 @@ void decode_webp(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
         }
     };
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
-    // Pieces of a few kilobytes, fewer bytes where they give many rows (a
-    // plain picture compresses to almost nothing), more where they give few.
+    // Pieces of about 16 rows by what the last piece gave (a plain part of
+    // a picture compresses to almost nothing, a busy one to much), from 64
+    // bytes to a quarter megabyte.
+    constexpr size_t PIECE_ROWS = 16, LARGEST_PIECE = size_t(256) << 10;
     size_t fed = 0, piece = size_t(4) << 10;
     while (status == VP8_STATUS_SUSPENDED && fed < first.fragment.size) {
         fed = std::min(first.fragment.size, fed + piece);
@@ -212,9 +214,8 @@ void decode_webp(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
         hand_on();
         // Rows handed on are not written again.
         if (bgra) room.release(size_t(last_y) * size_t(row_stride));
-        const int rows = last_y - before;
-        if (rows > 64 && piece > 64) piece /= 2;
-        else if (rows < 16 && piece < (size_t(256) << 10)) piece *= 2;
+        const size_t rows = size_t(last_y - before);
+        piece = rows > 0 ? std::clamp<size_t>(piece * PIECE_ROWS / rows, 64, LARGEST_PIECE) : std::min(piece * 2, LARGEST_PIECE);
     }
     if (status != VP8_STATUS_OK) {
         result.ends_early = status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_NOT_ENOUGH_DATA;
