@@ -135,13 +135,16 @@ struct BlockArrays {
     PhotoSink* sink = nullptr;
     BlockArray* list = nullptr;
     uint64_t room = 0;   // of the work file, taken so far
+    uint64_t held = 0;   // coefficients held whole up to this many bytes
     void (*realize_in_memory)(j_common_ptr) = nullptr;   // the library's own, for its sample arrays
 };
 
 // Coefficients of up to 6 MiB are held whole (a 1920 x 1080 photo of
-// 4:2:0); beyond that, a window of a quarter megabyte an array (which
-// stays in the processor's cache while it is copied), and at least the
-// rows the library asks for at once.
+// 4:2:0), or where the limits take only small pictures, up to a sixteenth
+// of the largest one's TARGA, so that the larger pictures within them go
+// through the work file too; beyond that, a window of a quarter megabyte
+// an array (which stays in the processor's cache while it is copied), and
+// at least the rows the library asks for at once.
 constexpr uint64_t BLOCKS_HELD_BYTES = uint64_t(6) << 20;
 constexpr size_t BLOCK_WINDOW_BYTES = size_t(256) << 10;
 
@@ -171,7 +174,7 @@ void realize_block_arrays(j_common_ptr cinfo)
     for (BlockArray* a = arrays.list; a; a = a->next) {
         if (a->window) continue;
         const size_t bytes = std::max<size_t>(a->row_bytes(), 1);
-        a->window_rows = total <= BLOCKS_HELD_BYTES
+        a->window_rows = total <= arrays.held
                              ? a->rows
                              : std::min<JDIMENSION>(a->rows, std::max<JDIMENSION>(a->max_access, JDIMENSION(BLOCK_WINDOW_BYTES / bytes)));
         a->window = static_cast<JBLOCKARRAY>(cinfo->mem->alloc_small(cinfo, JPOOL_IMAGE, sizeof(JBLOCKROW) * std::max<JDIMENSION>(a->window_rows, 1)));
@@ -242,6 +245,8 @@ void decode_jpeg(std::FILE* in, PhotoSink& sink, PhotoResult& result)
     if (setjmp(errors.escape) == 0) {
         lib.jpeg_CreateDecompress(&d, JPEG_LIB_VERSION, sizeof d);
         arrays.sink = &sink;
+        const uint64_t side = sink.largest_square_side();
+        arrays.held = std::min(BLOCKS_HELD_BYTES, side * side * 3 / 16);
         arrays.realize_in_memory = d.mem->realize_virt_arrays;
         d.client_data = &arrays;
         d.mem->request_virt_barray = request_block_array;
