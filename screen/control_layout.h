@@ -19,9 +19,6 @@ constexpr bool cell_in(const CellRect& r, int row, int column)
     return r.row0 <= row && row <= r.row1 && r.column0 <= column && column <= r.column1;
 }
 
-// One mode button for each row of the display-mode table.
-constexpr int DISPLAY_MODE_COUNT = DISPLAY_MODES;
-
 struct ControlLayout {
     CellRect picture_path;
     CellRect picture_list;
@@ -30,7 +27,7 @@ struct ControlLayout {
     CellRect scroll_down;
     CellRect typed_name;
     CellRect output_name;
-    std::array<CellRect, DISPLAY_MODE_COUNT> mode_buttons;   // by display_mode (M1 first); text at the first column
+    std::array<CellRect, DISPLAY_MODES> mode_buttons;   // one for each row of the display-mode table, M1 first; text at the first column
     CellRect expanded_vga;
     CellRect output_type;
     CellRect brightness;
@@ -86,12 +83,27 @@ inline constexpr ControlLayout control_layout = {
     .exit = {24, 69, 24, 76},
 };
 
-// What the input loop does once a control's handler is done.
+// What the input loop redoes once a control's handler is done: a set of
+// steps, carried out by the dispatcher in the order listed.
 enum class ControlOutcome : uint8_t {
-    STAY,          // the handler drew what it changed
-    PANEL_AGAIN,   // the screen was left: the panel is built again, the mouse driver
-                   // set up for text mode anew, and the pointer put back on the control
+    STAY = 0,                  // the handler drew what it changed
+    TEXT_MODE = 1 << 0,        // the display put back into the text mode
+    PANEL = 1 << 1,            // the panel drawn, then the picture path, the list and the output name
+    MOUSE_SETUP = 1 << 2,      // the mouse driver reset and given its text pointer (its range once placed)
+    POINTER_BACK = 1 << 3,     // the pointer put on the control's first cell
+    // Back from another text screen (help): the panel in place of it.
+    SCREEN_AGAIN = TEXT_MODE | PANEL | POINTER_BACK,
+    // Back from a picture (GO): the display's mode changed, and the mouse
+    // driver's idea of the screen with it.
+    PANEL_AGAIN = SCREEN_AGAIN | MOUSE_SETUP,
 };
+
+constexpr ControlOutcome operator|(ControlOutcome a, ControlOutcome b)
+{
+    return ControlOutcome(uint8_t(a) | uint8_t(b));
+}
+// True when `outcome` has the step `step`.
+constexpr bool redoes(ControlOutcome outcome, ControlOutcome step) { return (uint8_t(outcome) & uint8_t(step)) != 0; }
 
 // The number of cells of a one-row control.
 constexpr int cells_of(const CellRect& r) { return r.column1 - r.column0 + 1; }

@@ -2,14 +2,9 @@
 
 #include "board/card_check.h"
 #include "core/settings.h"
-#include "display/display_modes.h"
-#include "platform/bios.h"
-#include "platform/gfxlib.h"
 #include "platform/winlib.h"
-#include "screen/board_tool_buttons.h"
 #include "screen/control_layout.h"
-#include "screen/grab_button.h"
-#include "screen/options.h"
+#include "screen/control_rows.h"
 #include "screen/output_name.h"
 #include "screen/picture_browser.h"
 
@@ -66,7 +61,8 @@ void draw_frames()
     recolour(l.output_name, BLACK, WHITE);
 }
 
-void draw_labels_and_actions()
+// The names of the button groups beside them.
+void draw_labels()
 {
     win_print(5, 45, "CGA", WHITE, BLUE);
     win_print(7, 45, "EGA", WHITE, BLUE);
@@ -75,37 +71,23 @@ void draw_labels_and_actions()
     win_print(18, 42, "Pattern", WHITE, BLUE);
     win_print(15, 58, "Brightness", WHITE, BLUE);
     win_print(18, 64, "Diffusion", WHITE, BLUE);
-
-    draw_brightness();
-
-    const ControlLayout& l = control_layout;
-    draw_grab_button(false);
-    win_print(l.go.row0, l.go.column0, "   GO   ", BLACK, LIGHTGREY);
-    win_print(l.shell.row0, l.shell.column0, "  SHELL ", BLACK, LIGHTGREY);
-    win_print(l.help.row0, l.help.column0, "  HELP  ", BLACK, LIGHTGREY);
-    win_print(l.exit.row0, l.exit.column0, "  EXIT  ", BLACK, LIGHTGREY);
 }
 
 }  // namespace
 
-void draw_control_screen()
+void draw_control_screen(void (*after_mode_buttons)())
 {
     draw_title_bar();
     draw_frames();
-    draw_labels_and_actions();
-
-    draw_output_type();
-    draw_mode_select();
-    draw_diffusion();
-    draw_pattern();
-    draw_zoom_mode();
-    draw_spot_meter();
-    draw_crop();
+    draw_labels();
+    for (const ControlRow& row : control_rows()) {
+        if (row.face) row.face(row.mode);
+        if (row.mode == DISPLAY_MODES - 1 && after_mode_buttons) after_mode_buttons();
+    }
 }
 
-void rebuild_control_screen()
+void draw_control_screen_and_fields()
 {
-    enter_text_mode();
     draw_control_screen();
     draw_picture_path();
     draw_picture_list();

@@ -83,7 +83,7 @@ bool view_until_decided()
         if (!bios_key_peek(key)) continue;
         win_key_flush();
         const uint8_t character = uint8_t(key & 0xFF), scan = uint8_t(key >> 8);
-        if (scan == KEY_INS || character == CHARACTER_ESC || character == 'A' || character == 'a') return false;
+        if (scan == SCAN_INS || character == CHARACTER_ESC || character == 'A' || character == 'a') return false;
         if (character == 'S' || character == 's') return true;
         if (character == 0 && adjustable) palette_key(scan);
     }

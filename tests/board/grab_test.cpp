@@ -13,6 +13,8 @@
 #include "platform/speaker.h"
 #include "platform/vision16.h"
 #include "platform/winlib.h"
+#include "screen/control_layout.h"
+#include "screen/control_loop.h"
 #include "screen/grab.h"
 #include "screen/key_pointer.h"
 #include "screen/picture_list.h"
@@ -76,6 +78,13 @@ struct GrabTest : BoardTest {
         meter_rect = ViewRect{120, 120, 140, 140};
     }
 
+    // A click on the GRAB button, as the control screen's dispatcher takes
+    // it: the grab, then the pointer back on the button.
+    static void click_grab(int16_t from_keyboard)
+    {
+        dispatch_click(pointer_x(control_layout.grab), pointer_y(control_layout.grab), from_keyboard);
+    }
+
     void expect_reset_after_grab()
     {
         EXPECT_EQ(picture_list.dir_selected, -1);
@@ -105,7 +114,7 @@ TEST_F(GrabTest, InsCapturesTheFrameOnTheBoardThen)
     // read and ignored; Ins triggers.
     start("wait 10\nkey a\nwait 5\nkey Ins\n", false);
     keyboard_type(KEY_INS);
-    grab();
+    click_grab(-1);
     uint64_t ins_us = ticks_to_microseconds(15);
     EXPECT_GE(clock_microseconds(), ins_us);
     EXPECT_EQ(keyboard_buffered(), 0);
@@ -132,7 +141,7 @@ TEST_F(GrabTest, LeftClickTriggersButNotOneFromBefore)
     mouse_host_button(MOUSE_LEFT, true);
     mouse_host_button(MOUSE_LEFT, false);
     int shown = mouse_state().show_counter;
-    grab();
+    click_grab(0);
     EXPECT_GE(clock_microseconds(), ticks_to_microseconds(20));
     ASSERT_TRUE(held_test_frame().has_value());
     expect_reset_after_grab();

@@ -8,6 +8,8 @@
 #include "platform/speaker.h"
 #include "platform/winlib.h"
 #include "core/mouse_calls.h"
+#include "screen/control_layout.h"
+#include "screen/control_loop.h"
 #include "screen/output_name.h"
 #include "screen/picture_browser.h"
 
@@ -50,6 +52,12 @@ struct FieldTest : BrowserTest {
         std::vector<std::string> names;
         for (int i = 0; i < picture_list.dir_size; ++i) names.push_back(picture_list.dir_entry[size_t(i)].fname);
         return names;
+    }
+    // A click on the picture path field, as the control screen's dispatcher
+    // takes it: the edit, then the pointer back on the field.
+    static void click_path_field(int16_t from_keyboard)
+    {
+        dispatch_click(pointer_x(control_layout.picture_path), pointer_y(control_layout.picture_path), from_keyboard);
     }
 };
 
@@ -196,7 +204,7 @@ TEST_F(FieldTest, TypedPicturePaths)
         write_file("ROOT.TXT", "x");   // the root is no empty directory
         run_state.output_name_valid = TRUE_FLAG;
         std::strcpy(settings.target_path, "C:\\OUT\\");
-        edit_picture_path(true);
+        click_path_field(0);
         win_wait_ticks(60);
         EXPECT_STREQ(settings.picture_path, c.path);
         EXPECT_EQ(bool(picture_list.path_valid), c.valid);
@@ -245,7 +253,7 @@ TEST_F(FieldTest, WithoutAMouseTheKeyboardPointerComesBackOnThePathField)
 {
     boot(typed_into_field("c:\\pics", 28), false);
     prepare();
-    edit_picture_path(true);
+    click_path_field(-1);
     int arrows = 0;
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) arrows += win_read_cell(r, c).character == 24 && coloured(r, c, 1, BLACK, LIGHTGREY);
