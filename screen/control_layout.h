@@ -19,6 +19,11 @@ constexpr bool cell_in(const CellRect& r, int row, int column)
     return r.row0 <= row && row <= r.row1 && r.column0 <= column && column <= r.column1;
 }
 
+// The first cell of a text.
+struct CellAt {
+    int16_t row, column;
+};
+
 struct ControlLayout {
     CellRect picture_path;
     CellRect picture_list;
@@ -43,6 +48,13 @@ struct ControlLayout {
     CellRect shell;
     CellRect help;
     CellRect exit;
+
+    // The panel's fixed texts: the title bar and what it shows, the fields'
+    // titles on their frames, the names beside groups of buttons.
+    CellRect title_bar;   // its box; the inside is white
+    CellAt version, pal_note, title_line_2, board_name;
+    CellAt picture_path_title, pictures_title, output_name_title;
+    CellAt cga_label, ega_label, vga_label, vga_plus_label, pattern_label, brightness_label, diffusion_label;
 };
 
 inline constexpr ControlLayout control_layout = {
@@ -81,6 +93,21 @@ inline constexpr ControlLayout control_layout = {
     .shell = {24, 50, 24, 57},
     .help = {24, 59, 24, 67},
     .exit = {24, 69, 24, 76},
+    .title_bar = {0, 0, 3, 79},
+    .version = {1, 33},
+    .pal_note = {1, 1},
+    .title_line_2 = {2, 15},
+    .board_name = {1, 69},
+    .picture_path_title = {4, 9},
+    .pictures_title = {7, 9},
+    .output_name_title = {22, 14},
+    .cga_label = {5, 45},
+    .ega_label = {7, 45},
+    .vga_label = {9, 45},
+    .vga_plus_label = {11, 44},
+    .pattern_label = {18, 42},
+    .brightness_label = {15, 58},
+    .diffusion_label = {18, 64},
 };
 
 // What the input loop redoes once a control's handler is done: a set of

@@ -89,7 +89,7 @@ void dispatch_click(int16_t x, int16_t y, int16_t from_keyboard)
     // repaint the cell under it (the brightness scale, the diffusion button)
     // would otherwise leave the screen without a pointer, and one drawn
     // where it still shows is only taken up and put down again.
-    if (!run_state.mouse_present) draw_key_pointer(pointer.x, pointer.y);
+    if (!run_state.mouse_present) draw_key_pointer(pointer_place().x, pointer_place().y);
     // Presses made while the handler ran are not clicks.
     mouse_press_count(0);
     win_hide_cursor();
@@ -100,35 +100,35 @@ void control_loop()
 {
     win_hide_cursor();
     hide_mouse();
-    if (!run_state.mouse_present) draw_key_pointer(pointer.x, pointer.y);
+    if (!run_state.mouse_present) draw_key_pointer(pointer_place().x, pointer_place().y);
     for (;;) {
         if (win_key_waiting()) {
             int key = win_key_read();
+            const PointerPlace at = pointer_place();
             if (key == SCAN_INS) {
-                click(pointer.x, pointer.y, -1);
+                click(at.x, at.y, -1);
                 continue;
             }
             for (const PointerStep& step : POINTER_STEPS) {
                 if (step.key != key) continue;
-                pointer.x = std::clamp<int16_t>(int16_t(pointer.x + step.dx), 0, POINTER_MAX_X);
-                pointer.y = std::clamp<int16_t>(int16_t(pointer.y + step.dy), 0, POINTER_MAX_Y);
-                if (run_state.mouse_present) set_mouse_position(pointer.x, pointer.y);
-                else move_key_pointer(pointer.x, pointer.y);
+                const int16_t x = std::clamp<int16_t>(int16_t(at.x + step.dx), 0, POINTER_MAX_X);
+                const int16_t y = std::clamp<int16_t>(int16_t(at.y + step.dy), 0, POINTER_MAX_Y);
+                set_pointer_place(x, y);
+                if (run_state.mouse_present) set_mouse_position(x, y);
+                else move_key_pointer(x, y);
             }
             continue;
         }
         if (run_state.mouse_present) {
             Regs position = mouse_function(3);
-            pointer.x = int16_t(position.cx);
-            pointer.y = int16_t(position.dx);
+            set_pointer_place(int16_t(position.cx), int16_t(position.dx));
             // The click is where the button went down: the driver keeps the
             // place of the last press, which a pointer moved between the two
             // calls no longer shows.
             Regs presses = mouse_function(5, MOUSE_LEFT_BUTTON);
             if (presses.bx > 0) {
-                pointer.x = int16_t(presses.cx);
-                pointer.y = int16_t(presses.dx);
-                click(pointer.x, pointer.y, 0);
+                set_pointer_place(int16_t(presses.cx), int16_t(presses.dx));
+                click(int16_t(presses.cx), int16_t(presses.dx), 0);
             }
         }
         show_mouse();

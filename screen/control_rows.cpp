@@ -57,7 +57,7 @@ ControlOutcome select_clicked_mode(const Click& c)
 
 ControlOutcome open_shuffle(const Click&)
 {
-    if (!run_state.mouse_present) draw_key_pointer(pointer.x, pointer.y);
+    if (!run_state.mouse_present) draw_key_pointer(pointer_place().x, pointer_place().y);
     open_palette_screen();
     return ControlOutcome::STAY;
 }

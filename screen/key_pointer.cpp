@@ -3,8 +3,28 @@
 #include "core/mouse_calls.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
+#include "platform/winlib.h"
+
+namespace {
+
+struct PointerState {
+    int16_t x, y;             // pixels of the pointer grid
+    int16_t drawn;            // the keyboard pointer is on the screen
+    int16_t row, column;      // its cell
+    TextCell saved;           // what was in that cell
+};
 
 PointerState pointer;
+
+}  // namespace
+
+PointerPlace pointer_place() { return {pointer.x, pointer.y}; }
+
+void set_pointer_place(int16_t x, int16_t y)
+{
+    pointer.x = x;
+    pointer.y = y;
+}
 
 void reset_pointer()
 {

@@ -209,7 +209,7 @@ void draw_diffusion()
 void next_diffusion()
 {
     hide_mouse();
-    settings.diffusion_adjustment = int16_t((settings.diffusion_adjustment + 1) % 11);
+    settings.diffusion_adjustment = int16_t((settings.diffusion_adjustment + 1) % DIFFUSION_STEPS);
     draw_diffusion();
 }
 
@@ -230,7 +230,7 @@ void next_color_option()
     hide_mouse();
     if (offers_options()) {
         int16_t option = int16_t(settings.color_option);
-        do option = int16_t((option + 1) % 6);
+        do option = int16_t((option + 1) % COLOR_OPTIONS);
         while (!option_allowed(option));
         set_color_option(ColorOption(option));
     }

@@ -123,8 +123,8 @@ TEST_F(GrabTest, InsCapturesTheFrameOnTheBoardThen)
     EXPECT_GE(*frame, ins_us / FRAME_US);
     expect_reset_after_grab();
     // The keyboard pointer is on the button.
-    EXPECT_EQ(pointer.x, 59 * 8);
-    EXPECT_EQ(pointer.y, 22 * 8);
+    EXPECT_EQ(pointer_place().x, 59 * 8);
+    EXPECT_EQ(pointer_place().y, 22 * 8);
     EXPECT_EQ(win_read_cell(22, 59).character, KEY_POINTER_CHARACTER);
 
     // No file is the picture any more: the file reader has nothing to open.
