@@ -13,6 +13,9 @@ struct CellRect {
     int16_t row0, column0, row1, column1;   // first and last row, first and last column
 };
 
+// Pixels of the pointer grid to a text cell, across and down.
+constexpr int16_t CELL_PIXELS = 8;
+
 // True when (row, column) lies in the rectangle, edges included.
 constexpr bool cell_in(const CellRect& r, int row, int column)
 {
@@ -137,5 +140,5 @@ constexpr int cells_of(const CellRect& r) { return r.column1 - r.column0 + 1; }
 
 // The pointer grid position of a control's first cell (where handlers put the
 // pointer back on their own button).
-constexpr int16_t pointer_x(const CellRect& r) { return int16_t(r.column0 * 8); }
-constexpr int16_t pointer_y(const CellRect& r) { return int16_t(r.row0 * 8); }
+constexpr int16_t pointer_x(const CellRect& r) { return int16_t(r.column0 * CELL_PIXELS); }
+constexpr int16_t pointer_y(const CellRect& r) { return int16_t(r.row0 * CELL_PIXELS); }

@@ -22,17 +22,18 @@ constexpr uint16_t MOUSE_LEFT_BUTTON = 0;
 // SCAN_INS, "G", "H", "I", "K", "M", "O", "P", "Q") act like the keys.
 struct PointerStep {
     int key;
-    int16_t dx, dy;
+    int16_t dx, dy;   // cells
 };
+// One cell a key.
 constexpr PointerStep POINTER_STEPS[] = {
-    {0x47, -8, -8},   // Home
-    {0x48, 0, -8},    // Up
-    {0x49, 8, -8},    // PgUp
-    {0x4B, -8, 0},    // Left
-    {0x4D, 8, 0},     // Right
-    {0x4F, -8, 8},    // End
-    {0x50, 0, 8},     // Down
-    {0x51, 8, 8},     // PgDn
+    {0x47, -1, -1},   // Home
+    {0x48, 0, -1},    // Up
+    {0x49, 1, -1},    // PgUp
+    {0x4B, -1, 0},    // Left
+    {0x4D, 1, 0},     // Right
+    {0x4F, -1, 1},    // End
+    {0x50, 0, 1},     // Down
+    {0x51, 1, 1},     // PgDn
 };
 
 const ControlLayout& L = control_layout;
@@ -75,7 +76,7 @@ void click(int16_t x, int16_t y, int16_t from_keyboard)
 
 void dispatch_click(int16_t x, int16_t y, int16_t from_keyboard)
 {
-    Click c{x, y, int16_t(y / 8), int16_t(x / 8), from_keyboard, -1};
+    Click c{x, y, int16_t(y / CELL_PIXELS), int16_t(x / CELL_PIXELS), from_keyboard, -1};
     hide_mouse();
     win_repeat(L.typed_name.row0, L.typed_name.column0, ' ', cells_of(L.typed_name), BLACK, LIGHTGREY);
 
@@ -111,8 +112,8 @@ void control_loop()
             }
             for (const PointerStep& step : POINTER_STEPS) {
                 if (step.key != key) continue;
-                const int16_t x = std::clamp<int16_t>(int16_t(at.x + step.dx), 0, POINTER_MAX_X);
-                const int16_t y = std::clamp<int16_t>(int16_t(at.y + step.dy), 0, POINTER_MAX_Y);
+                const int16_t x = std::clamp<int16_t>(int16_t(at.x + step.dx * CELL_PIXELS), 0, POINTER_MAX_X);
+                const int16_t y = std::clamp<int16_t>(int16_t(at.y + step.dy * CELL_PIXELS), 0, POINTER_MAX_Y);
                 set_pointer_place(x, y);
                 if (run_state.mouse_present) set_mouse_position(x, y);
                 else move_key_pointer(x, y);

@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "core/state_reset.h"
 #include "platform/winlib.h"
+#include "screen/control_layout.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ void draw_key_pointer(int16_t x, int16_t y)
         TextCell shown = win_read_cell(pointer.row, pointer.column);
         if (shown.character == KEY_POINTER_CHARACTER && shown.attribute == KEY_POINTER_ATTRIBUTE) put_back_saved_cell();
     }
-    pointer.row = int16_t(y / 8);
-    pointer.column = int16_t(x / 8);
+    pointer.row = int16_t(y / CELL_PIXELS);
+    pointer.column = int16_t(x / CELL_PIXELS);
     pointer.saved = win_read_cell(pointer.row, pointer.column);
     win_repeat(pointer.row, pointer.column, char(KEY_POINTER_CHARACTER), 1, BLACK, LIGHTGREY);
     pointer.drawn = TRUE_FLAG;

@@ -71,7 +71,7 @@ void brightness_by_mouse()
     while (mouse.bx & 1) {
         int16_t x = int16_t(mouse.cx);
         // Each whole cell of motion moves the marker one column; C division truncates toward zero.
-        set_bright_column(int16_t(settings.bright_column + (x - previous_x) / 8));
+        set_bright_column(int16_t(settings.bright_column + (x - previous_x) / CELL_PIXELS));
         previous_x = x;
         draw_brightness();
         win_wait_ticks(1);
@@ -245,7 +245,7 @@ void adjust_brightness(int16_t, int16_t from_keyboard)
     if (from_keyboard) brightness_by_keys();
     else brightness_by_mouse();
     if (run_state.mouse_present)
-        set_mouse_position(int16_t((control_layout.brightness.column0 + settings.bright_column) * 8 + 8),
+        set_mouse_position(int16_t((control_layout.brightness.column0 + settings.bright_column + 1) * CELL_PIXELS),
                            pointer_y(control_layout.brightness));
     win_key_flush();
 }

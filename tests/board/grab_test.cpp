@@ -72,8 +72,8 @@ struct GrabTest : BoardTest {
         picture_list.dir_selected = 1;
         std::strcpy(picture_list.dir_entry[0].fname, "ONE.TGA");
         std::strcpy(picture_list.dir_entry[1].fname, "TWO.TGA");
-        run_state.crop_on = 1;
-        run_state.spot_meter_on = 1;
+        run_state.crop_on = TRUE_FLAG;
+        run_state.spot_meter_on = TRUE_FLAG;
         zoom_rect = ViewRect{100, 100, 200, 200};
         meter_rect = ViewRect{120, 120, 140, 140};
     }

@@ -218,7 +218,7 @@ struct SelectTest : BrowserTest {
 
 TEST_F(SelectTest, ChoosingAnEntryLoadsItAndProposesTheOutputName)
 {
-    run_state.crop_on = 1;
+    run_state.crop_on = TRUE_FLAG;
     run_state.preview_mode = TRUE_FLAG;
     select_listed_picture(8);
     EXPECT_EQ(picture_list.dir_selected, 0);
