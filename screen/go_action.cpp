@@ -17,7 +17,6 @@
 #include "screen/output_name.h"
 #include "screen/picture_list.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -99,7 +98,7 @@ void save_picture(const ConversionResult& conversion)
     const bool written = write_output_file(conversion, file) == 0;
     // What the writer did to the name (a PIK writer keeps only its base
     // name) the output name keeps, as when it is written under that name.
-    if (given != file) std::snprintf(output_name, sizeof output_name, "%s", file);
+    if (given != file) set_output_name(file);
     if (!written) return;
     if (settings.output_type != OutputType::PIK) {
         screen_note_saved(file);

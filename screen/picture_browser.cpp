@@ -320,7 +320,7 @@ void edit_picture_path(bool interactive)
     }
 
     if (!settings.target_path[0]) std::strcpy(settings.target_path, run_state.start_dir);
-    std::strcpy(output_name, settings.target_path);
+    set_output_name(settings.target_path);
     draw_output_name();
     run_state.output_name_valid = 0;
 

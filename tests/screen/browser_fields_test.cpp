@@ -45,7 +45,7 @@ struct FieldTest : BrowserTest {
         picture_list.path_valid = TRUE_FLAG;
         build_picture_list();
         draw_picture_list();
-        std::strcpy(output_name, "C:\\PICS\\A.PIK");
+        set_output_name("C:\\PICS\\A.PIK");
     }
     std::vector<std::string> listed() const
     {
@@ -108,7 +108,7 @@ TEST_F(FieldTest, TypedNameOutsideTheListIsAddedSelectedAndLoaded)
     EXPECT_EQ(cells(19, 6, 14), std::string(14, ' '));
     EXPECT_TRUE(coloured(19, 6, 14, BLACK, LIGHTGREY));
     // The typed name leaves the output name as it was.
-    EXPECT_STREQ(output_name, "C:\\PICS\\A.PIK");
+    EXPECT_STREQ(current_output_name(), "C:\\PICS\\A.PIK");
     EXPECT_FALSE(run_state.output_name_valid);
 
     // Typed again, it is found in the list, not added twice.
@@ -211,7 +211,7 @@ TEST_F(FieldTest, TypedPicturePaths)
         EXPECT_EQ(listed(), c.list);
         EXPECT_EQ(picture_list.dir_selected, -1);
         // The output name starts again from the output directory, not yet accepted.
-        EXPECT_STREQ(output_name, "C:\\OUT\\");
+        EXPECT_STREQ(current_output_name(), "C:\\OUT\\");
         EXPECT_FALSE(run_state.output_name_valid);
         ScreenDump during = dump("during"), after = dump("after");
         std::string shown = std::string(c.shown) + std::string(29 - std::strlen(c.shown), ' ');
@@ -238,7 +238,7 @@ TEST_F(FieldTest, StartUpChecksThePathWithoutEditing)
     EXPECT_TRUE(picture_list.path_valid);
     EXPECT_STREQ(settings.picture_path, "C:\\PICS\\");
     EXPECT_STREQ(settings.target_path, "C:\\") << "an empty output directory becomes the start directory";
-    EXPECT_STREQ(output_name, "C:\\");
+    EXPECT_STREQ(current_output_name(), "C:\\");
     EXPECT_EQ(picture_list.dir_size, 3);
     EXPECT_EQ(picture_list.dir_selected, -1) << "the selection is cleared";
     EXPECT_EQ(cells(5, 1, 8), "C:\\PICS\\");
