@@ -27,6 +27,8 @@
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
+# The other build's program, named from where the script was started.
+before=$([ -n "${PAVO_BEFORE:-}" ] && realpath "$PAVO_BEFORE" || true)
 runs=${2:-30}
 pavo="$build/pavo"
 floor="$build/benchmarks/process_floor"
@@ -81,8 +83,7 @@ commands+=("$pavo PIC.jpg M10 F3")
 commands+=("convert PIC.jpg -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
 commands+=("$pavo DOT.TGA M10 F3" "$pavo --version")
 commands+=("$floor PIC.TGA FLOOR.OUT $gif_bytes")
-if [ -n "${PAVO_BEFORE:-}" ]; then
-    before=$(realpath "$PAVO_BEFORE")
+if [ -n "$before" ]; then
     for c in "${commands[@]}"; do
         case "$c" in "$pavo "*) commands+=("$before ${c#"$pavo "}") ;; esac
     done
