@@ -55,6 +55,18 @@ VTermPos TerminalEmulator::cursor() const
     return p;
 }
 
+std::vector<std::string> cells_of(const std::string& row)
+{
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < row.size();) {
+        size_t n = 1;
+        while (i + n < row.size() && (uint8_t(row[i + n]) & 0xC0) == 0x80) ++n;
+        cells.push_back(row.substr(i, n));
+        i += n;
+    }
+    return cells;
+}
+
 TextDump::TextDump(const std::string& text)
 {
     std::istringstream in(text);

@@ -27,6 +27,9 @@ struct TerminalEmulator {
     VTermPos cursor() const;
 };
 
+// The characters of a row of UTF-8 text, one string a cell.
+std::vector<std::string> cells_of(const std::string& row);
+
 // What `dump text FILE` writes: a header, the rows of characters, then
 // "foreground" and "background" and a hex digit a cell for each.
 struct TextDump {
