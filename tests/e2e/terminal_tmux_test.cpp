@@ -30,26 +30,9 @@ const char POINTER_AT_START[] = "└──↑─";
 
 bool tmux_installed() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-// A row of what the pane shows (its first row is 0).
-std::string row_of(const std::string& shown, int row)
-{
-    std::istringstream rows(shown);
-    std::string line;
-    for (int r = 0; r <= row && std::getline(rows, line);) ++r;
-    return line;
-}
-
-// The last line the screen shows (the prompt, once the shell reads again).
-std::string last_line(const std::string& shown)
-{
-    const size_t end = shown.find_last_not_of('\n');
-    if (end == std::string::npos) return "";
-    const size_t start = shown.rfind('\n', end);
-    return shown.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
-
 // The background a coloured capture gives `label` on its row: the last
-// background colour set before it.
+// background the SGR sequences before it set ("48;5;N", "48;2;R;G;B", or
+// one of the 16 colours), "" for the terminal's own.
 std::string background_of(const std::string& coloured_row, const std::string& label)
 {
     const size_t at = coloured_row.find(label);
@@ -58,9 +41,22 @@ std::string background_of(const std::string& coloured_row, const std::string& la
     static const std::regex SGR("\x1b\\[([0-9;]*)m");
     for (auto it = std::sregex_iterator(coloured_row.begin(), coloured_row.begin() + long(at), SGR);
          it != std::sregex_iterator(); ++it) {
-        const std::string codes = (*it)[1];
-        const size_t b = codes.rfind("48;");
-        if (b != std::string::npos) background = codes.substr(b);
+        std::vector<int> codes;
+        std::istringstream in((*it)[1].str());
+        for (std::string code; std::getline(in, code, ';');) codes.push_back(code.empty() ? 0 : std::stoi(code));
+        if (codes.empty()) codes.push_back(0);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const int c = codes[i];
+            if (c == 0 || c == 49) background.clear();
+            if ((c >= 40 && c <= 47) || (c >= 100 && c <= 107)) background = std::to_string(c);
+            if (c != 38 && c != 48) continue;
+            // An extended colour: 5;N or 2;R;G;B, the background's kept.
+            const size_t n = i + 1 < codes.size() && codes[i + 1] == 2 ? 4 : 2;
+            std::string colour = std::to_string(c);
+            for (size_t k = 1; k <= n && i + k < codes.size(); ++k) colour += ";" + std::to_string(codes[i + k]);
+            if (c == 48) background = colour;
+            i += n;
+        }
     }
     return background;
 }
@@ -103,16 +99,6 @@ struct TerminalInTmux : ::testing::Test {
                 return false;
             },
             seconds);
-    }
-    // The screen once the program has stopped drawing (two looks agree).
-    std::string settled()
-    {
-        std::string last = screen();
-        shell->wait_for([&] {
-            const std::string now = screen();
-            return now == last || (last = now, false);
-        });
-        return last;
     }
     // The screen stays as it is for a while: a key or a click that must do nothing.
     bool stays(const std::string& shown) { return shell->holds([&] { return screen() == shown; }, 0.4); }
@@ -196,7 +182,7 @@ TEST_F(TerminalInTmux, TheScreenTakesKeysAndMouseReportsAndTheShellGetsItsTermin
     start_pavo();
     ASSERT_TRUE(wait_for("Any Key To Run PAVO Without Confirming Card")) << screen();
     EXPECT_EQ(modes().substr(0, 4), "1 1 ");
-    const std::string before = settled();
+    const std::string before = shell->settled_screen();
     EXPECT_NE(before.find(WARNING), std::string::npos) << before;
     EXPECT_NE(before.find("Any Key To Run PAVO Without Confirming Card"), std::string::npos) << before;
     // Mouse reports and a key the PC lacks are not keys: the warning stays.
@@ -207,7 +193,7 @@ TEST_F(TerminalInTmux, TheScreenTakesKeysAndMouseReportsAndTheShellGetsItsTermin
     // first, for the arrow it draws); one on EXIT ends the run.
     send_bytes("\x1b[<35;41;4M");
     EXPECT_TRUE(shell->wait_for([&] { return pointer_at(3, 40); })) << screen();
-    const std::string control = settled();
+    const std::string control = shell->settled_screen();
     EXPECT_EQ(control.find(POINTER_AT_START), std::string::npos) << control;
     click_cell(3, 40);
     EXPECT_TRUE(stays(control)) << screen();
@@ -297,7 +283,7 @@ TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
     EXPECT_NE(screen().find(" test signal"), std::string::npos) << "the source it shows" << screen();
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
     // The mouse belongs to the PC's monitor: a click here is no click on EXIT.
-    const std::string monitor = settled();
+    const std::string monitor = shell->settled_screen();
     click_exit();
     EXPECT_TRUE(stays(monitor)) << screen();
     EXPECT_NE(screen().find("VISION 16 monitor"), std::string::npos) << screen();

@@ -67,6 +67,14 @@ int status_of(int wait_status)
     exec_process(process, environment);
 }
 
+// A word as the shell reads it back.
+std::string shell_quoted(const std::string& word)
+{
+    std::string q = "'";
+    for (char c : word) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 }  // namespace
 
 Process pavo(const std::filesystem::path& directory, std::vector<std::string> arguments,
@@ -79,13 +87,6 @@ Process pavo(const std::filesystem::path& directory, std::vector<std::string> ar
     p.directory = directory;
     p.given = given;
     return p;
-}
-
-std::string shell_quoted(const std::string& word)
-{
-    std::string q = "'";
-    for (char c : word) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 std::string command_line(const Process& process)
@@ -353,6 +354,16 @@ std::string Running::tmux(const std::string& arguments) const
 }
 
 std::string Running::screen(bool colours) const { return tmux(std::string("capture-pane -p") + (colours ? " -e" : "") + " -t pavo"); }
+
+std::string Running::settled_screen()
+{
+    std::string last = screen();
+    wait_for([&] {
+        const std::string now = screen();
+        return now == last || (last = now, false);
+    });
+    return last;
+}
 
 void Running::keys(const std::string& names) const { tmux("send-keys -t pavo " + names); }
 

@@ -45,11 +45,10 @@ struct Process {
 Process pavo(const std::filesystem::path& directory, std::vector<std::string> arguments,
              std::vector<std::string> environment = {}, Given given = Given::pipe);
 
-// A word as the shell reads it back, and the process as a shell line: "env"
-// with the environment, the program and its arguments. With a directory the
-// line is "cd DIRECTORY && exec env ...", the whole of a shell's work;
-// without one it is a command to type at a shell that is already there.
-std::string shell_quoted(const std::string& word);
+// The process as a shell line: "env" with the environment, the program and
+// its arguments, each word quoted. With a directory the line is
+// "cd DIRECTORY && exec env ...", the whole of a shell's work; without one
+// it is a command to type at a shell that is already there.
 std::string command_line(const Process& process);
 
 // The virtual X server (a 1920 x 1080 screen), started the first time it is
@@ -69,7 +68,6 @@ public:
     Running& operator=(const Running&) = delete;
 
     bool started() const { return pid_ > 0; }
-    int pid() const { return pid_; }   // a tmux pane's: the program in it
 
     // Waits until `ready()` holds, reading the output meanwhile; `ready` is
     // asked after every piece of output and at least every 50 ms. False when
@@ -88,7 +86,6 @@ public:
     int finish(double seconds = 240);
     // Sends `signal`, then finishes.
     int stop(int signal = SIGTERM, double seconds = 20);
-    bool ended() const { return ended_; }
     int status() const { return status_; }
 
     // Standard output (at a terminal: everything the terminal showed), and
@@ -101,11 +98,12 @@ public:
     // Bytes as the terminal sends them (pty: written to it; tmux_pane: send-keys).
     void send(const std::string& bytes);
 
-    // A tmux pane's: a tmux command on the run's server; what the pane
-    // shows (with its colours as escape sequences); keys by tmux's names; a
-    // line typed and Enter; a format (display-message); a new size.
-    std::string tmux(const std::string& arguments) const;
+    // A tmux pane's: what it shows (with its colours as escape sequences);
+    // the same once the program has stopped drawing (two looks agree); keys
+    // by tmux's names; a line typed and Enter; a format (display-message);
+    // a new size.
     std::string screen(bool colours = false) const;
+    std::string settled_screen();
     void keys(const std::string& names) const;
     void type_line(const std::string& line) const;
     std::string pane(const std::string& format) const;
@@ -114,6 +112,7 @@ public:
     int pid_in_pane(const std::string& program = PAVO_BINARY) const;
 
 private:
+    std::string tmux(const std::string& arguments) const;
     void watch_the_end();
     void read_some(int timeout_ms);
     void reap(bool block);
