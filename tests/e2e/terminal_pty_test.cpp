@@ -125,7 +125,7 @@ struct ScreenRunAtPty {
     // Waits until `done` says so and the output has then been quiet for a
     // moment (the rest of the frame drawn).
     bool read_until(const std::function<bool()>& done) { return run->wait_for(done) && run->wait_for_quiet(); }
-    void send(const std::string& bytes) { run->send(bytes); }
+    void send(const std::string& bytes) { ASSERT_TRUE(run->send(bytes)); }
     int finish() { return run->finish(20); }
 };
 
@@ -173,7 +173,7 @@ TEST(TerminalStream, AnEmulatorFedTheWholeStreamShowsTheTextScreen)
     const auto pointer_on_exit = [&] { return cells_of(run.emulator.text(pointer.row))[size_t(pointer.col)] == "↑"; };
     run.send(MOVE_TO_EXIT);
     EXPECT_TRUE(run.read_until(pointer_on_exit));
-    EXPECT_TRUE(pointer_on_exit());
+    EXPECT_EQ(cells_of(run.emulator.text(pointer.row))[size_t(pointer.col)], "↑");
     const std::vector<std::string> control = rows_of(run.emulator, pointer);
     run.send(CLICK_EXIT);
     EXPECT_EQ(run.finish(), 0);

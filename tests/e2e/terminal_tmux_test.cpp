@@ -137,12 +137,12 @@ struct TerminalInTmux : ::testing::Test {
 
     // pavo at the shell's prompt, as a person types it: on drive C:, with
     // `environment`, and the shell saying its status after it.
-    void type_pavo(const std::vector<std::string>& environment, const std::string& before = "clear; ")
+    void type_pavo(const std::vector<std::string>& environment)
     {
         Process p;
         p.environment = {"PAVO_DRIVES=C=" + (root.path / "C").string()};
         p.environment.insert(p.environment.end(), environment.begin(), environment.end());
-        type_line(before + command_line(p) + "; echo \"status $?\"");
+        type_line("clear; " + command_line(p) + "; echo \"status $?\"");
     }
     // Starts pavo without the board (its start-up stops at the card warning
     // screen until a key).

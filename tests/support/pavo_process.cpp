@@ -60,9 +60,9 @@ int status_of(int wait_status)
 [[noreturn]] void exec_with(const Process& process, const std::vector<std::string>& environment, int out, int err)
 {
     const std::string errors = process.errors_file.empty() ? std::string("/dev/null") : process.errors_file.string();
-    const int in = open("/dev/null", O_RDONLY);
-    if (out < 0) out = open("/dev/null", O_WRONLY);
-    if (err < 0) err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (out < 0) out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (err < 0) err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
     exec_process(process, environment);
 }
@@ -165,14 +165,16 @@ Running::Running(const Process& process) : given_(process.given), owner_(int(get
         cells.ws_ypixel = (unsigned short)process.size.y_pixels;
         pid_ = forkpty(&output_fd_, nullptr, nullptr, process.size.rows > 0 ? &cells : nullptr);
         if (pid_ == 0) exec_process(process, environment);
+        if (output_fd_ >= 0) fcntl(output_fd_, F_SETFD, FD_CLOEXEC);
         watch_the_end();
         return;
     }
     const bool read_back = given_ == Given::pipe || given_ == Given::xvfb_display;
     const bool errors_back = read_back && process.errors_file.empty();
     int out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (read_back && pipe(out) != 0) return;
-    if (errors_back && pipe(err) != 0) return;
+    // Closed on exec, so that no other run's program holds them open.
+    if (read_back && pipe2(out, O_CLOEXEC) != 0) return;
+    if (errors_back && pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
         if (out[0] >= 0) close(out[0]);
@@ -322,7 +324,7 @@ int Running::stop(int signal, double seconds)
     return finish(seconds);
 }
 
-void Running::send(const std::string& bytes)
+bool Running::send(const std::string& bytes)
 {
     if (given_ == Given::tmux_pane) {
         std::string hex;
@@ -332,13 +334,14 @@ void Running::send(const std::string& bytes)
             hex += two;
         }
         tmux("send-keys -t pavo -H" + hex);
-        return;
+        return true;
     }
-    for (size_t at = 0; output_fd_ >= 0 && at < bytes.size();) {
-        const ssize_t n = write(output_fd_, bytes.data() + at, bytes.size() - at);
-        if (n <= 0) return;
+    for (size_t at = 0; at < bytes.size();) {
+        const ssize_t n = output_fd_ >= 0 ? write(output_fd_, bytes.data() + at, bytes.size() - at) : -1;
+        if (n <= 0) return false;
         at += size_t(n);
     }
+    return true;
 }
 
 // --- a tmux pane -----------------------------------------------------------------------
@@ -464,7 +467,7 @@ PavoProcess run_pavo_at_terminal(const std::filesystem::path& directory, const s
     auto left = [&] { return std::chrono::duration<double>(deadline - Clock::now()).count(); };
     for (const TerminalAnswer& answer : answers) {
         if (!run.wait_for_text(answer.after, left())) break;
-        run.send(answer.keys);
+        if (!run.send(answer.keys)) break;
     }
     run.finish(left());
     return {run.status(), run.output(), run.errors()};

@@ -95,8 +95,9 @@ public:
     // Given each piece of output as it is read (a terminal emulator's feed).
     std::function<void(const std::string&)> on_output;
 
-    // Bytes as the terminal sends them (pty: written to it; tmux_pane: send-keys).
-    void send(const std::string& bytes);
+    // Bytes as the terminal sends them (pty: written to it; tmux_pane:
+    // send-keys); false when they could not all be written.
+    bool send(const std::string& bytes);
 
     // A tmux pane's: what it shows (with its colours as escape sequences);
     // the same once the program has stopped drawing (two looks agree); keys
