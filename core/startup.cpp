@@ -29,6 +29,7 @@
 #include "screen/board_outlines.h"
 #include "screen/control_loop.h"
 #include "screen/control_screen.h"
+#include "screen/options.h"
 #include "screen/picture_browser.h"
 
 #include <cstring>
@@ -169,11 +170,10 @@ void run_batch(int argc, char** argv, bool picture_named)
     if (!run_state.board_active) picture_close();
     dos_run_ends_with_next_file();
 
-    // The writers form the output name from the picture's name; the PIK
-    // writers shorten the buffer they are given to the bare base name.
+    // The output file's name is made from the picture's name.
     char name[NAMELENGTH + PATHLENGTH];
     const std::string directory = batch_output_name(name);
-    if (write_output_file(conversion, name, directory.c_str()) == 0) exit_status = EXIT_DONE;
+    if (write_output_file(conversion, name, directory.c_str()).status == 0) exit_status = EXIT_DONE;
 }
 
 bool is_batch_command_line(int argc, char** argv)
@@ -210,7 +210,9 @@ int pavo_main(int argc, char** argv)
     if (card_check() == -1) card_warning_screen();
     if (argc <= 2) {
         read_parameter_file();
-        draw_control_screen();
+        // A palette option the parameter file gave that its mode lacks is
+        // refused as a mode change refuses it, once the mode's button shows.
+        draw_control_screen(refuse_missing_color_option);
         edit_picture_path(false);
     }
     picture_list.selected_name[0] = '\0';

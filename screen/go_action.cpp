@@ -6,7 +6,6 @@
 #include "display/mode_table.h"
 #include "display/palette.h"
 #include "output/output_file.h"
-#include "output/pik_writer.h"
 #include "platform/bios.h"
 #include "platform/render_overlay.h"
 #include "platform/winlib.h"
@@ -17,7 +16,6 @@
 #include "screen/output_name.h"
 #include "screen/picture_list.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -83,7 +81,7 @@ bool view_until_decided()
         if (!bios_key_peek(key)) continue;
         win_key_flush();
         const uint8_t character = uint8_t(key & 0xFF), scan = uint8_t(key >> 8);
-        if (scan == KEY_INS || character == CHARACTER_ESC || character == 'A' || character == 'a') return false;
+        if (scan == SCAN_INS || character == CHARACTER_ESC || character == 'A' || character == 'a') return false;
         if (character == 'S' || character == 's') return true;
         if (character == 0 && adjustable) palette_key(scan);
     }
@@ -95,17 +93,10 @@ void save_picture(const ConversionResult& conversion)
 {
     char file[PATHLENGTH];
     name_to_save_under(file, sizeof file);
-    const std::string given = file;
-    const bool written = write_output_file(conversion, file) == 0;
-    // What the writer did to the name (a PIK writer keeps only its base
-    // name) the output name keeps, as when it is written under that name.
-    if (given != file) std::snprintf(output_name, sizeof output_name, "%s", file);
-    if (!written) return;
-    if (settings.output_type != OutputType::PIK) {
-        screen_note_saved(file);
-        return;
-    }
-    screen_note_saved(pik_file_of(file).c_str());
+    const OutputSaved saved = write_output_file(conversion, file);
+    // A PIK keeps only the base name, and so does the output name then.
+    if (saved.name.kept != file) set_output_name(saved.name.kept.c_str());
+    if (saved.status == 0) screen_note_saved(saved.name.file.c_str());
 }
 
 }  // namespace
