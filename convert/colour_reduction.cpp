@@ -300,9 +300,9 @@ static void add_error(ErrorEntry& entry, int red, int green, int blue)
     entry.blue = int8_t(uint8_t(entry.blue + blue));
 }
 
-void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error)
+void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error,
+                        int diffusion)
 {
-    const int diffusion = settings.diffusion_adjustment;
     const int er = int16_t(int16_t(red_error / len) * diffusion);
     const int eg = int16_t(int16_t(green_error / len) * diffusion);
     const int eb = int16_t(int16_t(blue_error / len) * diffusion);

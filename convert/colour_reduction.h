@@ -100,10 +100,12 @@ inline void add_carried_error(int16_t x, int& red, int& green, int& blue)
     green = clamp_component(green + (e.green >> 5));
     blue = clamp_component(blue + (e.blue >> 5));
 }
-void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error);
+// `diffusion` is the diffusion adjustment, 1..10.
+void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error,
+                        int diffusion);
 
 // Fills cell[0..len-1]; x is the block's source column, xstep the converter's
-// column step, `diffusing` whether diffusion_adjustment is set. In the header
+// column step, `diffusion` the diffusion adjustment (0: none). In the header
 // so that each row routine gets it with its own cell lengths, worked out at
 // compile time; the error rows are worked on out of line.
 // `key`, when not -1, is the 15-bit colour word of a block whose components
@@ -112,7 +114,7 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
 // needed only where the cache does not know a colour or a further entry is
 // aimed at, and are then worked out there.
 [[gnu::always_inline]] inline void cell_colours_of(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int len,
-                                                   int16_t x, int16_t xstep, int16_t ncolours, bool diffusing,
+                                                   int16_t x, int16_t xstep, int16_t ncolours, int diffusion,
                                                    int key = -1)
 {
     if (key >= 0) {
@@ -120,7 +122,7 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
         g = uint8_t(key >> 4 & 0x3E);
         b = uint8_t(key << 1 & 0x3E);
     }
-    const bool diffuse = diffusing && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH && xstep >= 0;
+    const bool diffuse = diffusion != 0 && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH && xstep >= 0;
     int tr = r, tg = g, tb = b;
     if (diffuse) add_carried_error(x, tr, tg, tb);
     int sr = 0, sg = 0, sb = 0;
@@ -141,14 +143,15 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
         mg = clamp_component((i + 2) * tg - sg);
         mb = clamp_component((i + 2) * tb - sb);
     }
-    if (diffuse && len > 0) diffuse_cell_error(x, xstep, int16_t(len), tr * len - sr, tg * len - sg, tb * len - sb);
+    if (diffuse && len > 0) diffuse_cell_error(x, xstep, int16_t(len), tr * len - sr, tg * len - sg, tb * len - sb, diffusion);
 }
 
-// cell_colours_of with the lengths the row routines use as constants.
+// cell_colours_of with the lengths the row routines use as constants and
+// the user's diffusion setting.
 inline void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t len, int16_t x,
                          int16_t xstep, int16_t ncolours)
 {
-    const bool diffusing = settings.diffusion_adjustment != 0;
+    const int diffusing = settings.diffusion_adjustment;
     switch (len) {
     case 1: cell_colours_of(r, g, b, cell, 1, x, xstep, ncolours, diffusing); break;
     case 2: cell_colours_of(r, g, b, cell, 2, x, xstep, ncolours, diffusing); break;

@@ -21,14 +21,38 @@
 
 bool plain_row_loops = true;
 
-namespace {
-
-// The right-edge fill runs only when the whole frame is drawn at full size.
-bool whole_frame_drawn()
+RowContext row_context(const ConversionJob& job, const ViewRect& window, double scale, const ViewRect& frame,
+                       const RowContext& left)
 {
-    return draw_window.last_column == frame_extent.last_column && draw_window.last_row == frame_extent.last_row &&
-           settings.zoom_mode != ZOOM_MODE_POSTAGE_STAMP;
+    RowContext ctx = left;
+    ctx.window = window;
+    ctx.frame = frame;
+    ctx.scale = scale;
+    // The right-edge fill runs only when the whole frame is drawn at full size.
+    ctx.whole_frame = window.last_column == frame.last_column && window.last_row == frame.last_row &&
+                      job.zoom_mode != ZOOM_MODE_POSTAGE_STAMP;
+    ctx.bright = job.bright_adjustment;
+    ctx.diffusion = job.diffusion_adjustment;
+    ctx.line_art = job.line_art;
+    // A row is plain when none of brightness adjustment, diffusion and line
+    // art is set, as in most conversions. Plain rows get loops of their own in
+    // which those settings are constants: the tests of them drop out of every cell.
+    ctx.plain = plain_row_loops && ctx.bright == 0 && ctx.diffusion == 0 && !ctx.line_art;
+    return ctx;
 }
+
+// As source_x and source_y (views.h) do with draw_scale and draw_window.
+int16_t context_source_x(const RowContext& ctx, int16_t gx)
+{
+    return int16_t(truncate_coordinate(gx * ctx.scale) + ctx.window.first_column);
+}
+
+int16_t context_source_y(const RowContext& ctx, int16_t gy)
+{
+    return int16_t(truncate_coordinate(gy * ctx.scale) + ctx.window.first_row);
+}
+
+namespace {
 
 // The pixels a row routine puts, gathered while they follow each other
 // along one screen row and written as one run (put_pixel_run) as soon as
@@ -91,7 +115,7 @@ void put_mapped(int16_t x, int16_t y, uint8_t entry)
 // cell; with `two_rows` the row below too, where the screen has it.
 void fill_right_edge(RowContext& ctx, int16_t row, const uint8_t* cell, bool two_rows)
 {
-    if (!whole_frame_drawn()) return;
+    if (!ctx.whole_frame) return;
     const bool second = two_rows && row + 1 <= screen_max_y;
     int16_t column = ctx.drawn_columns;
     for (; column <= screen_max_x; ++column) {
@@ -105,7 +129,7 @@ void fill_right_edge(RowContext& ctx, int16_t row, const uint8_t* cell, bool two
 // two-row layout uses, two rows at a time.
 void fill_right_edge_herc(RowContext& ctx, int16_t row, const uint8_t* cell)
 {
-    if (!whole_frame_drawn()) return;
+    if (!ctx.whole_frame) return;
     static const uint8_t order[6] = {4, 1, 0, 5, 2, 3};
     int next = 0;
     int16_t column = ctx.drawn_columns;
@@ -133,16 +157,16 @@ struct ColumnSources {
 };
 ColumnSources column_sources;
 
-ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
+ColumnSources& grid_column_sources(const RowContext& ctx, int16_t column_step, bool through_last)
 {
     ColumnSources& t = column_sources;
-    const int16_t first = frame_extent.first_column, last = frame_extent.last_column;
+    const int16_t first = ctx.frame.first_column, last = ctx.frame.last_column;
     // A NaN scale never equals itself: such a table is remade, which is still right.
-    if (t.scale == draw_scale && t.origin == draw_window.first_column && t.first == first && t.last == last &&
+    if (t.scale == ctx.scale && t.origin == ctx.window.first_column && t.first == first && t.last == last &&
         t.step == column_step && t.through_last == through_last)
         return t;
-    t.scale = draw_scale;
-    t.origin = draw_window.first_column;
+    t.scale = ctx.scale;
+    t.origin = ctx.window.first_column;
     t.first = first;
     t.last = last;
     t.step = column_step;
@@ -150,32 +174,46 @@ ColumnSources& grid_column_sources(int16_t column_step, bool through_last)
     t.limit = INT_MIN;
     t.count = 0;
     for (int gx = first; through_last ? gx <= last : gx < last; gx += column_step)
-        t.column[size_t(t.count++)] = source_x(int16_t(gx));
+        t.column[size_t(t.count++)] = context_source_x(ctx, int16_t(gx));
     return t;
 }
 
-// Walks the frame grid columns of one row: `cell_at` (gx, sx, c, column)
-// reads the block at source column sx, builds the cell and places it from
-// screen column `column` on, which it advances; ctx.drawn_columns ends where it
-// does. `through_last` takes the frame's last column too; `lookahead` stops
-// a block whose extra columns would pass the drawn window. The columns a
-// walk visits stay the same through a conversion and are counted once.
-template <typename CellAt>
-void walk_columns(RowContext& ctx, int16_t column_step, bool through_last, int16_t lookahead, CellAt cell_at)
+// The grid columns a row walk visits: from `first` on, `count` of them, the
+// source column of each in `source`.
+struct RowColumns {
+    const int16_t* source;
+    int count;
+    int first;
+};
+
+// The columns of a walk with `column_step` (`through_last`: the frame's last
+// column too) that stop before a block whose `lookahead` extra columns would
+// pass the drawn window. They stay the same through a conversion and are
+// counted once.
+RowColumns row_columns(const RowContext& ctx, int16_t column_step, bool through_last, int16_t lookahead)
 {
-    int16_t column = 0;
-    ColumnSources& sources = grid_column_sources(column_step, through_last);
-    const int limit = draw_window.last_column - lookahead;
+    ColumnSources& sources = grid_column_sources(ctx, column_step, through_last);
+    const int limit = ctx.window.last_column - lookahead;
     if (sources.limit != limit) {
         sources.limit = limit;
         sources.within = 0;
         while (sources.within < sources.count && sources.column[size_t(sources.within)] <= limit) ++sources.within;
     }
-    const int within = sources.within;
-    const int first = sources.first;
-    const int16_t* source = sources.column.data();
+    return {sources.column.data(), sources.within, sources.first};
+}
+
+// Walks the frame grid columns of one row: `cell_at` (gx, sx, c, column)
+// reads the block at source column sx, builds the cell and places it from
+// screen column `column` on, which it advances; ctx.drawn_columns ends where it
+// does. The other arguments are row_columns's.
+template <typename CellAt>
+void walk_columns(RowContext& ctx, int16_t column_step, bool through_last, int16_t lookahead, CellAt cell_at)
+{
+    const RowColumns columns = row_columns(ctx, column_step, through_last, lookahead);
+    int16_t column = 0;
     // Nothing a cell does looks at ctx.drawn_columns: it is set once, after the cells.
-    for (int c = 0; c < within; ++c) cell_at(int16_t(first + c * column_step), source[c], c, column);
+    for (int c = 0; c < columns.count; ++c)
+        cell_at(int16_t(columns.first + c * column_step), columns.source[c], c, column);
     ctx.drawn_columns = column;
 }
 
@@ -197,59 +235,55 @@ struct Block {
 // The blocks of one row routine's source row.
 template <int count, bool plain>
 struct Blocks {
-    BlockRow<count, plain> row;
-    // Single pixels read the reader's words of the row straight from here,
-    // at columns below words_end (0 while the reader does not hold the row).
-    // The reader loads other rows only when a pixel it does not hold is read,
-    // so they are asked for again only after that.
-    const uint16_t* words = nullptr;
+    using Row = BlockRow<count, plain>;
+    Row row;
+    // Blocks at columns below words_end read the reader's words of the
+    // block's rows straight from here (words_end 0 while the reader does not
+    // hold them all). The reader loads other rows only when a pixel it does
+    // not hold is read, so they are asked for again only after that.
+    std::array<const uint16_t*, Row::rows> words{};
     uint32_t words_end = 0;
 
-    explicit Blocks(int16_t s) : row(s)
-    {
-        if constexpr (count == 1 && plain) hold_words();
-    }
+    Blocks(int16_t s, const RowContext& ctx) : row(s, ctx.bright) { hold_words(); }
     void hold_words()
     {
-        words = row.held_words(0, 0);
-        words_end = words ? row.held_end : 0;
+        words_end = row.held_end;
+        for (int r = 0; r < Row::rows; ++r) {
+            words[size_t(r)] = row.held_words(0, r);
+            if (words[size_t(r)] == nullptr) words_end = 0;
+        }
     }
     [[gnu::always_inline]] Block at(int16_t sx)
     {
         Block block;
-        if constexpr (count == 1 && plain) {
-            // A single pixel's components are its 5-bit fields doubled: without
-            // a brightness adjustment the cache key is the colour word itself,
-            // and the search takes the components from it where it needs them.
-            if (uint32_t(int32_t(sx)) < words_end) [[likely]] {
-                block.key = words[sx] & 0x7FFF;
+        if (uint32_t(int32_t(sx)) < words_end) [[likely]] {
+            if constexpr (count == 1 && plain) {
+                // A single pixel's components are its 5-bit fields doubled: without
+                // a brightness adjustment the cache key is the colour word itself,
+                // and the search takes the components from it where it needs them.
+                block.key = words[0][sx] & 0x7FFF;
                 block.id = Block::KEYED | uint32_t(block.key);
                 return block;
             }
-            row.components(row.sums_at(sx), block.r, block.g, block.b);
-            hold_words();
+            BlockSums sums;
+            for (int r = 0; r < Row::rows; ++r)
+                for (int column = 0; column < Row::columns; ++column) sums.add(words[size_t(r)][sx + column]);
+            row.components(sums, block.r, block.g, block.b);
         } else {
             row.components(row.sums_at(sx), block.r, block.g, block.b);
+            hold_words();
         }
         block.id = Block::COMPONENTS | uint32_t(block.r) << 16 | uint32_t(block.g) << 8 | block.b;
         return block;
     }
 };
 
-// A row is plain when none of brightness adjustment, diffusion and line art
-// is set, as in most conversions. Plain rows get loops of their own in which
-// those settings are constants: the tests of them drop out of every cell.
-bool plain_row()
-{
-    return plain_row_loops && settings.bright_adjustment == 0 && settings.diffusion_adjustment == 0 && !line_art();
-}
-
 // Runs a row routine's body with `plain` (std::true_type or std::false_type)
-// saying whether the row is plain.
+// saying whether the context's rows are plain.
 template <typename Body>
-int16_t with_row_kind(Body body)
+int16_t with_row_kind(const RowContext& ctx, Body body)
 {
-    return plain_row() ? body(std::true_type{}) : body(std::false_type{});
+    return ctx.plain ? body(std::true_type{}) : body(std::false_type{});
 }
 
 // What every cell of a row shares, read once at the row's start. `tall`:
@@ -259,7 +293,7 @@ struct RowCells {
     int16_t row;
     int phase;           // cell_phase(row)
     bool line_art_set;
-    bool diffusion_set;
+    int16_t diffusion;   // the context's, 0 in a plain row
     int16_t ncolours;    // colours of the nearest-colour search
     // While every cell so far has gone into the row's run from its column 0
     // on (as the row routines place them), the run holds next_column pixels
@@ -267,9 +301,9 @@ struct RowCells {
     // (or the mode's pixels go straight to its routine).
     mutable int next_column = -1;
 
-    RowCells(int16_t screen_row, int16_t colours)
-        : row(screen_row), phase(cell_phase(screen_row)), line_art_set(!plain && line_art()),
-          diffusion_set(!plain && settings.diffusion_adjustment != 0), ncolours(colours)
+    RowCells(const RowContext& ctx, int16_t screen_row, int16_t colours)
+        : row(screen_row), phase(cell_phase(screen_row)), line_art_set(!plain && ctx.line_art),
+          diffusion(plain ? int16_t(0) : ctx.diffusion), ncolours(colours)
     {
         flush_row_run();
         const PutPixelRoutine put = put_pixel_routine();
@@ -301,12 +335,12 @@ struct RowCells {
             // leaving the cache as it is. Such a cell takes the entries it got.
             LastCell& l = last[len];
             if (l.block != k.id) {
-                cell_colours_of(k.r, k.g, k.b, l.entries.data(), len, sx, column_step, ncolours, false, k.key);
+                cell_colours_of(k.r, k.g, k.b, l.entries.data(), len, sx, column_step, ncolours, 0, k.key);
                 l.block = k.id;
             }
             return l.entries.data();
         }
-        cell_colours_of(k.r, k.g, k.b, cell, len, sx, column_step, ncolours, diffusion_set, k.key);
+        cell_colours_of(k.r, k.g, k.b, cell, len, sx, column_step, ncolours, diffusion, k.key);
         return cell;
     }
     template <int n>
@@ -360,10 +394,10 @@ struct RowCells {
 template <int even_cells, uint8_t (*art_colour)(uint8_t, uint8_t, uint8_t)>
 int16_t cga_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row, int16_t lookahead)
 {
-    return with_row_kind([&](auto plain) {
+    return with_row_kind(ctx, [&](auto plain) {
         uint8_t cell[8] = {};
-        const RowCells<plain> cells(row, 0);
-        Blocks<4, plain> blocks(s);
+        const RowCells<plain> cells(ctx, row, 0);
+        Blocks<4, plain> blocks(s, ctx);
         walk_columns(ctx, column_step, false, lookahead, [&](int16_t, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
             const bool even = (s + c) % 2 == 0;
@@ -397,10 +431,10 @@ int16_t cga_black_white_row(RowContext& ctx, int16_t s, int16_t column_step, int
 template <int block, int len_even, int len_odd, int art_entries>
 int16_t ega_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return with_row_kind([&](auto plain) {
+    return with_row_kind(ctx, [&](auto plain) {
         uint8_t cell[8] = {};
-        const RowCells<plain> cells(row, 16);
-        Blocks<block, plain> blocks(s);
+        const RowCells<plain> cells(ctx, row, 16);
+        Blocks<block, plain> blocks(s, ctx);
         const uint8_t* placed = cell;   // the entries of the last cell placed
         walk_columns(ctx, column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
@@ -442,10 +476,10 @@ int16_t ega_cell_row_art_3(RowContext& ctx, int16_t s, int16_t column_step, int1
 // that 256 grid columns fill 319 screen columns.
 int16_t vga_stretched_pixel_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return with_row_kind([&](auto plain) {
+    return with_row_kind(ctx, [&](auto plain) {
         uint8_t cell[8] = {};
-        const RowCells<plain> cells(row, 256);
-        Blocks<4, plain> blocks(s);
+        const RowCells<plain> cells(ctx, row, 256);
+        Blocks<4, plain> blocks(s, ctx);
         walk_columns(ctx, column_step, true, 0, [&](int16_t, int16_t sx, int, int16_t& column) {
             const Block k = blocks.at(sx);
             cells.template colours<1>(k, cell, sx, column_step);
@@ -467,10 +501,10 @@ int16_t vga_stretched_pixel_row(RowContext& ctx, int16_t s, int16_t column_step,
 template <int block, int wide_len, int narrow_len, int art_len, typename IsWide>
 int16_t two_width_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row, bool fill_two_rows, IsWide is_wide)
 {
-    return with_row_kind([&](auto plain) {
+    return with_row_kind(ctx, [&](auto plain) {
         uint8_t cell[8] = {};
-        const RowCells<plain> cells(row, ctx.search_colours);
-        Blocks<block, plain> blocks(s);
+        const RowCells<plain> cells(ctx, row, ctx.search_colours);
+        Blocks<block, plain> blocks(s, ctx);
         const uint8_t* placed = cell;   // the entries of the last cell placed
         walk_columns(ctx, column_step, false, 0, [&](int16_t gx, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
@@ -522,10 +556,10 @@ int16_t svga_640_row_by_column(RowContext& ctx, int16_t s, int16_t column_step, 
 // the other even ones, 1 at the odd ones: 511 grid columns make 799 pixels.
 int16_t svga_800_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return with_row_kind([&](auto plain) {
+    return with_row_kind(ctx, [&](auto plain) {
         uint8_t cell[8] = {};
-        const RowCells<plain> cells(row, ctx.search_colours);
-        Blocks<1, plain> blocks(s);
+        const RowCells<plain> cells(ctx, row, ctx.search_colours);
+        Blocks<1, plain> blocks(s, ctx);
         const uint8_t* placed = cell;   // the entries of the last cell placed
         walk_columns(ctx, column_step, false, 0, [&](int16_t gx, int16_t sx, int, int16_t& column) {
             const Block k = blocks.at(sx);
@@ -554,11 +588,11 @@ int16_t svga_800_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t ro
 // so 256 grid columns make 240 cells, 720 pixels.
 int16_t hercules_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return with_row_kind([&](auto plain) {
+    return with_row_kind(ctx, [&](auto plain) {
         uint8_t cell[8] = {};
         uint8_t placed[8] = {};
-        const RowCells<plain, true> cells(row, 0);
-        Blocks<4, plain> blocks(s);
+        const RowCells<plain, true> cells(ctx, row, 0);
+        Blocks<4, plain> blocks(s, ctx);
         walk_columns(ctx, column_step, false, 0, [&](int16_t, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
             if (cells.art())
