@@ -14,6 +14,8 @@ std::array<ColourListEntry, 256> saturation_list;
 std::array<ColourListEntry, 256> value_list;
 std::array<int16_t, 127> square_table;
 std::array<uint16_t, COLOUR_CACHE_SIZE> colour_cache;
+std::array<uint32_t, CELL_MEMO_SLOTS> cell_memo_2;
+std::array<uint64_t, CELL_MEMO_SLOTS> cell_memo_3;
 std::array<int16_t, 256> palette_map;
 
 const uint8_t herc_levels[7][6] = {
@@ -35,6 +37,8 @@ static std::array<int16_t, 16> saved_palette_map;
 void clear_colour_cache()
 {
     colour_cache.fill(0);
+    cell_memo_2.fill(0);
+    cell_memo_3.fill(0);
 }
 
 void build_square_table()

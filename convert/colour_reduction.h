@@ -39,7 +39,17 @@ inline int16_t square(int d) { return square_table[d + 63]; }
 // The VGA palette optimisation borrows it as its histogram.
 constexpr int COLOUR_CACHE_SIZE = 32768;
 extern std::array<uint16_t, COLOUR_CACHE_SIZE> colour_cache;
+// Empties the colour cache and the cell memo below.
 void clear_colour_cache();
+
+// The entries of cells of two and of three entries made from one colour word
+// without diffusion, as cell_colours_of finds them through the colour cache,
+// by the word's 15 bits: each follows from the word alone while the cache
+// holds. Slots by the word's low bits: bits 0..14 the word, 15 set = known,
+// then the entries a byte each from bit 16 on.
+constexpr int CELL_MEMO_SLOTS = 4096;
+extern std::array<uint32_t, CELL_MEMO_SLOTS> cell_memo_2;
+extern std::array<uint64_t, CELL_MEMO_SLOTS> cell_memo_3;
 
 // Error rows: one entry per source column, errors in 1/32 of a component.
 // They cover every column a 16-bit coordinate can name, plus the step of the
