@@ -16,6 +16,7 @@ std::array<int16_t, 127> square_table;
 std::array<uint16_t, COLOUR_CACHE_SIZE> colour_cache;
 std::array<uint32_t, CELL_MEMO_SLOTS> cell_memo_2;
 std::array<uint64_t, CELL_MEMO_SLOTS> cell_memo_3;
+bool cell_memo_written = false;
 std::array<int16_t, 256> palette_map;
 
 const uint8_t herc_levels[7][6] = {
@@ -37,8 +38,11 @@ static std::array<int16_t, 16> saved_palette_map;
 void clear_colour_cache()
 {
     colour_cache.fill(0);
-    cell_memo_2.fill(0);
-    cell_memo_3.fill(0);
+    if (cell_memo_written) {
+        cell_memo_2.fill(0);
+        cell_memo_3.fill(0);
+        cell_memo_written = false;
+    }
 }
 
 void build_square_table()
@@ -457,6 +461,7 @@ static void reset_colour_reduction()
     hue_list.fill(ColourListEntry{});
     saturation_list.fill(ColourListEntry{});
     value_list.fill(ColourListEntry{});
+    hue_circle.read = false;
     clear_colour_cache();
     // Whole rows: a test may have written entries past the extents.
     std::memset(error_row_a, 0, sizeof error_row_a);

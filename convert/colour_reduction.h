@@ -47,9 +47,12 @@ void clear_colour_cache();
 // by the word's 15 bits: each follows from the word alone while the cache
 // holds. Slots by the word's low bits: bits 0..14 the word, 15 set = known,
 // then the entries a byte each from bit 16 on.
+// A conversion that writes no slot leaves the memo's pages untouched:
+// cell_memo_written says whether one was written since the last clearing.
 constexpr int CELL_MEMO_SLOTS = 4096;
 extern std::array<uint32_t, CELL_MEMO_SLOTS> cell_memo_2;
 extern std::array<uint64_t, CELL_MEMO_SLOTS> cell_memo_3;
+extern bool cell_memo_written;
 
 // Error rows: one entry per source column, errors in 1/32 of a component.
 // They cover every column a 16-bit coordinate can name, plus the step of the

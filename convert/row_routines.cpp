@@ -398,6 +398,173 @@ struct RowCells {
     }
 };
 
+// The entry of a plain cell of one held pixel of colour word `key` (15
+// bits) that the colour cache does not know yet.
+[[gnu::noinline]] uint8_t held_pixel_entry(int key, int16_t ncolours)
+{
+    uint8_t entry;
+    cell_colours_of(0, 0, 0, &entry, 1, 0, 0, ncolours, 0, key);
+    return entry;
+}
+
+// The entries of a plain cell of `len` single held pixels of colour word
+// `key` (15 bits), as cell_colours_of finds them, through the cell memo;
+// out of line, as the cache knows most colours and most cells repeat the
+// one before.
+[[gnu::noinline]] void held_pixel_entries(int key, int len, uint8_t* entries, int16_t ncolours)
+{
+    if (len == 1) {
+        entries[0] = held_pixel_entry(key, ncolours);
+        return;
+    }
+    const uint32_t tag = 0x8000u | uint32_t(key);
+    const size_t slot = size_t(key) & (CELL_MEMO_SLOTS - 1);
+    switch (len) {
+    case 2: {
+        uint32_t& memo = cell_memo_2[slot];
+        if ((memo & 0xFFFF) != tag) {
+            cell_colours_of(0, 0, 0, entries, 2, 0, 0, ncolours, 0, key);
+            memo = tag | uint32_t(entries[0]) << 16 | uint32_t(entries[1]) << 24;
+            cell_memo_written = true;
+            break;
+        }
+        entries[0] = uint8_t(memo >> 16);
+        entries[1] = uint8_t(memo >> 24);
+        break;
+    }
+    default: {
+        uint64_t& memo = cell_memo_3[slot];
+        if ((memo & 0xFFFF) != tag) {
+            cell_colours_of(0, 0, 0, entries, 3, 0, 0, ncolours, 0, key);
+            memo = tag | uint64_t(entries[0]) << 16 | uint64_t(entries[1]) << 24 | uint64_t(entries[2]) << 32;
+            cell_memo_written = true;
+            break;
+        }
+        entries[0] = uint8_t(memo >> 16);
+        entries[1] = uint8_t(memo >> 24);
+        entries[2] = uint8_t(memo >> 32);
+        break;
+    }
+    }
+}
+
+// The entries of the cells of a row routine (1, 2 or 3 each) over one
+// period of grid columns, or of cells (`by_cell`), from a multiple of it on.
+template <int P, bool BY_CELL>
+struct CellPattern {
+    static constexpr int period = P;
+    static constexpr bool by_cell = BY_CELL;
+    std::array<int, P> lengths;
+
+    constexpr int pixels() const
+    {
+        int n = 0;
+        for (const int len : lengths) n += len;
+        return n;
+    }
+    // The place in the period of grid column gx, cell c.
+    static int place(int gx, int c)
+    {
+        const int i = by_cell ? c : gx;
+        return ((i % P) + P) % P;
+    }
+};
+
+// The cells of a plain row of single held pixels from cell c on, while the
+// reader holds their pixels and the row's run has room, their lengths by
+// `pattern`, each placed left to right in the row's entry order. The cells
+// go straight into the row's run as place<len> puts them, their entries are
+// those cells.colours<len> finds (an entry the cache knows stays as it is: a
+// cell of the block and length of the one before takes its entries), and
+// the last cell's entries end in `cell`, where `placed` then points. Whole
+// periods of columns the reader holds are placed without a test between
+// their cells. Returns the cell after the last placed; `column` ends after it.
+template <const auto& pattern>
+int held_pixel_cells(const RowCells<true>& cells, const Blocks<1, true>& blocks, const RowColumns& columns,
+                     int16_t column_step, int c, int16_t& column, uint8_t* cell, const uint8_t*& placed)
+{
+    if (cells.next_column != column || row_run.count != column || blocks.words_end == 0) return c;
+    const uint16_t* const words = blocks.words[0];
+    const uint32_t words_end = blocks.words_end;
+    const int16_t* const source = columns.source;
+    int16_t* const out = row_run.colours.data();
+    constexpr int run_size = int(std::tuple_size_v<decltype(row_run.colours)>);
+    const uint8_t* const order2 = CELL_ORDER_2[cells.phase];
+    const uint8_t* const order3 = CELL_ORDER_3[cells.phase];
+    const int16_t ncolours = cells.ncolours;
+    // The last cell of each length: its key (-1 none yet), entries and colours as placed.
+    int key2 = -1, key3 = -1;
+    uint8_t entries2[2] = {}, entries3[3] = {};
+    uint32_t placed2 = 0;
+    uint64_t placed3 = 0;
+    int last_len = 0;
+    int at = column;
+    // A cell of three writes four colours: the fourth is the next cell's or past the run.
+    auto place_cell = [&](auto length, int key) [[gnu::always_inline]] {
+        constexpr int len = decltype(length)::value;
+        last_len = len;
+        if constexpr (len == 1) {
+            const uint16_t known = colour_cache[size_t(key)];
+            const uint8_t entry = known & 0x8000 ? uint8_t(known) : held_pixel_entry(key, ncolours);
+            out[at] = palette_map[entry];
+        } else if constexpr (len == 2) {
+            if (key != key2) {
+                held_pixel_entries(key, 2, entries2, ncolours);
+                key2 = key;
+                placed2 = uint32_t(uint16_t(palette_map[entries2[order2[0]]])) |
+                          uint32_t(uint16_t(palette_map[entries2[order2[1]]])) << 16;
+            }
+            std::memcpy(out + at, &placed2, sizeof placed2);
+        } else {
+            if (key != key3) {
+                held_pixel_entries(key, 3, entries3, ncolours);
+                key3 = key;
+                placed3 = uint64_t(uint16_t(palette_map[entries3[order3[0]]])) |
+                          uint64_t(uint16_t(palette_map[entries3[order3[1]]])) << 16 |
+                          uint64_t(uint16_t(palette_map[entries3[order3[2]]])) << 32;
+            }
+            std::memcpy(out + at, &placed3, sizeof placed3);
+        }
+        at += len;
+    };
+    constexpr int P = pattern.period;
+    const bool periods = columns.rising && (pattern.by_cell || column_step == 1);
+    for (;;) {
+        if (periods) {
+            // The source columns of a period rise: its first and last say whether the reader holds them all.
+            while (c + P <= columns.count && pattern.place(columns.first + c * column_step, c) == 0 &&
+                   at + pattern.pixels() + 1 <= run_size && source[c] >= 0 &&
+                   uint32_t(source[c + P - 1]) < words_end) {
+                [&]<size_t... J>(std::index_sequence<J...>) {
+                    (place_cell(std::integral_constant<int, pattern.lengths[J]>{}, words[source[c + int(J)]] & 0x7FFF),
+                     ...);
+                }(std::make_index_sequence<P>{});
+                c += P;
+            }
+        }
+        if (c >= columns.count) break;
+        const uint32_t sx = uint32_t(int32_t(source[c]));
+        if (sx >= words_end || at + 4 > run_size) break;
+        const int key = words[sx] & 0x7FFF;
+        switch (pattern.lengths[size_t(pattern.place(columns.first + c * column_step, c))]) {
+        case 1: place_cell(std::integral_constant<int, 1>{}, key); break;
+        case 2: place_cell(std::integral_constant<int, 2>{}, key); break;
+        default: place_cell(std::integral_constant<int, 3>{}, key); break;
+        }
+        ++c;
+    }
+    if (last_len == 0) return c;
+    // The cache knows the last cell's colour now.
+    if (last_len == 1) cell[0] = uint8_t(colour_cache[size_t(words[source[c - 1]] & 0x7FFF)]);
+    if (last_len == 2) std::copy_n(entries2, 2, cell);
+    if (last_len == 3) std::copy_n(entries3, 3, cell);
+    placed = cell;
+    column = int16_t(at);
+    cells.next_column = at;
+    row_run.count = at;
+    return c;
+}
+
 // ---------------------------------------------------------------------------
 // Row routines: one screen row from source row s.
 // ---------------------------------------------------------------------------
@@ -509,19 +676,21 @@ int16_t vga_stretched_pixel_row(RowContext& ctx, int16_t s, int16_t column_step,
     });
 }
 
-// Rows of wide and narrow cells, `is_wide` (gx, c) telling which; line art
-// asks the search for `art_len` entries and spreads the first over the cell.
-template <int block, int wide_len, int narrow_len, int art_len, typename IsWide>
-int16_t two_width_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row, bool fill_two_rows, IsWide is_wide)
+// Rows of wide and narrow cells, `pattern` telling which (a wide cell has
+// wide_len entries); line art asks the search for `art_len` entries and
+// spreads the first over the cell.
+template <int block, int wide_len, int narrow_len, int art_len, const auto& pattern>
+int16_t two_width_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row, bool fill_two_rows)
 {
     return with_row_kind(ctx, [&](auto plain) {
         uint8_t cell[8] = {};
         const RowCells<plain> cells(ctx, row, ctx.search_colours);
         Blocks<block, plain> blocks(s, ctx);
         const uint8_t* placed = cell;   // the entries of the last cell placed
-        walk_columns(ctx, column_step, false, 0, [&](int16_t gx, int16_t sx, int c, int16_t& column) {
+        const RowColumns columns = row_columns(ctx, column_step, false, 0);
+        auto cell_at = [&](int16_t gx, int16_t sx, int c, int16_t& column) {
             const Block k = blocks.at(sx);
-            const bool wide = is_wide(gx, c);
+            const bool wide = pattern.lengths[size_t(pattern.place(gx, c))] == wide_len;
             if (cells.art()) {
                 cells.template colours<art_len>(k, cell, sx, column_step);
                 std::fill_n(cell + 1, wide_len - 1, cell[0]);
@@ -532,17 +701,33 @@ int16_t two_width_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t r
                 placed = cells.template colours<narrow_len>(k, cell, sx, column_step);
             }
             cells.template place_either<wide_len, narrow_len>(wide, column, placed);
-        });
+        };
+        // A plain row's cells of single held pixels go the short way; any
+        // other cell (a pixel the reader does not hold yet, which loads it) this one.
+        int16_t column = 0;
+        for (int c = 0;;) {
+            if constexpr (plain && block == 1)
+                c = held_pixel_cells<pattern>(cells, blocks, columns, column_step, c, column, cell, placed);
+            if (c >= columns.count) break;
+            cell_at(int16_t(columns.first + c * column_step), columns.source[c], c, column);
+            ++c;
+        }
+        ctx.drawn_columns = column;
         fill_right_edge(ctx, row, placed, fill_two_rows);
         return finish_row();
     });
 }
 
+// By cell: 3 entries in the even cells, 2 in the odd ones.
+constexpr CellPattern<2, true> VGA_16_CELLS = {{3, 2}};
+// Every fourth cell, or grid column, 2 entries, the others 1.
+constexpr CellPattern<4, true> SVGA_640_BY_CELL = {{2, 1, 1, 1}};
+constexpr CellPattern<4, false> SVGA_640_BY_COLUMN = {{2, 1, 1, 1}};
+
 // VGA 640 x 480 x 16.
 int16_t vga_16_cell_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return two_width_row<2, 3, 2, 3>(ctx, s, column_step, row, false,
-                                              [](int16_t, int c) { return c % 2 == 0; });
+    return two_width_row<2, 3, 2, 3, VGA_16_CELLS>(ctx, s, column_step, row, false);
 }
 
 // Super VGA 640 wide: 511 grid columns, every fourth cell two pixels wide,
@@ -550,9 +735,10 @@ int16_t vga_16_cell_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t
 template <bool by_grid_column>
 int16_t svga_640_row(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
-    return two_width_row<1, 2, 1, 1>(ctx, s, column_step, row, !by_grid_column, [](int16_t gx, int c) {
-        return (by_grid_column ? gx % 4 : c % 4) == 0;
-    });
+    if constexpr (by_grid_column)
+        return two_width_row<1, 2, 1, 1, SVGA_640_BY_COLUMN>(ctx, s, column_step, row, false);
+    else
+        return two_width_row<1, 2, 1, 1, SVGA_640_BY_CELL>(ctx, s, column_step, row, true);
 }
 
 int16_t svga_640_row_by_cell(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
@@ -563,161 +749,6 @@ int16_t svga_640_row_by_cell(RowContext& ctx, int16_t s, int16_t column_step, in
 int16_t svga_640_row_by_column(RowContext& ctx, int16_t s, int16_t column_step, int16_t row)
 {
     return svga_640_row<true>(ctx, s, column_step, row);
-}
-
-// The entries of a plain cell of `len` single held pixels of colour word
-// `key` (15 bits), as cell_colours_of finds them, through the cell memo;
-// out of line, as the cache knows most colours and most cells repeat the
-// one before.
-[[gnu::noinline]] void held_pixel_entries(int key, int len, uint8_t* entries, int16_t ncolours)
-{
-    const uint32_t tag = 0x8000u | uint32_t(key);
-    const size_t slot = size_t(key) & (CELL_MEMO_SLOTS - 1);
-    switch (len) {
-    case 1: cell_colours_of(0, 0, 0, entries, 1, 0, 0, ncolours, 0, key); break;
-    case 2: {
-        uint32_t& memo = cell_memo_2[slot];
-        if ((memo & 0xFFFF) != tag) {
-            cell_colours_of(0, 0, 0, entries, 2, 0, 0, ncolours, 0, key);
-            memo = tag | uint32_t(entries[0]) << 16 | uint32_t(entries[1]) << 24;
-            break;
-        }
-        entries[0] = uint8_t(memo >> 16);
-        entries[1] = uint8_t(memo >> 24);
-        break;
-    }
-    default: {
-        uint64_t& memo = cell_memo_3[slot];
-        if ((memo & 0xFFFF) != tag) {
-            cell_colours_of(0, 0, 0, entries, 3, 0, 0, ncolours, 0, key);
-            memo = tag | uint64_t(entries[0]) << 16 | uint64_t(entries[1]) << 24 | uint64_t(entries[2]) << 32;
-            break;
-        }
-        entries[0] = uint8_t(memo >> 16);
-        entries[1] = uint8_t(memo >> 24);
-        entries[2] = uint8_t(memo >> 32);
-        break;
-    }
-    }
-}
-
-// The entries of the cells of a row routine (1, 2 or 3 each) over one
-// period of grid columns, or of cells (`by_cell`), from a multiple of it on.
-template <int P, bool BY_CELL>
-struct CellPattern {
-    static constexpr int period = P;
-    static constexpr bool by_cell = BY_CELL;
-    std::array<int, P> lengths;
-
-    constexpr int pixels() const
-    {
-        int n = 0;
-        for (const int len : lengths) n += len;
-        return n;
-    }
-    // The place in the period of grid column gx, cell c.
-    static int place(int gx, int c)
-    {
-        const int i = by_cell ? c : gx;
-        return ((i % P) + P) % P;
-    }
-};
-
-// The cells of a plain row of single held pixels from cell c on, while the
-// reader holds their pixels and the row's run has room, their lengths by
-// `pattern`, each placed left to right in the row's entry order. The cells
-// go straight into the row's run as place<len> puts them, their entries are
-// those cells.colours<len> finds (an entry the cache knows stays as it is: a
-// cell of the block and length of the one before takes its entries), and
-// the last cell's entries end in `cell`, where `placed` then points. Whole
-// periods of columns the reader holds are placed without a test between
-// their cells. Returns the cell after the last placed; `column` ends after it.
-template <const auto& pattern>
-int held_pixel_cells(const RowCells<true>& cells, const Blocks<1, true>& blocks, const RowColumns& columns,
-                     int16_t column_step, int c, int16_t& column, uint8_t* cell, const uint8_t*& placed)
-{
-    if (cells.next_column != column || row_run.count != column || blocks.words_end == 0) return c;
-    const uint16_t* const words = blocks.words[0];
-    const uint32_t words_end = blocks.words_end;
-    const int16_t* const source = columns.source;
-    int16_t* const out = row_run.colours.data();
-    constexpr int run_size = int(std::tuple_size_v<decltype(row_run.colours)>);
-    const uint8_t* const order2 = CELL_ORDER_2[cells.phase];
-    const uint8_t* const order3 = CELL_ORDER_3[cells.phase];
-    const int16_t ncolours = cells.ncolours;
-    // The last cell of each length: its key (-1 none yet), entries and colours as placed.
-    int key2 = -1, key3 = -1;
-    uint8_t entries2[2] = {}, entries3[3] = {};
-    uint32_t placed2 = 0;
-    uint64_t placed3 = 0;
-    int last_len = 0, last_key = 0;
-    int at = column;
-    // A cell of three writes four colours: the fourth is the next cell's or past the run.
-    auto place_cell = [&](auto length, int key) [[gnu::always_inline]] {
-        constexpr int len = decltype(length)::value;
-        last_len = len;
-        last_key = key;
-        if constexpr (len == 1) {
-            const uint16_t known = colour_cache[size_t(key)];
-            uint8_t entry = uint8_t(known);
-            if (!(known & 0x8000)) [[unlikely]]
-                held_pixel_entries(key, 1, &entry, ncolours);
-            out[at] = palette_map[entry];
-        } else if constexpr (len == 2) {
-            if (key != key2) {
-                held_pixel_entries(key, 2, entries2, ncolours);
-                key2 = key;
-                placed2 = uint32_t(uint16_t(palette_map[entries2[order2[0]]])) |
-                          uint32_t(uint16_t(palette_map[entries2[order2[1]]])) << 16;
-            }
-            std::memcpy(out + at, &placed2, sizeof placed2);
-        } else {
-            if (key != key3) {
-                held_pixel_entries(key, 3, entries3, ncolours);
-                key3 = key;
-                placed3 = uint64_t(uint16_t(palette_map[entries3[order3[0]]])) |
-                          uint64_t(uint16_t(palette_map[entries3[order3[1]]])) << 16 |
-                          uint64_t(uint16_t(palette_map[entries3[order3[2]]])) << 32;
-            }
-            std::memcpy(out + at, &placed3, sizeof placed3);
-        }
-        at += len;
-    };
-    constexpr int P = pattern.period;
-    const bool periods = columns.rising && (pattern.by_cell || column_step == 1);
-    for (;;) {
-        if (periods) {
-            // The source columns of a period rise: its first and last say whether the reader holds them all.
-            while (c + P <= columns.count && pattern.place(columns.first + c * column_step, c) == 0 &&
-                   at + pattern.pixels() + 1 <= run_size && source[c] >= 0 &&
-                   uint32_t(source[c + P - 1]) < words_end) {
-                [&]<size_t... J>(std::index_sequence<J...>) {
-                    (place_cell(std::integral_constant<int, pattern.lengths[J]>{}, words[source[c + int(J)]] & 0x7FFF),
-                     ...);
-                }(std::make_index_sequence<P>{});
-                c += P;
-            }
-        }
-        if (c >= columns.count) break;
-        const uint32_t sx = uint32_t(int32_t(source[c]));
-        if (sx >= words_end || at + 4 > run_size) break;
-        const int key = words[sx] & 0x7FFF;
-        switch (pattern.lengths[size_t(pattern.place(columns.first + c * column_step, c))]) {
-        case 1: place_cell(std::integral_constant<int, 1>{}, key); break;
-        case 2: place_cell(std::integral_constant<int, 2>{}, key); break;
-        default: place_cell(std::integral_constant<int, 3>{}, key); break;
-        }
-        ++c;
-    }
-    if (last_len == 0) return c;
-    if (last_len == 1) held_pixel_entries(last_key, 1, cell, ncolours);
-    if (last_len == 2) std::copy_n(entries2, 2, cell);
-    if (last_len == 3) std::copy_n(entries3, 3, cell);
-    placed = cell;
-    column = int16_t(at);
-    cells.next_column = at;
-    row_run.count = at;
-    return c;
 }
 
 // By grid column: 3 entries at every 16th, 2 at the other even ones, 1 at the odd ones.
