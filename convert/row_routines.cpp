@@ -407,45 +407,33 @@ struct RowCells {
     return entry;
 }
 
-// The entries of a plain cell of `len` single held pixels of colour word
-// `key` (15 bits), as cell_colours_of finds them, through the cell memo;
-// out of line, as the cache knows most colours and most cells repeat the
-// one before.
-[[gnu::noinline]] void held_pixel_entries(int key, int len, uint8_t* entries, int16_t ncolours)
+// The entries the cell memo holds for a plain cell of `len` (2 or 3)
+// single held pixels of colour word `key` (15 bits); false when it holds none.
+template <int len>
+[[gnu::always_inline]] inline bool memo_entries(int key, uint8_t* entries)
 {
-    if (len == 1) {
-        entries[0] = held_pixel_entry(key, ncolours);
-        return;
-    }
-    const uint32_t tag = 0x8000u | uint32_t(key);
+    static_assert(len == 2 || len == 3);
     const size_t slot = size_t(key) & (CELL_MEMO_SLOTS - 1);
-    switch (len) {
-    case 2: {
-        uint32_t& memo = cell_memo_2[slot];
-        if ((memo & 0xFFFF) != tag) {
-            cell_colours_of(0, 0, 0, entries, 2, 0, 0, ncolours, 0, key);
-            memo = tag | uint32_t(entries[0]) << 16 | uint32_t(entries[1]) << 24;
-            cell_memo_written = true;
-            break;
-        }
-        entries[0] = uint8_t(memo >> 16);
-        entries[1] = uint8_t(memo >> 24);
-        break;
-    }
-    default: {
-        uint64_t& memo = cell_memo_3[slot];
-        if ((memo & 0xFFFF) != tag) {
-            cell_colours_of(0, 0, 0, entries, 3, 0, 0, ncolours, 0, key);
-            memo = tag | uint64_t(entries[0]) << 16 | uint64_t(entries[1]) << 24 | uint64_t(entries[2]) << 32;
-            cell_memo_written = true;
-            break;
-        }
-        entries[0] = uint8_t(memo >> 16);
-        entries[1] = uint8_t(memo >> 24);
-        entries[2] = uint8_t(memo >> 32);
-        break;
-    }
-    }
+    const uint64_t memo = len == 2 ? cell_memo_2[slot] : cell_memo_3[slot];
+    if ((memo & 0xFFFF) != (0x8000u | uint32_t(key))) return false;
+    for (int i = 0; i < len; ++i) entries[i] = uint8_t(memo >> (16 + 8 * i));
+    return true;
+}
+
+// The entries of such a cell as cell_colours_of finds them, into the memo;
+// out of line, as the memo knows most cells and most repeat the one before.
+template <int len>
+[[gnu::noinline]] void held_cell_entries(int key, uint8_t* entries, int16_t ncolours)
+{
+    cell_colours_of(0, 0, 0, entries, len, 0, 0, ncolours, 0, key);
+    const size_t slot = size_t(key) & (CELL_MEMO_SLOTS - 1);
+    uint64_t memo = 0x8000u | uint32_t(key);
+    for (int i = 0; i < len; ++i) memo |= uint64_t(entries[i]) << (16 + 8 * i);
+    if constexpr (len == 2)
+        cell_memo_2[slot] = uint32_t(memo);
+    else
+        cell_memo_3[slot] = memo;
+    cell_memo_written = true;
 }
 
 // The entries of the cells of a row routine (1, 2 or 3 each) over one
@@ -509,7 +497,7 @@ int held_pixel_cells(const RowCells<true>& cells, const Blocks<1, true>& blocks,
             out[at] = palette_map[entry];
         } else if constexpr (len == 2) {
             if (key != key2) {
-                held_pixel_entries(key, 2, entries2, ncolours);
+                if (!memo_entries<2>(key, entries2)) held_cell_entries<2>(key, entries2, ncolours);
                 key2 = key;
                 placed2 = uint32_t(uint16_t(palette_map[entries2[order2[0]]])) |
                           uint32_t(uint16_t(palette_map[entries2[order2[1]]])) << 16;
@@ -517,7 +505,7 @@ int held_pixel_cells(const RowCells<true>& cells, const Blocks<1, true>& blocks,
             std::memcpy(out + at, &placed2, sizeof placed2);
         } else {
             if (key != key3) {
-                held_pixel_entries(key, 3, entries3, ncolours);
+                if (!memo_entries<3>(key, entries3)) held_cell_entries<3>(key, entries3, ncolours);
                 key3 = key;
                 placed3 = uint64_t(uint16_t(palette_map[entries3[order3[0]]])) |
                           uint64_t(uint16_t(palette_map[entries3[order3[1]]])) << 16 |
