@@ -14,8 +14,7 @@ std::array<ColourListEntry, 256> saturation_list;
 std::array<ColourListEntry, 256> value_list;
 std::array<int16_t, 127> square_table;
 std::array<uint16_t, COLOUR_CACHE_SIZE> colour_cache;
-std::array<uint32_t, CELL_MEMO_SLOTS> cell_memo_2;
-std::array<uint64_t, CELL_MEMO_SLOTS> cell_memo_3;
+std::array<std::array<uint64_t, CELL_MEMO_SLOTS>, 2> cell_memo;
 bool cell_memo_written = false;
 std::array<int16_t, 256> palette_map;
 
@@ -39,8 +38,7 @@ void clear_colour_cache()
 {
     colour_cache.fill(0);
     if (cell_memo_written) {
-        cell_memo_2.fill(0);
-        cell_memo_3.fill(0);
+        for (auto& memo : cell_memo) memo.fill(0);
         cell_memo_written = false;
     }
 }

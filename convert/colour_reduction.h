@@ -42,17 +42,51 @@ extern std::array<uint16_t, COLOUR_CACHE_SIZE> colour_cache;
 // Empties the colour cache and the cell memo below.
 void clear_colour_cache();
 
-// The entries of cells of two and of three entries made from one colour word
-// without diffusion, as cell_colours_of finds them through the colour cache,
-// by the word's 15 bits: each follows from the word alone while the cache
-// holds. Slots by the word's low bits: bits 0..14 the word, 15 set = known,
-// then the entries a byte each from bit 16 on.
-// A conversion that writes no slot leaves the memo's pages untouched:
+// The entries of cells of two and of three entries made without diffusion
+// from a block's components, as cell_colours_of finds them through the
+// colour cache: each follows from the components alone while the cache
+// holds. A cell is known by its block's colour word's 15 bits where the
+// block is one pixel without adjustment (its components are the word's
+// fields doubled), else by its components. A slot holds the key in bits
+// 0..18 (the word with bit 15 set, or the components, red << 12 | green << 6
+// | blue, with bit 18 set), then the entries a byte each from bit 24 on. A
+// conversion that writes no slot leaves the memo's pages untouched:
 // cell_memo_written says whether one was written since the last clearing.
 constexpr int CELL_MEMO_SLOTS = 4096;
-extern std::array<uint32_t, CELL_MEMO_SLOTS> cell_memo_2;
-extern std::array<uint64_t, CELL_MEMO_SLOTS> cell_memo_3;
+extern std::array<std::array<uint64_t, CELL_MEMO_SLOTS>, 2> cell_memo;   // by entries - 2
 extern bool cell_memo_written;
+
+struct CellMemoKey {
+    uint32_t key;
+    size_t slot;
+};
+inline CellMemoKey cell_memo_key_of_word(int word)
+{
+    return {0x8000u | uint32_t(word), size_t(word) & (CELL_MEMO_SLOTS - 1)};
+}
+inline CellMemoKey cell_memo_key(uint8_t r, uint8_t g, uint8_t b)
+{
+    const uint32_t components = uint32_t(r) << 12 | uint32_t(g) << 6 | b;
+    return {1u << 18 | components, size_t(components ^ components >> 12) & (CELL_MEMO_SLOTS - 1)};
+}
+// The entries the memo holds for a cell of `len` (2 or 3); false when it holds none.
+template <int len>
+[[gnu::always_inline]] inline bool memo_entries(CellMemoKey k, uint8_t* entries)
+{
+    static_assert(len == 2 || len == 3);
+    const uint64_t memo = cell_memo[size_t(len - 2)][k.slot];
+    if ((memo & 0x7FFFF) != k.key) return false;
+    for (int i = 0; i < len; ++i) entries[i] = uint8_t(memo >> (24 + 8 * i));
+    return true;
+}
+template <int len>
+inline void remember_entries(CellMemoKey k, const uint8_t* entries)
+{
+    uint64_t memo = k.key;
+    for (int i = 0; i < len; ++i) memo |= uint64_t(entries[i]) << (24 + 8 * i);
+    cell_memo[size_t(len - 2)][k.slot] = memo;
+    cell_memo_written = true;
+}
 
 // Error rows: one entry per source column, errors in 1/32 of a component.
 // They cover every column a 16-bit coordinate can name, plus the step of the

@@ -346,10 +346,19 @@ struct RowCells {
             // knows stays as it is: the search of a block it has done on this
             // row finds every colour it asks for known, and so the same entries,
             // leaving the cache as it is. Such a cell takes the entries it got.
+            // Nor does it need the block of a cell the conversion has made already:
+            // the cell memo holds its entries.
             LastCell& l = last[len];
             if (l.block != k.id) {
-                cell_colours_of(k.r, k.g, k.b, l.entries.data(), len, sx, column_step, ncolours, 0, k.key);
                 l.block = k.id;
+                if constexpr (len <= 3) {
+                    const CellMemoKey memo = k.key >= 0 ? cell_memo_key_of_word(k.key) : cell_memo_key(k.r, k.g, k.b);
+                    if (memo_entries<len>(memo, l.entries.data())) return l.entries.data();
+                    cell_colours_of(k.r, k.g, k.b, l.entries.data(), len, sx, column_step, ncolours, 0, k.key);
+                    remember_entries<len>(memo, l.entries.data());
+                } else {
+                    cell_colours_of(k.r, k.g, k.b, l.entries.data(), len, sx, column_step, ncolours, 0, k.key);
+                }
             }
             return l.entries.data();
         }
@@ -407,33 +416,15 @@ struct RowCells {
     return entry;
 }
 
-// The entries the cell memo holds for a plain cell of `len` (2 or 3)
-// single held pixels of colour word `key` (15 bits); false when it holds none.
-template <int len>
-[[gnu::always_inline]] inline bool memo_entries(int key, uint8_t* entries)
-{
-    static_assert(len == 2 || len == 3);
-    const size_t slot = size_t(key) & (CELL_MEMO_SLOTS - 1);
-    const uint64_t memo = len == 2 ? cell_memo_2[slot] : cell_memo_3[slot];
-    if ((memo & 0xFFFF) != (0x8000u | uint32_t(key))) return false;
-    for (int i = 0; i < len; ++i) entries[i] = uint8_t(memo >> (16 + 8 * i));
-    return true;
-}
-
-// The entries of such a cell as cell_colours_of finds them, into the memo;
-// out of line, as the memo knows most cells and most repeat the one before.
+// The entries of a plain cell of `len` (2 or 3) single held pixels of
+// colour word `key` (15 bits) as cell_colours_of finds them, into the cell
+// memo; out of line, as the memo knows most cells and most repeat the one
+// before.
 template <int len>
 [[gnu::noinline]] void held_cell_entries(int key, uint8_t* entries, int16_t ncolours)
 {
     cell_colours_of(0, 0, 0, entries, len, 0, 0, ncolours, 0, key);
-    const size_t slot = size_t(key) & (CELL_MEMO_SLOTS - 1);
-    uint64_t memo = 0x8000u | uint32_t(key);
-    for (int i = 0; i < len; ++i) memo |= uint64_t(entries[i]) << (16 + 8 * i);
-    if constexpr (len == 2)
-        cell_memo_2[slot] = uint32_t(memo);
-    else
-        cell_memo_3[slot] = memo;
-    cell_memo_written = true;
+    remember_entries<len>(cell_memo_key_of_word(key), entries);
 }
 
 // The entries of the cells of a row routine (1, 2 or 3 each) over one
@@ -497,7 +488,8 @@ int held_pixel_cells(const RowCells<true>& cells, const Blocks<1, true>& blocks,
             out[at] = palette_map[entry];
         } else if constexpr (len == 2) {
             if (key != key2) {
-                if (!memo_entries<2>(key, entries2)) held_cell_entries<2>(key, entries2, ncolours);
+                if (!memo_entries<2>(cell_memo_key_of_word(key), entries2))
+                    held_cell_entries<2>(key, entries2, ncolours);
                 key2 = key;
                 placed2 = uint32_t(uint16_t(palette_map[entries2[order2[0]]])) |
                           uint32_t(uint16_t(palette_map[entries2[order2[1]]])) << 16;
@@ -505,7 +497,8 @@ int held_pixel_cells(const RowCells<true>& cells, const Blocks<1, true>& blocks,
             std::memcpy(out + at, &placed2, sizeof placed2);
         } else {
             if (key != key3) {
-                if (!memo_entries<3>(key, entries3)) held_cell_entries<3>(key, entries3, ncolours);
+                if (!memo_entries<3>(cell_memo_key_of_word(key), entries3))
+                    held_cell_entries<3>(key, entries3, ncolours);
                 key3 = key;
                 placed3 = uint64_t(uint16_t(palette_map[entries3[order3[0]]])) |
                           uint64_t(uint16_t(palette_map[entries3[order3[1]]])) << 16 |
