@@ -479,7 +479,7 @@ int held_pixel_cells(const RowCells<true>& cells, const Blocks<1, true>& blocks,
     int last_len = 0;
     int at = column;
     // A cell of three writes four colours: the fourth is the next cell's or past the run.
-    auto place_cell = [&](auto length, int key) [[gnu::always_inline]] {
+    auto place_cell = [&](auto length, int key) __attribute__((always_inline)) {
         constexpr int len = decltype(length)::value;
         last_len = len;
         if constexpr (len == 1) {
