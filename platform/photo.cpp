@@ -416,8 +416,9 @@ int source_close(void* cookie)
     return 0;
 }
 
-// The stream's buffer: a photo of a few hundred kilobytes is read in a few calls.
-constexpr size_t SOURCE_BUFFER = 64 * 1024;
+// The stream's buffer: a photo of a hundred kilobytes is read in a few
+// calls, and a seek past a chunk (which starts the buffer again) reads little.
+constexpr size_t SOURCE_BUFFER = 16 * 1024;
 
 // Runs the format's decoder over the photo: from a host file or from memory.
 void run_decoder(PhotoFormat format, int fd, const uint8_t* data, size_t size, uint64_t limit, PhotoSink& sink,
