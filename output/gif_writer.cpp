@@ -207,10 +207,12 @@ public:
 
     // One row of pixels, `ent` the string carried in from the row before;
     // returns the string carried on.
-    Known row(const uint8_t* pixel, const uint8_t* end, Known ent)
+    Known row(const uint8_t* pixels, const uint8_t* end, Known ent)
     {
-        for (; pixel != end; ++pixel) {
-            const uint32_t c = *pixel;
+        // Counted up to 0 from below the row's end: the count is the only
+        // value the loop keeps besides the string.
+        for (ptrdiff_t at = pixels - end; at != 0; ++at) {
+            const uint32_t c = end[at];
             const uint32_t h = string_home(ent.slot, c);
             const uint32_t code = gif.table.code_in[h];
             const uint32_t key = string_key(ent.code, c);
@@ -220,7 +222,7 @@ public:
             if (gif.table.key_of[code] == key) [[likely]]
                 ent.code = code;
             else
-                ent = probe_on(h, code, key, ent.code, c);
+                ent = probe_on(h, code, key);
         }
         return ent;
     }
@@ -294,12 +296,12 @@ private:
     }
 
     // The string `key` is not in the table, and the probe for it ended on
-    // the empty slot h: its known part, ent, goes out, and the string takes
+    // the empty slot h: its known part, the prefix, goes out, and the string takes
     // the next free code while there is one. Reaching max_code widens the
     // codes, or, at 12 bits, sends the clear (still at 12 bits) and starts again.
-    void add_string(uint32_t h, uint32_t key, uint32_t ent)
+    void add_string(uint32_t h, uint32_t key)
     {
-        put_code(ent);
+        put_code(key >> 8);
         const uint32_t considered = free_code_;
         const auto store = [&] {
             gif.table.code_in[h] = uint16_t(considered);
@@ -323,17 +325,17 @@ private:
     }
 
     // The rest of a probe whose first slot, h, holding `code`, did not hold
-    // the string: the longer string when found, or else the pixel, after
-    // add_string has dealt with the miss.
-    Known probe_on(uint32_t h, uint32_t code, uint32_t key, uint32_t ent, uint32_t pixel)
+    // the string `key`: the longer string when found, or else its last
+    // pixel, after add_string has dealt with the miss.
+    Known probe_on(uint32_t h, uint32_t code, uint32_t key)
     {
         while (code != 0) {
             h = (h + 1) & (STRING_TABLE_SLOTS - 1);
             code = gif.table.code_in[h];
             if (gif.table.key_of[code] == key) return {code, h};
         }
-        add_string(h, key, ent);
-        return start(pixel);
+        add_string(h, key);
+        return start(key & 0xFF);
     }
 
     const uint32_t code_size_, clear_code_;
