@@ -59,15 +59,16 @@ inline uint32_t string_key(uint32_t prefix, uint32_t suffix) { return prefix << 
 // The pixels themselves, the strings of one pixel, sit in no slot: theirs
 // are the numbers just past the table. Which slot a string takes changes
 // nothing else: its code depends only on the order strings are added.
-inline uint32_t pixel_slot(uint32_t pixel) { return STRING_TABLE_SLOTS + pixel; }
+inline size_t pixel_slot(uint32_t pixel) { return STRING_TABLE_SLOTS + pixel; }
 // A number for each pixel value, spread over the slots (splitmix64's mixer),
 // and odd: then the strings of a run of one colour, each the one before
 // and that colour again, walk every slot before any comes back (nine is 1
 // modulo 4), where an even number could bring them round to a few slots.
-constexpr std::array<uint32_t, 256> PIXEL_SPREAD = [] {
-    std::array<uint32_t, 256> spread{};
+// Kept as wide as a slot number, so that it adds to one straight from the table.
+constexpr std::array<size_t, 256> PIXEL_SPREAD = [] {
+    std::array<size_t, 256> spread{};
     uint64_t x = 0;
-    for (uint32_t& s : spread) {
+    for (size_t& s : spread) {
         uint64_t z = (x += 0x9E3779B97F4A7C15u);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
@@ -80,14 +81,15 @@ constexpr std::array<uint32_t, 256> PIXEL_SPREAD = [] {
 // The nine keeps "ab" and "ba" after one string apart, which a plain sum
 // would not; the strings miss their first slot about as often as with a
 // multiplicative hash.
-inline uint32_t string_home(uint32_t at, uint32_t suffix)
+inline size_t string_home(size_t at, uint32_t suffix)
 {
     return (at * 9 + PIXEL_SPREAD[suffix]) & (STRING_TABLE_SLOTS - 1);
 }
 
 // The string being extended: its code and the slot it sits in.
 struct Known {
-    uint32_t code, slot;
+    uint32_t code;
+    size_t slot;
 };
 
 // The slots, and by code each string's key and slot (the slot, so that a
@@ -209,11 +211,8 @@ public:
     // returns the string carried on.
     Known row(const uint8_t* pixels, const uint8_t* end, Known ent)
     {
-        // Counted up to 0 from below the row's end: the count is the only
-        // value the loop keeps besides the string.
-        for (ptrdiff_t at = pixels - end; at != 0; ++at) {
-            const uint32_t c = end[at];
-            const uint32_t h = string_home(ent.slot, c);
+        const auto step = [&](uint32_t c) {
+            const size_t h = string_home(ent.slot, c);
             const uint32_t code = gif.table.code_in[h];
             const uint32_t key = string_key(ent.code, c);
             // The slot is taken before the test, so that the next address
@@ -223,6 +222,13 @@ public:
                 ent.code = code;
             else
                 ent = probe_on(h, code, key);
+        };
+        // Two pixels a turn, counted up to 0 from below the row's end.
+        ptrdiff_t at = pixels - end;
+        if (at & 1) step(end[at++]);
+        for (; at != 0; at += 2) {
+            step(end[at]);
+            step(end[at + 1]);
         }
         return ent;
     }
@@ -299,7 +305,7 @@ private:
     // the empty slot h: its known part, the prefix, goes out, and the string takes
     // the next free code while there is one. Reaching max_code widens the
     // codes, or, at 12 bits, sends the clear (still at 12 bits) and starts again.
-    void add_string(uint32_t h, uint32_t key)
+    void add_string(size_t h, uint32_t key)
     {
         put_code(key >> 8);
         const uint32_t considered = free_code_;
@@ -327,7 +333,7 @@ private:
     // The rest of a probe whose first slot, h, holding `code`, did not hold
     // the string `key`: the longer string when found, or else its last
     // pixel, after add_string has dealt with the miss.
-    Known probe_on(uint32_t h, uint32_t code, uint32_t key)
+    Known probe_on(size_t h, uint32_t code, uint32_t key)
     {
         while (code != 0) {
             h = (h + 1) & (STRING_TABLE_SLOTS - 1);
