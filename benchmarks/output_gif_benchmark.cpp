@@ -47,9 +47,10 @@ void gif_800x600(benchmark::State& state)
     settings.expanded_vga = Chip(int16_t(state.range(0)));
     set_display_mode();
     paint_screen(state.range(1) != 0);
-    const SavedRectangle saved = saved_rectangle(800, -1);
+    ConversionResult drew{};
+    drew.saved = saved_rectangle(800, -1);
     for (auto _ : state) {
-        if (write_gif("BENCH.GIF", saved) != 0) state.SkipWithError("write_gif failed");
+        if (write_gif(drew, "BENCH.GIF") != 0) state.SkipWithError("write_gif failed");
     }
     std::error_code ignored;
     state.SetLabel(std::to_string(std::filesystem::file_size(std::filesystem::path(pattern) / "BENCH.GIF", ignored)) + " bytes");

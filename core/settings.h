@@ -23,7 +23,9 @@ constexpr int DISPLAY_MODES = 11;
 enum class Chip : int16_t { VIDEO7, TSENG, PARADISE };
 constexpr int CHIPS = 3;
 
+// The output formats, in the order of their rows of OUTPUT_FORMATS.
 enum class OutputType : int16_t { PIK, PCX, GIF };
+constexpr int OUTPUT_TYPES = 3;
 
 // The palette option button.
 enum class ColorOption : int16_t { OPTIMIZE, DEFAULT, GRAYS_64, GRAYS_16, LOAD_DAC, SAVE_DAC };

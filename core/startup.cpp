@@ -169,11 +169,10 @@ void run_batch(int argc, char** argv, bool picture_named)
     if (!run_state.board_active) picture_close();
     dos_run_ends_with_next_file();
 
-    // The writers form the output name from the picture's name; the PIK
-    // writers shorten the buffer they are given to the bare base name.
+    // The output file's name is made from the picture's name.
     char name[NAMELENGTH + PATHLENGTH];
     const std::string directory = batch_output_name(name);
-    if (write_output_file(conversion, name, directory.c_str()) == 0) exit_status = EXIT_DONE;
+    if (write_output_file(conversion, name, directory.c_str()).status == 0) exit_status = EXIT_DONE;
 }
 
 bool is_batch_command_line(int argc, char** argv)

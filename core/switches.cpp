@@ -7,7 +7,6 @@
 #include "core/settings.h"
 #include "core/services.h"
 #include "display/mode_table.h"
-#include "output/output_formats.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"

@@ -909,7 +909,10 @@ inline std::string gif_roundtrip(const uint8_t* data, size_t size)
     room_for_the_writers();
     std::optional<Screen> s = paint_screen(data, size, false);
     if (!s) return "";
-    if (write_gif("OUT", s->saved) != 0) return "write_gif failed: " + printed();
+    run_state.batch_mode = TRUE_FLAG;   // a failure is said, with nobody to press a key
+    ConversionResult drew{};
+    drew.saved = s->saved;
+    if (write_gif(drew, "OUT.gif") != 0) return "write_gif failed: " + printed();
     Bytes file = get_file("OUT.gif");
     std::string why;
     std::optional<Decoded> d = decode_gif(file, why);
@@ -932,7 +935,9 @@ inline std::string pcx_roundtrip(const uint8_t* data, size_t size)
     pcx_init(pcx_palette_buffer);
     std::optional<Screen> s = paint_screen(data, size, true);
     if (!s) return "";
-    if (write_pcx("OUT", s->saved) != 0) return "write_pcx failed: " + printed();
+    ConversionResult drew{};
+    drew.saved = s->saved;
+    if (write_pcx(drew, "OUT.pcx") != 0) return "write_pcx failed: " + printed();
     std::string why;
     std::optional<Decoded> d = decode_pcx(get_file("OUT.pcx"), why);
     if (!d) return "the PCX written does not decode: " + why + describe(" (mode %ld)", s->mode);

@@ -12,8 +12,8 @@
 #include "display/display_modes.h"
 #include "display/palette.h"
 #include "input/picture_name.h"
-#include "output/output_name.h"
 #include "platform/dos.h"
+#include "platform/winlib.h"
 
 #include <algorithm>
 #include <array>
@@ -418,15 +418,9 @@ int16_t gif_header(const char* name, const SavedRectangle& r)
     return 0;
 }
 
-int16_t write_gif(const char* name, const SavedRectangle& saved)
+// The GIF of `saved` as the file `file_name`.
+static int16_t save_gif(const std::string& file_name, const SavedRectangle& saved)
 {
-    std::string file_name(name);
-    const size_t length = file_name.size();
-    const bool has_gif_extension = length >= 4 && file_name[length - 4] == '.' &&
-                                   (file_name[length - 3] | 0x20) == 'g' &&
-                                   (file_name[length - 2] | 0x20) == 'i' &&
-                                   (file_name[length - 1] | 0x20) == 'f';
-    if (!has_gif_extension) file_name = output_file_name(name, ".gif");
     if (names_picture(file_name.c_str())) return -1;
 
     const SavedRectangle r = gif_rectangle(saved);
@@ -446,4 +440,15 @@ int16_t write_gif(const char* name, const SavedRectangle& saved)
     const int closed = dos_close(gif.handle);
     gif.handle = -1;
     return closed == 0 ? int16_t(0) : int16_t(-1);
+}
+
+int16_t write_gif(const ConversionResult& conversion, const char* file)
+{
+    const int16_t written = save_gif(file, conversion.saved);
+    if (written != 0) {
+        dos_printf("problem saving GIF file\n");
+        // A batch run has nobody to press a key.
+        if (!run_state.batch_mode) win_key_read();
+    }
+    return written;
 }

@@ -6,13 +6,12 @@
 
 #include <cstdint>
 
-// Writes the saved rectangle as a GIF87a file. The file is `name` cut at the
-// last '.' of its final component with ".gif" appended (a name that already
-// ends in ".gif", in any case, is kept as it is), so a picture name handed
-// over by a batch run never becomes the output. 0 when the whole file was
-// written; non-zero when it could not be created, would replace the picture
-// being converted, or a write fell short (the broken file is removed).
-int16_t write_gif(const char* name, const SavedRectangle& saved);
+// Writes the saved rectangle of `conversion` as the GIF87a file `file`. 0
+// when the whole file was written; non-zero, after "problem saving GIF
+// file" (and a key in an interactive run), when it could not be created,
+// would replace the picture being converted, or a write fell short (the
+// broken file is removed).
+int16_t write_gif(const ConversionResult& conversion, const char* file);
 
 // The pieces, in file order. gif_header opens `name` and writes the
 // signature, the logical screen descriptor, the global colour table and the

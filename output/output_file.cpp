@@ -3,8 +3,13 @@
 #include "core/settings.h"
 #include "output/output_formats.h"
 
-int16_t write_output_file(const ConversionResult& conversion, char* name, const char* directory)
+#include <utility>
+
+OutputSaved write_output_file(const ConversionResult& conversion, const char* name, const char* directory)
 {
     const OutputFormatRow* format = output_format(settings.output_type);
-    return format ? format->write(conversion, name, directory) : int16_t(-1);
+    if (!format) return {-1, {std::string(), name}};
+    OutputFileName named = output_file_name(name, *format, directory);
+    const int16_t status = format->write(conversion, named.file.c_str());
+    return {status, std::move(named)};
 }

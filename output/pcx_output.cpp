@@ -7,7 +7,6 @@
 #include "core/state_reset.h"
 #include "display/display_modes.h"
 #include "input/picture_name.h"
-#include "output/output_name.h"
 #include "platform/dos.h"
 #include "platform/pcxkit.h"
 #include "platform/winlib.h"
@@ -21,17 +20,17 @@ PAVO_STATE_RESET(reset_pcx_palette_buffer);
 
 constexpr int EGA_640X350_TYPE = 5;
 
-int16_t write_pcx(const char* name, const SavedRectangle& r)
+int16_t write_pcx(const ConversionResult& conversion, const char* file_name)
 {
-    const std::string file_name = output_file_name(name, ".pcx");
+    const SavedRectangle& r = conversion.saved;
     int result = PCX_ERR_OPEN;
-    if (!names_picture(file_name.c_str())) {
-        result = pcx_write_screen_file(file_name.c_str(), 0, r.top, r.width - 1, screen_max_y, 0);
+    if (!names_picture(file_name)) {
+        result = pcx_write_screen_file(file_name, 0, r.top, r.width - 1, screen_max_y, 0);
         // The header already holds the adapter's colours for every type but
         // this one. A file not completed never reaches its name, so a
         // failure leaves whatever had that name as it was.
         if (result == PCX_OK && pcx_get_display_type() == EGA_640X350_TYPE)
-            result = pcx_write_file_palette(EGA_640X350_TYPE, file_name.c_str(), pcx_palette_buffer);
+            result = pcx_write_file_palette(EGA_640X350_TYPE, file_name, pcx_palette_buffer);
     }
     if (result == PCX_OK) return 0;
 

@@ -11,10 +11,9 @@
 constexpr int PCX_PALETTE_BUFFER_SIZE = 768;
 extern uint8_t pcx_palette_buffer[PCX_PALETTE_BUFFER_SIZE];
 
-// Writes "<name up to the last '.' of its final component>.pcx" (directory
-// kept, `name` unchanged) for the saved rectangle, then, for the EGA
-// 640 x 350 type, the palette registers of the picture into its header. On
-// failure prints "problem saving PCX file" (and waits for a key in an
-// interactive run) and returns -1, whatever had the name left as it was; 0
-// when written.
-int16_t write_pcx(const char* name, const SavedRectangle& saved);
+// Writes the saved rectangle of `conversion` as the file `file`, then, for
+// the EGA 640 x 350 type, the palette registers of the picture into its
+// header. On failure (the picture being converted is never replaced)
+// prints "problem saving PCX file" (and waits for a key in an interactive
+// run) and returns -1, whatever had the name left as it was; 0 when written.
+int16_t write_pcx(const ConversionResult& conversion, const char* file);

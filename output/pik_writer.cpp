@@ -20,8 +20,6 @@
 
 #include <array>
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -113,14 +111,10 @@ int16_t disk_full(PikFile& file)
     return -1;
 }
 
-// The file is "<base>.pik" in `directory` ("" the current one). Never the
-// picture being converted: that is refused like a file that cannot be created.
-int open_pik(char* name, const char* directory, char* file_name)
+// Never the picture being converted: that is refused like a file that
+// cannot be created.
+int open_pik(const char* file_name)
 {
-    char base_name[PIK_BASE_LENGTH + 5];
-    pik_file_name(name, base_name);
-    std::strcpy(file_name, directory);
-    std::strcat(file_name, base_name);
     if (names_picture(file_name)) return -1;
     return dos_create(file_name);
 }
@@ -130,47 +124,20 @@ int16_t finish(PikFile& file) { return dos_close(file.handle) == 0 ? 0 : -1; }
 
 }  // namespace
 
-void pik_file_name(char* name, char* file_name)
+int16_t write_pik(const ConversionResult&, const char* file_name)
 {
-    // Only the final path component: after the drive's colon, after every
-    // directory separator (DOS takes "/" as well as "\").
-    const char* component = name;
-    if (const char* colon = std::strchr(component, ':')) component = colon + 1;
-    for (const char* p = component; *p; ++p)
-        if (*p == '\\' || *p == '/') component = p + 1;
-
-    // The base name ends at the last dot: a DOS name has one at most, and a
-    // host name (trip.2024.TGA) keeps every dot but its extension's.
-    const char* dot = std::strrchr(component, '.');
-    const size_t whole = dot ? size_t(dot - component) : std::strlen(component);
-    char base[PIK_BASE_LENGTH + 1];
-    const size_t length = std::min(whole, size_t(PIK_BASE_LENGTH));
-    std::memcpy(base, component, length);
-    base[length] = '\0';
-
-    std::memcpy(name, base, length + 1);
-    std::memcpy(file_name, base, length);
-    std::memcpy(file_name + length, ".pik", 5);
+    if (current_mode().pik == PikLayout::DISPLAY_MEMORY) return write_pik_text_segment(file_name);
+    return write_pik_planar(file_name);
 }
 
-std::string pik_file_of(const char* name)
-{
-    char base[PATHLENGTH];
-    char file[PIK_FILE_NAME_LENGTH];
-    std::snprintf(base, sizeof base, "%s", name);
-    pik_file_name(base, file);
-    return file;
-}
-
-int16_t write_pik_planar(char* name, const char* directory)
+int16_t write_pik_planar(const char* file_name)
 {
     const uint8_t bios_mode = bios_get_video_mode();
     const uint16_t block = plane_block_size(bios_mode);
     const bool super_vga = current_mode().pik == PikLayout::SUPER_VGA_ROWS;
 
-    char file_name[PIK_FILE_NAME_LENGTH];
     PikFile file;
-    file.handle = open_pik(name, directory, file_name);
+    file.handle = open_pik(file_name);
     if (file.handle < 0) cannot_create(file_name);
 
     if (super_vga) {
@@ -211,16 +178,15 @@ int16_t write_pik_planar(char* name, const char* directory)
     return finish(file);
 }
 
-int16_t write_pik_text_segment(char* name, const char* directory)
+int16_t write_pik_text_segment(const char* file_name)
 {
     const bool hercules = current_mode().entry == ModeEntry::HERCULES;
     const uint16_t mode_word = hercules ? HERCULES_MODE_WORD : bios_get_video_mode();
     const uint16_t segment = hercules ? HERCULES_SEGMENT : CGA_SEGMENT;
     const unsigned count = hercules ? HERCULES_PAGE_BYTES : CGA_BYTES;
 
-    char file_name[PIK_FILE_NAME_LENGTH];
     PikFile file;
-    file.handle = open_pik(name, directory, file_name);
+    file.handle = open_pik(file_name);
     // Same answer as the planar writer: nothing can be saved, so say so and leave.
     if (file.handle < 0) cannot_create(file_name);
 

@@ -6,7 +6,6 @@
 #include "display/mode_table.h"
 #include "display/palette.h"
 #include "output/output_file.h"
-#include "output/pik_writer.h"
 #include "platform/bios.h"
 #include "platform/render_overlay.h"
 #include "platform/winlib.h"
@@ -95,17 +94,10 @@ void save_picture(const ConversionResult& conversion)
 {
     char file[PATHLENGTH];
     name_to_save_under(file, sizeof file);
-    const std::string given = file;
-    const bool written = write_output_file(conversion, file) == 0;
-    // What the writer did to the name (a PIK writer keeps only its base
-    // name) the output name keeps, as when it is written under that name.
-    if (given != file) std::snprintf(output_name, sizeof output_name, "%s", file);
-    if (!written) return;
-    if (settings.output_type != OutputType::PIK) {
-        screen_note_saved(file);
-        return;
-    }
-    screen_note_saved(pik_file_of(file).c_str());
+    const OutputSaved saved = write_output_file(conversion, file);
+    // A PIK keeps only the base name, and so does the output name then.
+    if (saved.name.kept != file) std::snprintf(output_name, sizeof output_name, "%s", saved.name.kept.c_str());
+    if (saved.status == 0) screen_note_saved(saved.name.file.c_str());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "platform/winlib.h"
 #include "screen/edit_field.h"
 #include "core/mouse_calls.h"
-#include "output/pik_writer.h"
+#include "output/output_name.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,13 +45,13 @@ bool names_existing_file(const char* name)
 }
 
 // The save would replace a plain file (a directory is none, nor is a
-// wildcard): the file named, or for a PIK the one the PIK writer makes,
-// its base name in the current directory (SUB\OUT.PIK saves OUT.pik).
+// wildcard): the file the save makes of the name (for a PIK its base name
+// in the current directory: SUB\OUT.PIK saves OUT.pik).
 bool file_exists(const char* name)
 {
     if (std::strpbrk(name, "*?")) return false;
-    if (settings.output_type != OutputType::PIK) return dos_create_replaces(name);
-    return dos_create_replaces(pik_file_of(name).c_str());
+    const OutputFormatRow* format = output_format(settings.output_type);
+    return dos_create_replaces(format ? output_file_name(name, *format).file.c_str() : name);
 }
 
 bool names_directory(const char* name)

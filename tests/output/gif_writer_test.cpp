@@ -9,6 +9,8 @@
 #include "display/display_modes.h"
 #include "display/palette.h"
 #include "output/gif_writer.h"
+#include "output/output_file.h"
+#include "platform/keyboard.h"
 #include "platform/drives.h"
 
 #include <cstdio>
@@ -165,7 +167,7 @@ struct GifWriterTest : OutputTest {
     void check_round_trip(const ModeCase& m, int16_t width, int16_t top)
     {
         SCOPED_TRACE("mode " + std::to_string(m.mode) + " chip " + std::to_string(m.chip));
-        ASSERT_EQ(write_gif("PIC.GIF", saved), 0);
+        ASSERT_EQ(write_gif(result(), "PIC.GIF"), 0);
         const int height = screen_max_y - top + 1;
         const Bytes table = expected_table(m.mode);
 
@@ -236,7 +238,7 @@ TEST_F(GifWriterTest, HeaderFieldsByMode)
         SCOPED_TRACE(c.mode);
         enter_mode(c.mode);
         drawn(10, int16_t(screen_max_y - 4));
-        ASSERT_EQ(write_gif("H.GIF", saved), 0);
+        ASSERT_EQ(write_gif(result(), "H.GIF"), 0);
         const Bytes f = read_file("H.GIF");
         ASSERT_GT(f.size(), 13 + c.table_bytes + 11);
         EXPECT_EQ(std::string(f.begin(), f.begin() + 6), "GIF87a");
@@ -261,7 +263,7 @@ TEST_F(GifWriterTest, TwoColourModeUsesCodeSizeTwo)
     enter_mode(1);
     paint([](int x, int y) { return test_pattern(x, y, 2); });
     drawn(int16_t(screen_max_x + 1), 0);
-    ASSERT_EQ(write_gif("BW.GIF", saved), 0);
+    ASSERT_EQ(write_gif(result(), "BW.GIF"), 0);
     const GifStream s = gif_stream(read_file("BW.GIF"));
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(s.code_size, 2);
@@ -286,7 +288,7 @@ TEST_F(GifWriterTest, FullTableClearsAfter3838NewStringsWithTwelveBitCodes)
         return int((h >> 16) & 0xFF);
     });
     drawn(320, 0);
-    ASSERT_EQ(write_gif("NOISE.GIF", saved), 0);
+    ASSERT_EQ(write_gif(result(), "NOISE.GIF"), 0);
     const GifStream s = gif_stream(read_file("NOISE.GIF"));
     ASSERT_TRUE(s.ok);
     const LzwResult r = lzw_decode(s);
@@ -321,7 +323,7 @@ TEST_F(GifWriterTest, SubBlocksNeverCountZeroAndAFull256ByteTailGoesOutAsTwo)
     for (int16_t width = 150; width <= 320 && tails_of_256 == 0; ++width) {
         for (int16_t top = 192; top <= 196; ++top) {
             drawn(width, top);
-            ASSERT_EQ(write_gif("T.GIF", saved), 0);
+            ASSERT_EQ(write_gif(result(), "T.GIF"), 0);
             const GifStream s = gif_stream(read_file("T.GIF"));
             ASSERT_TRUE(s.ok);
             ASSERT_TRUE(s.trailer_follows);
@@ -382,7 +384,7 @@ TEST_F(GifWriterTest, SubBlockLengthsFollowFromTheCodesAlsoWhereAFlushMeetsAWidt
             return int((h >> 16) % uint32_t(m.colours));
         });
         drawn(int16_t(screen_max_x + 1), 0);
-        ASSERT_EQ(write_gif("W.GIF", saved), 0);
+        ASSERT_EQ(write_gif(result(), "W.GIF"), 0);
         const GifStream s = gif_stream(read_file("W.GIF"));
         ASSERT_TRUE(s.ok);
         ASSERT_TRUE(s.trailer_follows);
@@ -416,7 +418,7 @@ TEST_F(GifWriterTest, NarrowShortAndBlackRectanglesDecodeToTheScreen)
         paint([&](int x, int y) { return c.black ? 0 : test_pattern(x, y, 256); });
         const int16_t top = int16_t(screen_max_y + 1 - c.rows);
         drawn(c.width, top);
-        ASSERT_EQ(write_gif("N.GIF", saved), 0);
+        ASSERT_EQ(write_gif(result(), "N.GIF"), 0);
         const GiflibImage g = giflib_read(host("N.GIF"));
         ASSERT_TRUE(g.ok) << g.error;
         ASSERT_EQ(g.image_width, c.width);
@@ -438,7 +440,7 @@ TEST_F(GifWriterTest, NothingDrawnStillSavesOnePixel)
     for (int16_t top : {int16_t(screen_max_y), int16_t(screen_max_y + 1)}) {
         SCOPED_TRACE(top);
         drawn(0, top);
-        ASSERT_EQ(write_gif("N.GIF", saved), 0);
+        ASSERT_EQ(write_gif(result(), "N.GIF"), 0);
         const GiflibImage g = giflib_read(host("N.GIF"));
         ASSERT_TRUE(g.ok) << g.error;
         EXPECT_EQ(g.width, 1);
@@ -452,26 +454,30 @@ TEST_F(GifWriterTest, BatchNameBecomesGifBesideThePictureAndNeverThePicture)
 {
     enter_mode(5);
     drawn(8, 190);
+    settings.output_type = OutputType::GIF;
+    run_state.batch_mode = TRUE_FLAG;   // nobody to press a key
     std::filesystem::create_directories(host("PICS"));
     std::ofstream(host("PICS/LAKE.TGA")) << "picture";
     set_picture_name("C:\\PICS\\LAKE.TGA");
-    ASSERT_EQ(write_gif("C:\\PICS\\LAKE.TGA", saved), 0);
+    ASSERT_EQ(write_output_file(result(), "C:\\PICS\\LAKE.TGA").status, 0);
     EXPECT_TRUE(exists("PICS/LAKE.gif"));
     EXPECT_EQ(read_file("PICS/LAKE.TGA"), Bytes({'p', 'i', 'c', 't', 'u', 'r', 'e'}));
 
     // An output name with the extension already is used as it stands.
-    ASSERT_EQ(write_gif("OUT.GIF", saved), 0);
+    ASSERT_EQ(write_output_file(result(), "OUT.GIF").status, 0);
     EXPECT_TRUE(exists("OUT.GIF"));
     // A dot in a directory is not the extension.
     std::filesystem::create_directories(host("V1.0"));
-    ASSERT_EQ(write_gif("V1.0\\PIC", saved), 0);
+    ASSERT_EQ(write_output_file(result(), "V1.0\\PIC").status, 0);
     EXPECT_TRUE(exists("V1.0/PIC.gif"));
 
     // A picture that is itself named .GIF is never written over.
     std::ofstream(host("PICS/ODD.GIF")) << "picture";
     set_picture_name("C:\\PICS\\ODD.GIF");
-    EXPECT_NE(write_gif("C:\\PICS\\ODD.GIF", saved), 0);
+    EXPECT_NE(write_output_file(result(), "C:\\PICS\\ODD.GIF").status, 0);
     EXPECT_EQ(read_file("PICS/ODD.GIF"), Bytes({'p', 'i', 'c', 't', 'u', 'r', 'e'}));
+    EXPECT_NE(printed.find("problem saving GIF file"), std::string::npos);
+    reset_settings();
 }
 
 TEST_F(GifWriterTest, FailuresReturnNonZeroAndLeaveNoBrokenFile)
@@ -479,16 +485,17 @@ TEST_F(GifWriterTest, FailuresReturnNonZeroAndLeaveNoBrokenFile)
     enter_mode(5);
     paint([](int x, int y) { return test_pattern(x, y, 256); });
     drawn(320, 0);
+    run_state.batch_mode = TRUE_FLAG;   // nobody to press a key
     // A directory that does not exist.
-    EXPECT_NE(write_gif("C:\\NOWHERE\\PIC.GIF", saved), 0);
+    EXPECT_NE(write_gif(result(), "C:\\NOWHERE\\PIC.GIF"), 0);
     // A full disk: the file is cut short, reported and removed.
     dos_set_disk_free(2, 3000);
-    EXPECT_NE(write_gif("FULL.GIF", saved), 0);
+    EXPECT_NE(write_gif(result(), "FULL.GIF"), 0);
     EXPECT_FALSE(exists("FULL.GIF"));
     EXPECT_EQ(dos_disk_free(2), 3000);
     // Room again: the same save works.
     dos_set_disk_free(2, DISK_FREE_UNLIMITED);
-    EXPECT_EQ(write_gif("FULL.GIF", saved), 0);
+    EXPECT_EQ(write_gif(result(), "FULL.GIF"), 0);
     EXPECT_TRUE(giflib_read(host("FULL.GIF")).ok);
 }
 
@@ -496,15 +503,21 @@ TEST_F(GifWriterTest, UnwritableTargetIsReportedAsFailure)
 {
     enter_mode(5);
     drawn(320, 0);
-    // A directory where the file should go.
+    // A directory where the file should go. The failure is said, and in an
+    // interactive run waits for a key.
     std::filesystem::create_directories(host("PIC.GIF"));
-    EXPECT_NE(write_gif("PIC.GIF", saved), 0);
+    printed.clear();
+    ASSERT_TRUE(keyboard_type(KEY_ENTER));
+    EXPECT_NE(write_gif(result(), "PIC.GIF"), 0);
+    EXPECT_EQ(keyboard_buffered(), 0);
+    EXPECT_NE(printed.find("problem saving GIF file\n"), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::is_directory(host("PIC.GIF")));
+    run_state.batch_mode = TRUE_FLAG;
     // A read-only directory (root may write there all the same).
     if (geteuid() != 0) {
         std::filesystem::create_directories(host("RO"));
         std::filesystem::permissions(host("RO"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        EXPECT_NE(write_gif("RO\\PIC.GIF", saved), 0);
+        EXPECT_NE(write_gif(result(), "RO\\PIC.GIF"), 0);
     }
 }
 

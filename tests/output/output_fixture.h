@@ -36,6 +36,13 @@ struct OutputTest : ::testing::Test {
     // The saved rectangle the writers take: columns 0..width-1, rows top..screen_max_y.
     void drawn(int16_t width, int16_t top);
     SavedRectangle saved{};
+    // A conversion that drew `saved`, as the writers take it.
+    ConversionResult result() const
+    {
+        ConversionResult r{};
+        r.saved = saved;
+        return r;
+    }
 };
 
 // A pattern with runs, steps and noise: pixel values 0..colours-1.

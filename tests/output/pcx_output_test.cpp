@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
-#include "output/output_name.h"
+#include "output/output_file.h"
 #include "output/pcx_output.h"
 #include "platform/bios.h"
 #include "platform/drives.h"
@@ -111,7 +111,7 @@ TEST_F(PcxOutputTest, EveryModeDecodesToWhatTheScreenShows)
         EXPECT_EQ(pcx_get_display_type(), m.type);
         const int16_t width = int16_t(screen_max_x + 1 - 5);
         drawn(width, 11);
-        ASSERT_EQ(write_pcx("OUT.GIF", saved), 0);
+        ASSERT_EQ(write_pcx(result(), "OUT.pcx"), 0);
         ASSERT_TRUE(exists("OUT.pcx"));
         check_decoders("OUT.pcx", width, 11, m.mode == 10);
         std::filesystem::remove(host("OUT.pcx"));
@@ -133,7 +133,7 @@ TEST_F(PcxOutputTest, HeaderFieldsFollowTheDisplayType)
         SCOPED_TRACE(c.mode);
         enter_mode(c.mode, c.chip);
         drawn(101, 7);
-        ASSERT_EQ(write_pcx("C:\\H.TGA", saved), 0);
+        ASSERT_EQ(write_pcx(result(), "C:\\H.pcx"), 0);
         const Bytes f = read_file("H.pcx");
         ASSERT_GE(f.size(), 128u);
         EXPECT_EQ(f[0], 0x0A);
@@ -166,7 +166,7 @@ TEST_F(PcxOutputTest, Mode4CarriesTheOptimisedPaletteRegisters)
     enter_mode(4);
     load_palette(4);
     drawn(640, 0);
-    ASSERT_EQ(write_pcx("EGA", saved), 0);
+    ASSERT_EQ(write_pcx(result(), "EGA.pcx"), 0);
     const Bytes f = read_file("EGA.pcx");
     ASSERT_GE(f.size(), 64u);
     for (int k = 0; k < 16; ++k) {
@@ -189,28 +189,29 @@ TEST_F(PcxOutputTest, TsengMode7KeepsThePreviousDisplayType)
     load_palette(7);
     paint([](int x, int y) { return test_pattern(x, y, 256); });
     drawn(640, 0);
-    ASSERT_EQ(write_pcx("TSENG.PCX", saved), 0);
+    ASSERT_EQ(write_pcx(result(), "TSENG.pcx"), 0);
     const Bytes f = read_file("TSENG.pcx");
     EXPECT_EQ(read_word(f, 14), 480);
     EXPECT_EQ(read_word(f, 10), 399);
     if (have_tool("pcxtoppm")) check_decoders("TSENG.pcx", 640, 0, false);
 }
 
-TEST_F(PcxOutputTest, NameKeepsTheDirectoryAndTheCallersName)
+TEST_F(PcxOutputTest, SaveUnderAnOutputNameKeepsItsDirectory)
 {
     enter_mode(3);
     drawn(16, 190);
+    settings.output_type = OutputType::PCX;
     std::filesystem::create_directories(host("OUT"));
     std::filesystem::create_directories(host("V1.0"));
-    const char* name = "C:\\OUT\\PIC.GIF";
-    ASSERT_EQ(write_pcx(name, saved), 0);
-    EXPECT_STREQ(name, "C:\\OUT\\PIC.GIF");
+    ASSERT_EQ(write_output_file(result(), "C:\\OUT\\PIC.GIF").status, 0);
     EXPECT_TRUE(exists("OUT/PIC.pcx"));
-    ASSERT_EQ(write_pcx("V1.0\\PIC", saved), 0);
+    ASSERT_EQ(write_output_file(result(), "V1.0\\PIC").status, 0);
     EXPECT_TRUE(exists("V1.0/PIC.pcx"));
-    EXPECT_EQ(output_file_name("C:\\OUT\\PIC.GIF", ".pcx"), "C:\\OUT\\PIC.pcx");
-    EXPECT_EQ(output_file_name("..\\LAKE.TGA", ".gif"), "..\\LAKE.gif");
-    EXPECT_EQ(output_file_name("A:LAKE", ".pcx"), "A:LAKE.pcx");
+    // An extension of its own, typed in capitals, is kept as it was typed.
+    ASSERT_EQ(write_output_file(result(), "C:\\OUT\\SHOT.PCX").status, 0);
+    EXPECT_TRUE(exists("OUT/SHOT.PCX"));
+    EXPECT_FALSE(exists("OUT/SHOT.pcx"));
+    reset_settings();
 }
 
 TEST_F(PcxOutputTest, FailuresAreReportedAndTheProgramGoesOn)
@@ -223,7 +224,7 @@ TEST_F(PcxOutputTest, FailuresAreReportedAndTheProgramGoesOn)
     // A full disk: reported, nothing broken left behind.
     dos_set_disk_free(2, 2000);
     printed.clear();
-    EXPECT_EQ(write_pcx("FULL.TGA", saved), -1);
+    EXPECT_EQ(write_pcx(result(), "FULL.pcx"), -1);
     EXPECT_NE(printed.find("problem saving PCX file"), std::string::npos);
     EXPECT_FALSE(exists("FULL.pcx"));
     dos_set_disk_free(2, DISK_FREE_UNLIMITED);
@@ -231,25 +232,25 @@ TEST_F(PcxOutputTest, FailuresAreReportedAndTheProgramGoesOn)
     // A directory in the file's place: reported, the directory stays.
     std::filesystem::create_directories(host("BUSY.pcx"));
     printed.clear();
-    EXPECT_EQ(write_pcx("BUSY", saved), -1);
+    EXPECT_EQ(write_pcx(result(), "BUSY.pcx"), -1);
     EXPECT_NE(printed.find("problem saving PCX file"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(host("BUSY.pcx")));
 
     // Interactive: the message waits for a key.
     run_state.batch_mode = 0;
     ASSERT_TRUE(keyboard_type(KEY_ENTER));
-    EXPECT_EQ(write_pcx("BUSY", saved), -1);
+    EXPECT_EQ(write_pcx(result(), "BUSY.pcx"), -1);
     EXPECT_EQ(keyboard_buffered(), 0);
 
     // Nothing drawn: nothing to save, and an older file of the name stays.
     std::ofstream(host("OLD.pcx")) << "older";
     drawn(0, 0);
     run_state.batch_mode = TRUE_FLAG;
-    EXPECT_EQ(write_pcx("OLD.TGA", saved), -1);
+    EXPECT_EQ(write_pcx(result(), "OLD.pcx"), -1);
     EXPECT_EQ(std::filesystem::file_size(host("OLD.pcx")), 5u);
 
     drawn(320, 0);
-    EXPECT_EQ(write_pcx("FINE", saved), 0);
+    EXPECT_EQ(write_pcx(result(), "FINE.pcx"), 0);
 }
 
 // --- the toolkit's reading side: the start-up logo ---------------------------

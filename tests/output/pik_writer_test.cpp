@@ -6,6 +6,8 @@
 #include "core/settings.h"
 #include "display/display_modes.h"
 #include "display/palette.h"
+#include "output/output_file.h"
+#include "output/output_name.h"
 #include "output/pik_writer.h"
 #include "platform/dos_exit.h"
 #include "platform/drives.h"
@@ -16,20 +18,9 @@
 
 namespace {
 
+using PikWriter = int16_t (*)(const char* file);
+
 struct PikWriterTest : OutputTest {
-    // Writes with `writer` under the output name `name`; the buffer is the
-    // caller's 67-byte output name.
-    int16_t save(int16_t (*writer)(char*), const char* name, char* buffer)
-    {
-        std::memset(buffer, 0, PATHLENGTH);
-        std::strncpy(buffer, name, PATHLENGTH - 1);
-        return writer(buffer);
-    }
-    int16_t save(int16_t (*writer)(char*), const char* name)
-    {
-        char buffer[PATHLENGTH];
-        return save(writer, name, buffer);
-    }
     void fill_tables()
     {
         for (size_t i = 0; i < dac_table.size(); ++i) dac_table[i] = uint8_t((i * 5) % 64);
@@ -37,9 +28,12 @@ struct PikWriterTest : OutputTest {
     }
 };
 
+// The output name then holds the base, which the save hands back beside
+// the file it made.
 TEST_F(PikWriterTest, FileNameIsTheBaseNameInTheCurrentDirectory)
 {
     enter_mode(3);
+    settings.output_type = OutputType::PIK;
     struct Case {
         const char* name;
         const char* base;
@@ -50,24 +44,32 @@ TEST_F(PikWriterTest, FileNameIsTheBaseNameInTheCurrentDirectory)
         {"C:\\PICS\\noext", "noext"},
         {"D:SHORT.X.Y", "SHORT.X"},   // every dot but the extension's, as for a host name
         {"..\\UP\\TREE.PIK", "TREE"},
+        {"C:/PICS/SLASH.TGA", "SLASH"},   // DOS takes "/" between names too
+        {"C:\\V1.0\\PIC", "PIC"},       // a dot in a directory is not the extension
         {sixty.c_str(), "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        char buffer[PATHLENGTH];
-        save(write_pik_planar, c.name, buffer);
-        EXPECT_STREQ(buffer, c.base);
-        EXPECT_EQ(std::strlen(buffer), std::strlen(c.base));
+        const OutputSaved saved = write_output_file(result(), c.name);
+        EXPECT_EQ(saved.status, 0);
+        EXPECT_EQ(saved.name.kept, c.base);
+        EXPECT_EQ(saved.name.file, std::string(c.base) + ".pik");
         EXPECT_TRUE(exists(std::string(c.base) + ".pik"));
     }
-    EXPECT_EQ(std::strlen(cases[4].base), size_t(PIK_BASE_LENGTH));
+    EXPECT_EQ(std::strlen(cases[6].base), size_t(OUTPUT_BASE_LENGTH));
+
+    // A directory given puts the file there; the name's own is not read.
+    std::filesystem::create_directories(host("OUT"));
+    ASSERT_EQ(write_output_file(result(), "C:\\PICS\\LAKE.TGA", "OUT\\").status, 0);
+    EXPECT_TRUE(exists("OUT/LAKE.pik"));
+    reset_settings();
 }
 
 TEST_F(PikWriterTest, FileSizesByMode)
 {
     struct Case {
         int16_t mode, chip;
-        int16_t (*writer)(char*);
+        PikWriter writer;
         uintmax_t size;
     };
     const Case cases[] = {
@@ -81,7 +83,7 @@ TEST_F(PikWriterTest, FileSizesByMode)
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         enter_mode(c.mode, c.chip);
-        ASSERT_EQ(save(c.writer, "SIZE.PIK"), 0);
+        ASSERT_EQ(c.writer("SIZE.pik"), 0);
         EXPECT_EQ(std::filesystem::file_size(host("SIZE.pik")), c.size);
     }
 }
@@ -91,7 +93,7 @@ TEST_F(PikWriterTest, PlanarLayoutHoldsModeRegistersAndFourPlanes)
     enter_mode(3);
     paint([](int x, int y) { return test_pattern(x, y, 16); });
     fill_tables();
-    ASSERT_EQ(save(write_pik_planar, "PLANES.PIK"), 0);
+    ASSERT_EQ(write_pik_planar("PLANES.pik"), 0);
     const Bytes f = read_file("PLANES.pik");
     ASSERT_EQ(f.size(), 787u + 4 * 20007u);
     EXPECT_EQ(f[0], 0x0E);
@@ -115,7 +117,7 @@ TEST_F(PikWriterTest, VgaSixteenColoursStoresTheIdentityPalette)
 {
     enter_mode(6);
     fill_tables();
-    ASSERT_EQ(save(write_pik_planar, "VGA16.PIK"), 0);
+    ASSERT_EQ(write_pik_planar("VGA16.pik"), 0);
     const Bytes f = read_file("VGA16.pik");
     EXPECT_EQ(f[0], 0x12);
     EXPECT_TRUE(std::equal(identity_palette.begin(), identity_palette.end(), f.begin() + 2));
@@ -126,7 +128,7 @@ TEST_F(PikWriterTest, Mode13hBlocksAreTheBytesAtA000)
 {
     enter_mode(5);
     paint([](int x, int y) { return (x * 3 + y * 7) & 0xFF; });
-    ASSERT_EQ(save(write_pik_planar, "VGA256.PIK"), 0);
+    ASSERT_EQ(write_pik_planar("VGA256.pik"), 0);
     const Bytes f = read_file("VGA256.pik");
     EXPECT_EQ(f[0], 0x13);
     for (int plane = 0; plane < 4; ++plane) {
@@ -150,7 +152,7 @@ TEST_F(PikWriterTest, SuperVgaLayoutTagsTheChipAndStoresPixelsRowByRow)
         enter_mode(c.mode, c.chip);
         paint([](int x, int y) { return test_pattern(x, y, 256); });
         fill_tables();
-        ASSERT_EQ(save(write_pik_planar, "SVGA.PIK"), 0);
+        ASSERT_EQ(write_pik_planar("SVGA.pik"), 0);
         const Bytes f = read_file("SVGA.pik");
         const int width = screen_max_x + 1, height = screen_max_y + 1;
         ASSERT_EQ(f.size(), 787u + size_t(width) * size_t(height));
@@ -181,7 +183,7 @@ TEST_F(PikWriterTest, SegmentLayoutForCgaAndHercules)
         SCOPED_TRACE(c.mode);
         enter_mode(c.mode);
         paint([&](int x, int y) { return test_pattern(x, y, c.mode == 0 ? 4 : 2); });
-        ASSERT_EQ(save(write_pik_text_segment, "SEG.PIK"), 0);
+        ASSERT_EQ(write_pik_text_segment("SEG.pik"), 0);
         const Bytes f = read_file("SEG.pik");
         ASSERT_EQ(f.size(), 9 + c.count);
         EXPECT_EQ(Bytes(f.begin(), f.begin() + 9), c.head);
@@ -194,7 +196,7 @@ TEST_F(PikWriterTest, DiskFullLeavesNoPartFileAndReturnsMinusOne)
 {
     struct Case {
         int16_t mode;
-        int16_t (*writer)(char*);
+        PikWriter writer;
     };
     const Case cases[] = {{3, write_pik_planar}, {9, write_pik_planar}, {10, write_pik_text_segment}};
     for (const Case& c : cases) {
@@ -203,7 +205,7 @@ TEST_F(PikWriterTest, DiskFullLeavesNoPartFileAndReturnsMinusOne)
         dos_set_disk_free(2, 5000);
         printed.clear();
         ASSERT_TRUE(keyboard_type(KEY_ENTER));   // the key the message waits for
-        EXPECT_EQ(save(c.writer, "FULL.PIK"), -1);
+        EXPECT_EQ(c.writer("FULL.pik"), -1);
         EXPECT_NE(printed.find("Disk Full..............."), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(host("FULL.pik")));
         EXPECT_EQ(dos_disk_free(2), 5000) << "the bytes of the discarded file come back";
@@ -226,12 +228,13 @@ TEST_F(PikWriterTest, FileThatCannotBeCreatedEndsTheProgramWithTheMessage)
     for (int16_t mode : {3, 0}) {
         SCOPED_TRACE(mode);
         enter_mode(mode);
+        settings.output_type = OutputType::PIK;
         // A directory of the name the file should have.
         std::filesystem::create_directories(host("BUSY.pik"));
         printed.clear();
         int status = -1;
         try {
-            save(mode == 0 ? static_cast<int16_t (*)(char*)>(write_pik_text_segment) : static_cast<int16_t (*)(char*)>(write_pik_planar), "C:\\X\\BUSY.PIK");
+            write_output_file(result(), "C:\\X\\BUSY.PIK");
         } catch (const DosExit& e) {
             status = e.status;
         }

@@ -175,6 +175,38 @@ TEST_F(OutputNameTest, TypedNamesAndTheirWarnings)
     }
 }
 
+// A GIF or PCX named without its extension (a dot in a directory keeps the
+// field from getting one) is saved with it: the warning is for that file,
+// not for a file of the bare name that the save leaves alone.
+TEST_F(OutputNameTest, TheCautionIsForTheFileTheSaveMakesOfAName)
+{
+    struct Case {
+        OutputType type;
+        const char* existing;   // the one file in C:\V1.0
+        bool caution;
+    };
+    const Case cases[] = {
+        {OutputType::GIF, "V1.0/PIC.gif", true},
+        {OutputType::PCX, "V1.0/PIC.PCX", true},
+        {OutputType::GIF, "V1.0/PIC", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing);
+        boot(typed_into_field("c:\\v1.0\\pic", 41) + "wait 10\ndump text @/during.txt");
+        prepare();
+        std::filesystem::remove_all(host("C/V1.0"));
+        write_file(c.existing, "an earlier file");
+        settings.output_type = c.type;
+        edit_output_name();
+        win_wait_ticks(40);
+        EXPECT_STREQ(output_name, "C:\\V1.0\\PIC");
+        EXPECT_TRUE(run_state.output_name_valid);
+        const std::string shown = dump("during").text(23, 1, 45);
+        if (c.caution) EXPECT_EQ(shown, "CAUTION: File exists and will be overwritten ");
+        else EXPECT_EQ(shown.substr(0, 12), "C:\\V1.0\\PIC ");
+    }
+}
+
 TEST_F(OutputNameTest, TheWarningLastsTwentyFiveTicks)
 {
     boot(typed_into_field("pi*c") + "wait 29\ndump text @/held.txt\nwait 3\ndump text @/gone.txt");
