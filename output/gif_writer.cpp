@@ -99,6 +99,7 @@ struct StringTable {
     std::array<uint16_t, STRING_TABLE_SLOTS> code_in{};
     std::array<uint32_t, GIF_MAX_CODE + 1> key_of{};
     std::array<uint16_t, GIF_MAX_CODE + 1> slot_of{};
+    bool in_use = false;   // a compression runs, so the slots may hold strings
 };
 
 struct GifWriter {
@@ -199,6 +200,9 @@ public:
     // Starts the data with the clear code, at `code_size` bits a pixel.
     explicit Lzw(uint32_t code_size) : code_size_(code_size), clear_code_(1u << code_size)
     {
+        // A compression cut short (a fault of the machine's) left its strings behind.
+        if (gif.table.in_use) gif.table.code_in.fill(0);
+        gif.table.in_use = true;
         gif.table.key_of[0] = NO_KEY;
         set_codes();
         put_code(clear_code_);
@@ -249,6 +253,7 @@ public:
     {
         put_code(clear_code_ + 1);
         empty_table();
+        gif.table.in_use = false;
         const unsigned bytes = count_ + (bits_ != 0);
         for (unsigned at = 0; at < bytes; at += SUB_BLOCK_MAX)
             put_sub_block(gif.pack.data() + at, std::min(SUB_BLOCK_MAX, bytes - at));
