@@ -52,19 +52,25 @@ static_assert(STRING_TABLE_SLOTS <= 0x10000, "slots are numbered in 16 bits");
 constexpr uint32_t NO_KEY = ~0u;
 
 inline uint32_t string_key(uint32_t prefix, uint32_t suffix) { return prefix << 8 | suffix; }
-// A string's first slot is found from the slot its prefix sits in, not from
-// the prefix's code: the slot is known as soon as its address is, so the
-// next pixel's probe can be addressed while the processor still fetches the
-// slot it guessed a hit in (a longer string, the usual case).
-// The pixels themselves, the strings of one pixel, sit in no slot: theirs
-// are the numbers just past the table. Which slot a string takes changes
-// nothing else: its code depends only on the order strings are added.
-inline size_t pixel_slot(uint32_t pixel) { return STRING_TABLE_SLOTS + pixel; }
+// Each string has a number, its hash, made from its prefix's hash and its
+// suffix alone, never from where the prefix sits: the hash of the next
+// pixel's string is then known before the table is read, so the next
+// probe can be addressed while the processor still fetches the slot it
+// guessed a hit in (a longer string, the usual case), and a string found
+// past its first slot changes nothing the next pixel waits on. The hash is
+// kept whole (the low bits of a sum and product depend only on the low
+// bits of what goes in), and a string's first slot is its low bits: the
+// pixel loop waits on two steps a pixel, a multiplication by nine (one
+// address computation) and a sum. Which slot a string takes changes nothing
+// else: its code depends only on the order strings are added.
+// The pixels themselves, the strings of one pixel, sit in no slot: their
+// hashes are the numbers just past the table.
+inline size_t pixel_hash(uint32_t pixel) { return STRING_TABLE_SLOTS + pixel; }
 // A number for each pixel value, spread over the slots (splitmix64's mixer),
 // and odd: then the strings of a run of one colour, each the one before
 // and that colour again, walk every slot before any comes back (nine is 1
 // modulo 4), where an even number could bring them round to a few slots.
-// Kept as wide as a slot number, so that it adds to one straight from the table.
+// Kept as wide as a hash, so that it adds to one straight from the table.
 constexpr std::array<size_t, 256> PIXEL_SPREAD = [] {
     std::array<size_t, 256> spread{};
     uint64_t x = 0;
@@ -76,20 +82,17 @@ constexpr std::array<size_t, 256> PIXEL_SPREAD = [] {
     }
     return spread;
 }();
-// The first slot of the string (the string in slot `at`, suffix): nine
-// times the slot (a single address computation) plus the suffix's number.
-// The nine keeps "ab" and "ba" after one string apart, which a plain sum
-// would not; the strings miss their first slot about as often as with a
-// multiplicative hash.
-inline size_t string_home(size_t at, uint32_t suffix)
-{
-    return (at * 9 + PIXEL_SPREAD[suffix]) & (STRING_TABLE_SLOTS - 1);
-}
+// The hash of the string (prefix, suffix): nine times the prefix's plus the
+// suffix's number. The nine keeps "ab" and "ba" after one string apart,
+// which a plain sum would not; the strings miss their first slot about as
+// often as with a multiplicative hash.
+inline size_t string_hash(size_t prefix, uint32_t suffix) { return prefix * 9 + PIXEL_SPREAD[suffix]; }
+inline size_t first_slot(size_t hash) { return hash & (STRING_TABLE_SLOTS - 1); }
 
-// The string being extended: its code and the slot it sits in.
+// The string being extended: its code and its hash.
 struct Known {
     uint32_t code;
-    size_t slot;
+    size_t hash;
 };
 
 // The slots, and by code each string's key and slot (the slot, so that a
@@ -209,23 +212,23 @@ public:
     }
 
     // The first pixel of the picture: the string the first row starts with.
-    static Known start(uint32_t pixel) { return {pixel, pixel_slot(pixel)}; }
+    static Known start(uint32_t pixel) { return {pixel, pixel_hash(pixel)}; }
 
     // One row of pixels, `ent` the string carried in from the row before;
     // returns the string carried on.
     Known row(const uint8_t* pixels, const uint8_t* end, Known ent)
     {
-        const auto step = [&](uint32_t c) {
-            const size_t h = string_home(ent.slot, c);
-            const uint32_t code = gif.table.code_in[h];
-            const uint32_t key = string_key(ent.code, c);
-            // The slot is taken before the test, so that the next address
+        const auto step = [&](size_t c) {
+            const size_t hash = string_hash(ent.hash, uint32_t(c));
+            const uint32_t code = gif.table.code_in[first_slot(hash)];
+            const uint32_t key = string_key(ent.code, uint32_t(c));
+            // The hash is taken before the test, so that the next address
             // never waits on it.
-            ent.slot = h;
+            ent.hash = hash;
             if (gif.table.key_of[code] == key) [[likely]]
                 ent.code = code;
             else
-                ent = probe_on(h, code, key);
+                ent = probe_on(hash, code, key);
         };
         // Two pixels a turn, counted up to 0 from below the row's end.
         ptrdiff_t at = pixels - end;
@@ -335,15 +338,16 @@ private:
         }
     }
 
-    // The rest of a probe whose first slot, h, holding `code`, did not hold
-    // the string `key`: the longer string when found, or else its last
-    // pixel, after add_string has dealt with the miss.
-    Known probe_on(size_t h, uint32_t code, uint32_t key)
+    // The rest of a probe whose first slot, holding `code`, did not hold
+    // the string `key` of that hash: the longer string when found, or else
+    // its last pixel, after add_string has dealt with the miss.
+    Known probe_on(size_t hash, uint32_t code, uint32_t key)
     {
+        size_t h = first_slot(hash);
         while (code != 0) {
             h = (h + 1) & (STRING_TABLE_SLOTS - 1);
             code = gif.table.code_in[h];
-            if (gif.table.key_of[code] == key) return {code, h};
+            if (gif.table.key_of[code] == key) return {code, hash};
         }
         add_string(h, key);
         return start(key & 0xFF);
