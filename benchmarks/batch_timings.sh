@@ -9,7 +9,8 @@
 # the fastest run of each in milliseconds, the ratio of medians to
 # ImageMagick, and the peak resident memory of each pavo run (with a
 # 4000 x 3000 picture for the largest, as a TARGA, a baseline and a
-# progressive JPEG and a PNG). Then, from strace (Debian package strace),
+# progressive JPEG, a PNG stored line by line and interlaced, a lossy WebP
+# without and with alpha, a lossless one, and a HEIC). Then, from strace (Debian package strace),
 # the host calls of a few runs and the bytes they read from the host beside
 # the picture's size, for the photograph as make_sample writes it (rows
 # from the bottom) and as many programs do (TOP.TGA: the same picture, rows
@@ -26,6 +27,8 @@
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
+# The other build's program, named from where the script was started.
+before=$([ -n "${PAVO_BEFORE:-}" ] && realpath "$PAVO_BEFORE" || true)
 runs=${2:-30}
 pavo="$build/pavo"
 floor="$build/benchmarks/process_floor"
@@ -62,6 +65,11 @@ convert PIC.TGA -quality 90 PIC.jpg
 convert BIG.TGA -quality 90 BIG.jpg
 convert BIG.TGA -interlace JPEG -quality 90 BIGP.jpg
 convert BIG.TGA BIG.png
+convert BIG.TGA -interlace PNG BIGI.png
+convert BIG.TGA -quality 90 BIG.webp
+convert BIG.TGA -define webp:lossless=true BIGL.webp
+convert BIG.TGA \( -size 4000x3000 gradient: \) -alpha off -compose copy_opacity -composite -quality 90 BIGA.webp
+convert BIG.TGA -quality 90 BIG.heic
 PAVO_DISPLAY=none "$pavo" PIC.TGA M10 F3 >/dev/null
 gif_bytes=$(stat -c %s PIC.gif)
 
@@ -75,8 +83,7 @@ commands+=("$pavo PIC.jpg M10 F3")
 commands+=("convert PIC.jpg -resize 800x600 -dither FloydSteinberg -colors 256 out.gif")
 commands+=("$pavo DOT.TGA M10 F3" "$pavo --version")
 commands+=("$floor PIC.TGA FLOOR.OUT $gif_bytes")
-if [ -n "${PAVO_BEFORE:-}" ]; then
-    before=$(realpath "$PAVO_BEFORE")
+if [ -n "$before" ]; then
     for c in "${commands[@]}"; do
         case "$c" in "$pavo "*) commands+=("$before ${c#"$pavo "}") ;; esac
     done
@@ -110,8 +117,11 @@ for r in results:
     ratio = f"{magick[picture] / r['median']:13.1f}" if peak and picture in magick else ''
     print(f"{name:<66} {r['median'] * 1000:8.2f} {r['min'] * 1000:8.2f} {peak:8} {ratio}")
 print(f"{'pavo BIG.TGA M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, 'BIG.TGA', 'M10', 'F3']):8.1f}")
-for big in ('BIG.jpg', 'BIGP.jpg', 'BIG.png'):
-    print(f"{'pavo ' + big + ' M10 F3 (4000 x 3000), peak memory only':<84} {peak_mb([pavo, big, 'M10', 'F3']):8.1f}")
+for big, what in (('BIG.jpg', 'baseline'), ('BIGP.jpg', 'progressive'), ('BIG.png', ''), ('BIGI.png', 'interlaced'),
+                  ('BIG.webp', 'lossy'), ('BIGA.webp', 'lossy with alpha'), ('BIGL.webp', 'lossless'), ('BIG.heic', '')):
+    for label, program in (('pavo', pavo),) + ((('before', before),) if before else ()):
+        label = f"{label} {big} M10 F3 (4000 x 3000{', ' + what if what else ''}), peak memory only"
+        print(f"{label:<84} {peak_mb([program, big, 'M10', 'F3']):8.1f}")
 print(f"ImageMagick / pavo PIC.TGA M10 F3, ratio of medians: {magick['PIC.TGA'] / medians['pavo PIC.TGA M10 F3']:.1f}")
 print(f"ImageMagick / pavo PIC.jpg M10 F3, ratio of medians: {magick['PIC.jpg'] / medians['pavo PIC.jpg M10 F3']:.1f}")
 if 'before PIC.TGA M10 F3' in medians:

@@ -14,6 +14,8 @@ std::array<ColourListEntry, 256> saturation_list;
 std::array<ColourListEntry, 256> value_list;
 std::array<int16_t, 127> square_table;
 std::array<uint16_t, COLOUR_CACHE_SIZE> colour_cache;
+std::array<std::array<uint64_t, CELL_MEMO_SLOTS>, 2> cell_memo;
+bool cell_memo_written = false;
 std::array<int16_t, 256> palette_map;
 
 const uint8_t herc_levels[7][6] = {
@@ -35,6 +37,10 @@ static std::array<int16_t, 16> saved_palette_map;
 void clear_colour_cache()
 {
     colour_cache.fill(0);
+    if (cell_memo_written) {
+        for (auto& memo : cell_memo) memo.fill(0);
+        cell_memo_written = false;
+    }
 }
 
 void build_square_table()
@@ -147,10 +153,12 @@ bool search_list(Search& search, const std::array<ColourListEntry, 256>& list, i
     return false;
 }
 
-// Eight 16-bit lanes, and eight 32-bit ones.
+// Eight 16-bit lanes (one register of entries), four of them, and four
+// 32-bit ones: whole 128-bit registers, which every x86-64 has.
 constexpr int LANES = 8;
 using Lanes16 = int16_t __attribute__((vector_size(2 * LANES)));
-using Lanes32 = int32_t __attribute__((vector_size(4 * LANES)));
+using Half16 = int16_t __attribute__((vector_size(LANES)));
+using Lanes32 = int32_t __attribute__((vector_size(2 * LANES)));
 
 // Palette entries in the order a search measures them, their components
 // a lane each, in whole registers of entries: lanes past the last entry
@@ -171,34 +179,60 @@ struct EntryLanes {
     }
 };
 
-// The first entry of the least rank among the lanes, and its rank.
-// Components are 0..63, where 4 d^2 is square(d), at most 15,876, and a
-// red-green distance at most 31,752: both fit a 16-bit lane; a rank, below
-// 2^31, fits a signed 32-bit one.
+// The first of `count` entries (from `from` on in `entries`, in their
+// order) of the least rank, and its rank. Components are 0..63, where
+// 4 d^2 is square(d), at most 15,876, and a red-green distance at most
+// 31,752: both fit a 16-bit lane; a rank, below 2^31, fits a signed 32-bit
+// one. Each lane keeps its least rank and the register it first met it in;
+// the answer is the earliest entry among the lanes of the least.
 template <int registers>
-std::pair<int, int32_t> least_ranked(const EntryLanes<registers>& entries, uint8_t r, uint8_t g, uint8_t b)
+std::pair<int, int32_t> least_ranked(const EntryLanes<registers>& entries, int from, int count, uint8_t r, uint8_t g,
+                                     uint8_t b)
 {
     const Lanes16 red = Lanes16{} + int16_t(r), green = Lanes16{} + int16_t(g), blue = Lanes16{} + int16_t(b);
-    auto lanes_at = [](const std::array<int16_t, EntryLanes<registers>::SIZE>& components, int k) {
+    auto lanes_at = [from](const std::array<int16_t, EntryLanes<registers>::SIZE>& components, int k) {
         Lanes16 v;
-        std::memcpy(&v, &components[size_t(k * LANES)], sizeof v);
+        std::memcpy(&v, &components[size_t(from + k * LANES)], sizeof v);
         return v;
     };
-    std::array<int32_t, EntryLanes<registers>::SIZE> ranks;
-    Lanes32 least = Lanes32{} + INT32_MAX;
-    for (int k = 0; k < registers; ++k) {
+    // The lower and the upper four entries of a register, each lane with its least and where it was.
+    struct Half {
+        Lanes32 least = Lanes32{} + INT32_MAX;
+        Lanes32 first = Lanes32{};
+        void take(Half16 red_green16, Half16 blue16, Lanes32 position, Lanes32 valid)
+        {
+            const Lanes32 red_green = __builtin_convertvector(red_green16, Lanes32);
+            const Lanes32 rank = (red_green + __builtin_convertvector(blue16, Lanes32)) << 15 | red_green;
+            const Lanes32 lower = (rank < least) & valid;
+            least = (rank & lower) | (least & ~lower);
+            first = (position & lower) | (first & ~lower);
+        }
+    };
+    Half low, high;
+    const Lanes32 lane_number = {0, 1, 2, 3};
+    const int whole = count / LANES;
+    auto measure = [&](int k, int valid_lanes) {
         const Lanes16 dr = lanes_at(entries.red, k) - red, dg = lanes_at(entries.green, k) - green,
                       db = lanes_at(entries.blue, k) - blue;
-        const Lanes32 red_green = __builtin_convertvector((dr * dr + dg * dg) << 2, Lanes32);
-        const Lanes32 blue_part = __builtin_convertvector((db * db) << 2, Lanes32);
-        const Lanes32 rank = (red_green + blue_part) << 15 | red_green;
-        std::memcpy(&ranks[size_t(k * LANES)], &rank, sizeof rank);
-        least = rank < least ? rank : least;
+        const Lanes16 red_green = (dr * dr + dg * dg) << 2;
+        const Lanes16 blue_part = (db * db) << 2;
+        const Lanes32 position = lane_number + k * LANES;
+        low.take(__builtin_shufflevector(red_green, red_green, 0, 1, 2, 3),
+                 __builtin_shufflevector(blue_part, blue_part, 0, 1, 2, 3), position, lane_number < valid_lanes);
+        high.take(__builtin_shufflevector(red_green, red_green, 4, 5, 6, 7),
+                  __builtin_shufflevector(blue_part, blue_part, 4, 5, 6, 7), position + 4,
+                  lane_number + 4 < valid_lanes);
+    };
+    for (int k = 0; k < whole; ++k) measure(k, LANES);
+    if (count % LANES != 0) measure(whole, count % LANES);
+    int32_t smallest = INT32_MAX;
+    for (int lane = 0; lane < 4; ++lane) smallest = std::min({smallest, low.least[lane], high.least[lane]});
+    int position = INT32_MAX;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (low.least[lane] == smallest) position = std::min(position, low.first[lane]);
+        if (high.least[lane] == smallest) position = std::min(position, high.first[lane]);
     }
-    int32_t smallest = least[0];
-    for (int lane = 1; lane < LANES; ++lane) smallest = std::min(smallest, least[lane]);
-    const size_t first = size_t(std::find(ranks.begin(), ranks.end(), smallest) - ranks.begin());
-    return {entries.index[first], smallest};
+    return {entries.index[size_t(from + position)], smallest};
 }
 
 // Palette entries 0..15, read again whenever the table's first 16 entries
@@ -220,6 +254,33 @@ const EntryLanes<2>& first_sixteen_entries()
     return f.lanes;
 }
 
+// The entries of the hue list in its order, as a circle: positions 256 on
+// repeat the list's start, so that every window of the hue search lies in
+// one piece. Read again whenever the palette or the list differ from the
+// ones they were read from.
+constexpr int HUE_WINDOW_ENTRIES = 2 * HUE_WINDOW;
+struct HueCircle {
+    std::array<PaletteEntry, 256> palette_read{};
+    std::array<ColourListEntry, 256> list_read{};
+    bool read = false;
+    EntryLanes<(256 + HUE_WINDOW_ENTRIES + LANES - 1) / LANES> lanes;
+};
+HueCircle hue_circle;
+
+const HueCircle& hue_circle_entries()
+{
+    static_assert(sizeof(ColourListEntry) == 4, "entries compared as bytes have no padding");
+    HueCircle& h = hue_circle;
+    if (!h.read || std::memcmp(h.palette_read.data(), palette_table.data(), sizeof h.palette_read) != 0 ||
+        std::memcmp(h.list_read.data(), hue_list.data(), sizeof h.list_read) != 0) {
+        h.palette_read = palette_table;
+        h.list_read = hue_list;
+        h.read = true;
+        for (int i = 0; i < h.lanes.SIZE; ++i) h.lanes.set(i, hue_list[size_t(i & 255)].index);
+    }
+    return h;
+}
+
 // The 100 entries around hue's place in the hue list, three more above than
 // below; the list is a circle.
 void search_hue_window(Search& search, int16_t hue)
@@ -238,14 +299,11 @@ void search_hue_window(Search& search, int16_t hue)
             break;
         }
     }
-    constexpr int WINDOW = 2 * HUE_WINDOW;
-    EntryLanes<(WINDOW + LANES - 1) / LANES> window;
     const int first = p - HUE_WINDOW + 3;
-    for (int i = 0; i < WINDOW; ++i) window.set(i, hue_list[(first + i + 256) & 255].index);
-    for (int i = WINDOW; i < window.SIZE; ++i) window.set(i, window.index[WINDOW - 1]);
     // The window's answer is its first entry of the least rank, the one a
     // search measuring entry after entry keeps.
-    const auto [nearest, rank] = least_ranked(window, search.r, search.g, search.b);
+    const auto [nearest, rank] =
+        least_ranked(hue_circle_entries().lanes, (first + 256) & 255, HUE_WINDOW_ENTRIES, search.r, search.g, search.b);
     if (uint32_t(rank) < search.best) {
         search.best = uint32_t(rank);
         search.result = nearest;
@@ -262,7 +320,7 @@ uint8_t nearest_colour(uint8_t r, uint8_t g, uint8_t b, int16_t ncolours)
     // The 16-colour search measures every entry, and when none lies within
     // the starting distance takes the nearest of the same 16: either way the
     // first entry of the least rank.
-    if (ncolours == 16) return uint8_t(least_ranked(first_sixteen_entries(), r, g, b).first);
+    if (ncolours == 16) return uint8_t(least_ranked(first_sixteen_entries(), 0, 16, r, g, b).first);
 
     Search search{r, g, b};
     int16_t hue, saturation, value;
@@ -300,9 +358,9 @@ static void add_error(ErrorEntry& entry, int red, int green, int blue)
     entry.blue = int8_t(uint8_t(entry.blue + blue));
 }
 
-void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error)
+void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error,
+                        int diffusion)
 {
-    const int diffusion = settings.diffusion_adjustment;
     const int er = int16_t(int16_t(red_error / len) * diffusion);
     const int eg = int16_t(int16_t(green_error / len) * diffusion);
     const int eb = int16_t(int16_t(blue_error / len) * diffusion);
@@ -401,6 +459,7 @@ static void reset_colour_reduction()
     hue_list.fill(ColourListEntry{});
     saturation_list.fill(ColourListEntry{});
     value_list.fill(ColourListEntry{});
+    hue_circle.read = false;
     clear_colour_cache();
     // Whole rows: a test may have written entries past the extents.
     std::memset(error_row_a, 0, sizeof error_row_a);

@@ -39,7 +39,54 @@ inline int16_t square(int d) { return square_table[d + 63]; }
 // The VGA palette optimisation borrows it as its histogram.
 constexpr int COLOUR_CACHE_SIZE = 32768;
 extern std::array<uint16_t, COLOUR_CACHE_SIZE> colour_cache;
+// Empties the colour cache and the cell memo below.
 void clear_colour_cache();
+
+// The entries of cells of two and of three entries made without diffusion
+// from a block's components, as cell_colours_of finds them through the
+// colour cache: each follows from the components alone while the cache
+// holds. A cell is known by its block's colour word's 15 bits where the
+// block is one pixel without adjustment (its components are the word's
+// fields doubled), else by its components. A slot holds the key in bits
+// 0..18 (the word with bit 15 set, or the components, red << 12 | green << 6
+// | blue, with bit 18 set), then the entries a byte each from bit 24 on. A
+// conversion that writes no slot leaves the memo's pages untouched:
+// cell_memo_written says whether one was written since the last clearing.
+constexpr int CELL_MEMO_SLOTS = 4096;
+extern std::array<std::array<uint64_t, CELL_MEMO_SLOTS>, 2> cell_memo;   // by entries - 2
+extern bool cell_memo_written;
+
+struct CellMemoKey {
+    uint32_t key;
+    size_t slot;
+};
+inline CellMemoKey cell_memo_key_of_word(int word)
+{
+    return {0x8000u | uint32_t(word), size_t(word) & (CELL_MEMO_SLOTS - 1)};
+}
+inline CellMemoKey cell_memo_key(uint8_t r, uint8_t g, uint8_t b)
+{
+    const uint32_t components = uint32_t(r) << 12 | uint32_t(g) << 6 | b;
+    return {1u << 18 | components, size_t(components ^ components >> 12) & (CELL_MEMO_SLOTS - 1)};
+}
+// The entries the memo holds for a cell of `len` (2 or 3); false when it holds none.
+template <int len>
+[[gnu::always_inline]] inline bool memo_entries(CellMemoKey k, uint8_t* entries)
+{
+    static_assert(len == 2 || len == 3);
+    const uint64_t memo = cell_memo[size_t(len - 2)][k.slot];
+    if ((memo & 0x7FFFF) != k.key) return false;
+    for (int i = 0; i < len; ++i) entries[i] = uint8_t(memo >> (24 + 8 * i));
+    return true;
+}
+template <int len>
+inline void remember_entries(CellMemoKey k, const uint8_t* entries)
+{
+    uint64_t memo = k.key;
+    for (int i = 0; i < len; ++i) memo |= uint64_t(entries[i]) << (24 + 8 * i);
+    cell_memo[size_t(len - 2)][k.slot] = memo;
+    cell_memo_written = true;
+}
 
 // Error rows: one entry per source column, errors in 1/32 of a component.
 // They cover every column a 16-bit coordinate can name, plus the step of the
@@ -100,10 +147,12 @@ inline void add_carried_error(int16_t x, int& red, int& green, int& blue)
     green = clamp_component(green + (e.green >> 5));
     blue = clamp_component(blue + (e.blue >> 5));
 }
-void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error);
+// `diffusion` is the diffusion adjustment, 1..10.
+void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, int green_error, int blue_error,
+                        int diffusion);
 
 // Fills cell[0..len-1]; x is the block's source column, xstep the converter's
-// column step, `diffusing` whether diffusion_adjustment is set. In the header
+// column step, `diffusion` the diffusion adjustment (0: none). In the header
 // so that each row routine gets it with its own cell lengths, worked out at
 // compile time; the error rows are worked on out of line.
 // `key`, when not -1, is the 15-bit colour word of a block whose components
@@ -112,7 +161,7 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
 // needed only where the cache does not know a colour or a further entry is
 // aimed at, and are then worked out there.
 [[gnu::always_inline]] inline void cell_colours_of(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int len,
-                                                   int16_t x, int16_t xstep, int16_t ncolours, bool diffusing,
+                                                   int16_t x, int16_t xstep, int16_t ncolours, int diffusion,
                                                    int key = -1)
 {
     if (key >= 0) {
@@ -120,7 +169,7 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
         g = uint8_t(key >> 4 & 0x3E);
         b = uint8_t(key << 1 & 0x3E);
     }
-    const bool diffuse = diffusing && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH && xstep >= 0;
+    const bool diffuse = diffusion != 0 && x >= 0 && int32_t(x) + xstep < ERROR_ROW_LENGTH && xstep >= 0;
     int tr = r, tg = g, tb = b;
     if (diffuse) add_carried_error(x, tr, tg, tb);
     int sr = 0, sg = 0, sb = 0;
@@ -141,14 +190,15 @@ void diffuse_cell_error(int16_t x, int16_t xstep, int16_t len, int red_error, in
         mg = clamp_component((i + 2) * tg - sg);
         mb = clamp_component((i + 2) * tb - sb);
     }
-    if (diffuse && len > 0) diffuse_cell_error(x, xstep, int16_t(len), tr * len - sr, tg * len - sg, tb * len - sb);
+    if (diffuse && len > 0) diffuse_cell_error(x, xstep, int16_t(len), tr * len - sr, tg * len - sg, tb * len - sb, diffusion);
 }
 
-// cell_colours_of with the lengths the row routines use as constants.
+// cell_colours_of with the lengths the row routines use as constants and
+// the user's diffusion setting.
 inline void cell_colours(uint8_t r, uint8_t g, uint8_t b, uint8_t* cell, int16_t len, int16_t x,
                          int16_t xstep, int16_t ncolours)
 {
-    const bool diffusing = settings.diffusion_adjustment != 0;
+    const int diffusing = settings.diffusion_adjustment;
     switch (len) {
     case 1: cell_colours_of(r, g, b, cell, 1, x, xstep, ncolours, diffusing); break;
     case 2: cell_colours_of(r, g, b, cell, 2, x, xstep, ncolours, diffusing); break;

@@ -14,8 +14,11 @@ struct ConversionJob {
     const DisplayModeRow* mode;    // the display mode's row
     ColorOption color_option;      // the palette option (option_optimises: one made from the picture)
     bool line_art;                 // pattern Line Art
+    int16_t bright_adjustment;     // added to every component
+    int16_t diffusion_adjustment;  // error diffusion, 0 for none
     int16_t zoom_mode;             // ZOOM_MODE_*
     bool pal_video;                // the frame is a PAL one
+    bool aspect_thinning;          // rows are dropped for the frame's aspect
     ViewRect source_window;        // source: the part of the picture the view covers
     ViewRect zoom_rect;            // frame: the crop rectangle
     ViewRect meter_rect;           // frame: the spot-meter rectangle

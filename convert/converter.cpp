@@ -59,11 +59,11 @@ int16_t walk_every_second_row(Walk& w)
 {
     const int period = thinning_period(w);
     int k = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(w); gy += 2, ++k) {
+    for (int gy = w.cells.frame.first_row; gy <= w.cells.frame.last_row - 2 && on_screen(w); gy += 2, ++k) {
         advance_error_rows();
-        if (aspect_thinning && k % period == 0) continue;
-        const int16_t s = source_y(int16_t(gy));
-        if (s + 2 > draw_window.last_row) return 0;
+        if (w.job.aspect_thinning && k % period == 0) continue;
+        const int16_t s = context_source_y(w.cells, int16_t(gy));
+        if (s + 2 > w.cells.window.last_row) return 0;
         const int16_t r = w.draw(s);
         if (r != 0) return r;
         w.row -= 1;
@@ -77,11 +77,11 @@ int16_t walk_seven_of_eight_rows(Walk& w)
 {
     const int period = thinning_period(w);
     int d = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 1 && on_screen(w); ++gy) {
+    for (int gy = w.cells.frame.first_row; gy <= w.cells.frame.last_row - 1 && on_screen(w); ++gy) {
         advance_error_rows();
-        const int16_t s = source_y(int16_t(gy));
-        if (s + 1 > draw_window.last_row) return 0;
-        if (aspect_thinning) {
+        const int16_t s = context_source_y(w.cells, int16_t(gy));
+        if (s + 1 > w.cells.window.last_row) return 0;
+        if (w.job.aspect_thinning) {
             if (d % period == 0) gy += 1;
             if (d % 28 == 0) gy += 1;
         }
@@ -123,14 +123,14 @@ struct VgaRowPlan {
 bool never(const Walk&, int) { return false; }
 int none(const Walk&, int) { return 0; }
 bool pal_eleventh(const Walk& w, int gy) { return w.job.pal_video && gy % 11 == 0; }
-bool thinned(const Walk& w, int gy) { return aspect_thinning && gy % thinning_period(w) == 0; }
-bool every_fifth_unless_thinned(const Walk&, int gy) { return !aspect_thinning && gy % 5 == 0; }
+bool thinned(const Walk& w, int gy) { return w.job.aspect_thinning && gy % thinning_period(w) == 0; }
+bool every_fifth_unless_thinned(const Walk& w, int gy) { return !w.job.aspect_thinning && gy % 5 == 0; }
 // Every second grid row, every fourth with the aspect thinning, every sixth with PAL video.
-bool every_second_600(const Walk& w, int gy) { return gy % (w.job.pal_video ? 6 : (aspect_thinning ? 4 : 2)) == 0; }
+bool every_second_600(const Walk& w, int gy) { return gy % (w.job.pal_video ? 6 : (w.job.aspect_thinning ? 4 : 2)) == 0; }
 // With the aspect thinning two grid rows after every sixth (fourth with PAL) and every 27th step.
 int vga_200_thinning(const Walk& w, int k)
 {
-    if (!aspect_thinning) return 0;
+    if (!w.job.aspect_thinning) return 0;
     return (k % thinning_period(w) == 0 ? 2 : 0) + (k % 27 == 0 ? 2 : 0);
 }
 
@@ -151,12 +151,12 @@ constexpr VgaRowPlan SVGA_600_PLAN = {1, 1, 0, never, every_second_600, false, f
 int16_t walk_vga_rows(const VgaRowPlan& plan, Walk& w)
 {
     int k = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - plan.grid_end && on_screen(w);
+    for (int gy = w.cells.frame.first_row; gy <= w.cells.frame.last_row - plan.grid_end && on_screen(w);
          gy += plan.grid_step, ++k) {
         if (plan.skipped(w, gy)) continue;
         advance_error_rows();
-        const int16_t s = source_y(int16_t(gy));
-        if (s + plan.source_margin > draw_window.last_row) return 0;
+        const int16_t s = context_source_y(w.cells, int16_t(gy));
+        if (s + plan.source_margin > w.cells.window.last_row) return 0;
         int16_t r = w.draw(s);
         if (r != 0) return r;
         if (plan.twice(w, gy)) {
@@ -189,7 +189,7 @@ int16_t walk_hercules_cell_rows(Walk& w)
     // The text-screen clear of the palette build reached the Hercules page.
     mem_fill(HERCULES_SEGMENT, 0, 0, HERCULES_PAGE_BYTES);
     int a = 7, b = 7;
-    if (aspect_thinning) {
+    if (w.job.aspect_thinning) {
         a = 4;
         b = 14;
     } else if (w.job.pal_video) {
@@ -197,13 +197,13 @@ int16_t walk_hercules_cell_rows(Walk& w)
         b = 6;
     }
     int k = 0;
-    for (int gy = frame_extent.first_row; gy <= frame_extent.last_row - 2 && on_screen(w); gy += 2) {
+    for (int gy = w.cells.frame.first_row; gy <= w.cells.frame.last_row - 2 && on_screen(w); gy += 2) {
         advance_error_rows();
         const bool dropped = k != 14 && k != 70 && k != 175 && (k % a == 0 || k % b == 0);
         k += 1;
         if (dropped) continue;
-        const int16_t s = source_y(int16_t(gy));
-        if (s > draw_window.last_row) return 0;
+        const int16_t s = context_source_y(w.cells, int16_t(gy));
+        if (s > w.cells.window.last_row) return 0;
         const int16_t r = w.draw(s);
         if (r != 0) return r;
         if (w.row < 2) return 0;
@@ -370,18 +370,27 @@ void choose_draw_scale(const ConversionJob& job)
     draw_scale = std::max(by_rows, by_columns);
 }
 
+// A context of no conversion: no column drawn, 256 colours to search.
+RowContext start_up_row_context()
+{
+    RowContext ctx{};
+    ctx.scale = 1.0;
+    ctx.search_colours = 256;
+    return ctx;
+}
+
 // The walk's row and columns as the last conversion left them. A conversion
 // that draws no row (a mode it cannot enter, a histogram stopped) leaves
 // them as they were.
 int16_t last_walk_row = 0;
-RowContext last_row_context{0, 256};
+RowContext last_row_context = start_up_row_context();
 
 }  // namespace
 
 static void reset_last_walk()
 {
     last_walk_row = 0;
-    last_row_context = RowContext{0, 256};
+    last_row_context = start_up_row_context();
 }
 PAVO_STATE_RESET(reset_last_walk);
 
@@ -391,8 +400,11 @@ ConversionJob conversion_job()
         &current_mode(),
         settings.color_option,
         line_art(),
+        settings.bright_adjustment,
+        settings.diffusion_adjustment,
         settings.zoom_mode,
         run_state.pal_video != 0,
+        aspect_thinning != 0,
         source_window,
         zoom_rect,
         meter_rect,
@@ -427,7 +439,8 @@ ConversionResult convert_picture(const ConversionJob& job)
     prepare_palette_map();
     clear_colour_cache();
 
-    Walk walk{job, nullptr, 0, 0, last_walk_row, last_row_context};
+    Walk walk{job, nullptr, 0, 0, last_walk_row,
+              row_context(job, draw_window, draw_scale, frame_extent, last_row_context)};
     const int16_t end = convert_mode(job, walk);
     last_walk_row = walk.row;
     last_row_context = walk.cells;

@@ -67,8 +67,9 @@ BlockSums source_row_sums(int16_t x, int16_t y, int columns);
 // The blocks of one shape along source row y: what stays the same from block
 // to block (where the source is held, the brightness) is read once, and the
 // reader's rows are asked for again only when its row buffer has changed.
-// count is 1, 2, 4, 8 or 18, as for read_source_block; `unadjusted` says the
-// caller has seen bright_adjustment at 0, which the blocks then need not test.
+// count is 1, 2, 4, 8 or 18, as for read_source_block; `bright` is the
+// brightness adjustment, and `unadjusted` says the caller has seen it at 0,
+// which the blocks then need not test.
 template <int count, bool unadjusted = false>
 struct BlockRow {
     static_assert(count == 1 || count == 2 || count == 4 || count == 8 || count == 18);
@@ -84,7 +85,7 @@ struct BlockRow {
     uint32_t held_end;
     std::array<HeldRowCursor, rows> held;
 
-    explicit BlockRow(int16_t row) : y(row), bright(unadjusted ? 0 : settings.bright_adjustment)
+    BlockRow(int16_t row, int16_t brightness) : y(row), bright(unadjusted ? int16_t(0) : brightness)
     {
         const int32_t last = std::min<int32_t>(held_last_column(), INT16_MAX) - (columns - 1);
         held_end = run_state.board_active || last < 0 ? 0 : uint32_t(last) + 1;
@@ -137,7 +138,7 @@ struct BlockRow {
 struct SourceRow {
     BlockRow<1, true> pixels;
 
-    explicit SourceRow(int16_t y) : pixels(y) {}
+    explicit SourceRow(int16_t y) : pixels(y, 0) {}
     uint16_t word(int16_t x)
     {
         const uint16_t* held = pixels.held_words(x, 0);
@@ -149,5 +150,5 @@ struct SourceRow {
 template <int count>
 inline void read_block_of(uint8_t& red, uint8_t& green, uint8_t& blue, int16_t x, int16_t y)
 {
-    BlockRow<count>(y).read(x, red, green, blue);
+    BlockRow<count>(y, settings.bright_adjustment).read(x, red, green, blue);
 }

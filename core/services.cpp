@@ -39,7 +39,7 @@ int16_t poll_abort_or_save()
     }
     if (!triggered && win_key_waiting()) {
         int key = win_key_read();
-        triggered = key == KEY_INS || key == 's' || key == 'S';
+        triggered = key == SCAN_INS || key == 's' || key == 'S';
     }
     if (!triggered) return 0;
 

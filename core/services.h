@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
-// The key code win_key_read gives for Ins (its scan code; "R" reads the same).
-constexpr int KEY_INS = 0x52;
+// The Ins key's scan code: what win_key_read gives for Ins, a key without a
+// character code ("R" reads the same). The key's whole BIOS word, scan code
+// and character, is the keyboard's KEY_INS.
+constexpr int SCAN_INS = 0x52;
 
 // The warning signal: 400 Hz for 2 ticks, then 600 Hz for 4 ticks.
 void beep();

@@ -44,13 +44,13 @@ void set_color_option(ColorOption option)
     settings.color_option = option;
 }
 
-const char* const COLOR_OPTION_LINE1[6] = {
+const char* const COLOR_OPTION_LINE1[COLOR_OPTIONS] = {
     "  OPTIMIZE ", "  DEFAULT  ", "   VGA     ", "    VGA    ", "    VGA    ", "    VGA    "};
-const char* const COLOR_OPTION_LINE2[6] = {
+const char* const COLOR_OPTION_LINE2[COLOR_OPTIONS] = {
     "  PALETTE  ", "  PALETTE  ", " 64 GRAYS  ", "  16 GRAYS ", "  LOAD DAC ", "  SAVE DAC "};
-const char* const ZOOM_LABELS[3] = {"     ZOOM    ", "  SCREEN RES ", "POSTAGE STAMP"};
-const char* const PATTERN_LABELS[2] = {"  Dithered   ", "  Line Art   "};
-const char* const EXPANDED_VGA_LABELS[3] = {"   Video7   ", "   Tseng    ", "  Paradise  "};
-const char* const DIFFUSION_LABELS[11] = {
+const char* const ZOOM_LABELS[ZOOM_MODES] = {"     ZOOM    ", "  SCREEN RES ", "POSTAGE STAMP"};
+const char* const PATTERN_LABELS[PATTERNS] = {"  Dithered   ", "  Line Art   "};
+const char* const EXPANDED_VGA_LABELS[CHIPS] = {"   Video7   ", "   Tseng    ", "  Paradise  "};
+const char* const DIFFUSION_LABELS[DIFFUSION_STEPS] = {
     "  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  8 ", "  9 ", " 10 "};
 const char* const BRIGHTNESS_SCALE = "   5-4-3-2-1-0-1-2-3-4-5";

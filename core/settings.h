@@ -42,6 +42,8 @@ constexpr bool option_optimises(ColorOption option)
 constexpr int16_t ZOOM_MODE_ZOOM = 0, ZOOM_MODE_SCREEN_RES = 1, ZOOM_MODE_POSTAGE_STAMP = 2;
 constexpr int ZOOM_MODES = 3;
 constexpr int16_t PATTERN_DITHERED = 0, PATTERN_LINE_ART = 1;
+constexpr int PATTERNS = 2;
+constexpr int DIFFUSION_STEPS = 11;   // diffusion_adjustment 0..10
 
 struct Settings {
     int16_t zoom_mode;             // ZOOM_MODE_*
@@ -84,10 +86,10 @@ void set_color_option(ColorOption option);
 
 // Label tables of the control screen buttons (the mode buttons' labels are
 // in the display-mode table, the output formats' in output/output_formats).
-extern const char* const COLOR_OPTION_LINE1[6];
-extern const char* const COLOR_OPTION_LINE2[6];
-extern const char* const ZOOM_LABELS[3];
-extern const char* const PATTERN_LABELS[2];
-extern const char* const EXPANDED_VGA_LABELS[3];
-extern const char* const DIFFUSION_LABELS[11];
+extern const char* const COLOR_OPTION_LINE1[COLOR_OPTIONS];
+extern const char* const COLOR_OPTION_LINE2[COLOR_OPTIONS];
+extern const char* const ZOOM_LABELS[ZOOM_MODES];
+extern const char* const PATTERN_LABELS[PATTERNS];
+extern const char* const EXPANDED_VGA_LABELS[CHIPS];
+extern const char* const DIFFUSION_LABELS[DIFFUSION_STEPS];
 extern const char* const BRIGHTNESS_SCALE;

@@ -29,6 +29,7 @@
 #include "screen/board_outlines.h"
 #include "screen/control_loop.h"
 #include "screen/control_screen.h"
+#include "screen/options.h"
 #include "screen/picture_browser.h"
 
 #include <cstring>
@@ -209,7 +210,9 @@ int pavo_main(int argc, char** argv)
     if (card_check() == -1) card_warning_screen();
     if (argc <= 2) {
         read_parameter_file();
-        draw_control_screen();
+        // A palette option the parameter file gave that its mode lacks is
+        // refused as a mode change refuses it, once the mode's button shows.
+        draw_control_screen(refuse_missing_color_option);
         edit_picture_path(false);
     }
     picture_list.selected_name[0] = '\0';

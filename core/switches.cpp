@@ -185,7 +185,7 @@ void apply_switch(const char* word, int number)
     case 'D':
     case 'd': {
         long v = switch_integer(argument);
-        if (v >= 0 && v <= 10) {
+        if (v >= 0 && v < DIFFUSION_STEPS) {
             settings.diffusion_adjustment = int16_t(v);
         } else {
             beep();
@@ -245,7 +245,7 @@ void apply_switch(const char* word, int number)
         break;
     case 'p': {
         long v = switch_integer(argument);
-        if (v != 1 && v != 2) quit_with("\nError in pattern selection...........quitting");
+        if (v < 1 || v > PATTERNS) quit_with("\nError in pattern selection...........quitting");
         settings.pattern = int16_t(v - 1);
         break;
     }

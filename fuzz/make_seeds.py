@@ -550,7 +550,11 @@ def photo_seeds():
                                            ("grey.jpg", ["-type", "Grayscale"], 0),
                                            ("cmyk.jpg", ["-colorspace", "CMYK"], 0),
                                            ("444.jpg", ["-sampling-factor", "1x1"], 0),
-                                           ("turned6.jpg", [], 6), ("turned3.jpg", [], 3)):
+                                           ("turned6.jpg", [], 6), ("turned3.jpg", [], 3),
+                                           # Coefficients beyond what the decoder holds whole
+                                           # under the fuzzers' limits: kept in the work file.
+                                           ("progressive-wide.jpg", ["-sample", "512x384!", "-interlace", "JPEG",
+                                                                     "-sampling-factor", "1x1", "-quality", "50"], 0)):
             out = os.path.join(work, "out.jpg")
             run([convert, ppm] + options + [out], "photo_jpeg", name, out,
                 (lambda d, o=orientation: with_exif(d, o)) if orientation else None)
@@ -563,6 +567,11 @@ def photo_seeds():
             subprocess.run([convert, ppm, "-alpha", "on", "-channel", "A", "-fx", "j/h", alpha], capture_output=True)
             out = os.path.join(work, "out.webp")
             run([cwebp, "-quiet", alpha, "-o", out], "photo_webp", "alpha.webp", out)
+            # Noise, so that the file goes to the decoder in several pieces.
+            noisy = os.path.join(work, "noisy.png")
+            subprocess.run([convert, ppm, "-sample", "128x96!", "-seed", "7", "+noise", "Random", noisy],
+                           capture_output=True)
+            run([cwebp, "-quiet", "-q", "90", noisy, "-o", out], "photo_webp", "noisy.webp", out)
             img2webp = shutil.which("img2webp")
             if img2webp:
                 run([img2webp, "-lossless", png, alpha, "-o", out], "photo_webp", "animated.webp", out)

@@ -17,8 +17,14 @@
 
 PictureReader picture_reader{};
 
-// Two stored rows, 24-bit pixels widened to 4 bytes.
+// Two stored rows, 24-bit pixels widened to 4 bytes, or held as stored.
 static std::array<uint8_t, ROW_BUFFER_BYTES> row_buffer{};
+// The 24-bit pixels of the pair read last are held as the file stores them,
+// 3 bytes each: a file that holds all its rows is read so, and its pixels
+// are served from there. Widening is for pairs that others read as 4-byte
+// pixels (the work file of an expanded picture) and for a read that falls
+// short, whose rest of the buffer then stays as widening left it.
+static bool pair_as_stored = false;
 // The colour words of the row buffer's pixels (a pixel takes a byte at least),
 // each row's decoded when first asked for after the buffer changed.
 static std::array<uint16_t, ROW_BUFFER_BYTES> held_words{};
@@ -52,6 +58,7 @@ static void reset_picture_reader()
     picture_reader.max_y = -1;
     picture_reader.file_row = -1;
     row_buffer.fill(0);
+    pair_as_stored = false;
     held_words_loads.fill(loads - 1);
     map_words.made = false;
 }
@@ -190,7 +197,8 @@ static void read_pair_at(int32_t first)
         dos_seek(r.picture_handle, long(r.data_start) + long(first) * stored_row_bytes(), DOS_SEEK_SET);
     int got = dos_read(r.picture_handle, row_buffer.data(), unsigned(r.pair_bytes));
     r.file_row = got == r.pair_bytes ? first + 2 : -1;
-    if (r.header.pixel_depth == 24) widen_24_bit_pair(r.pair_pixels);
+    pair_as_stored = r.header.pixel_depth == 24 && r.rows_missing == 0 && got == r.pair_bytes;
+    if (r.header.pixel_depth == 24 && !pair_as_stored) widen_24_bit_pair(r.pair_pixels);
     ++r.buffer_loads;
     r.first_row = first;
     r.last_row = first + 1;
@@ -204,6 +212,7 @@ void picture_read_next_pair()
         return;
     }
     packets_decode(std::span<uint8_t>(row_buffer.data(), row_buffer.size()), r.pair_pixels);
+    pair_as_stored = false;
     if (r.header.pixel_depth == 24) widen_24_bit_pair(r.pair_pixels);
     ++r.buffer_loads;
     r.first_row += 2;
@@ -419,8 +428,8 @@ static SourcePixel held_pixel(int32_t i, uint8_t depth)
         return SOURCE_WORD << 24 | uint32_t(row_buffer[2 * i + 1]) << 8 | row_buffer[2 * i];
     case 24:
     case 32: {
-        // The widened pixel: blue, green, red and a spare byte.
-        const uint8_t* at = &row_buffer[4 * size_t(i)];
+        // Blue, green, red, and in a widened pixel a spare byte.
+        const uint8_t* at = &row_buffer[size_t(pair_as_stored ? 3 : 4) * size_t(i)];
         return SOURCE_RGB << 24 | uint32_t(at[2]) << 16 | uint32_t(at[1]) << 8 | at[0];
     }
     default:
@@ -502,6 +511,38 @@ static void decode_rgb_pixels(const uint8_t* at, uint16_t* out, int32_t pixels)
     }
 }
 
+// Blue, green, red pixels of 3 bytes as stored into colour words.
+static void decode_stored_rgb_pixels(const uint8_t* at, uint16_t* out, int32_t pixels)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Eight pixels a round, two to a 64-bit lane as widen_24_bit_pair places
+    // them (the first stays, the second moves up a byte), then as
+    // decode_rgb_pixels makes the words. A round reads at most two bytes past
+    // its last pixel, which the row buffer holds.
+    const __m128i blue_red = _mm_set1_epi32(0x00F8'00F8), green = _mm_set1_epi32(0x0000'F800);
+    const __m128i scale = _mm_set1_epi32(0x0400'0001);
+    const __m128i low = _mm_set1_epi64x(0x0000'0000'00FF'FFFF), high = _mm_set1_epi64x(0x00FF'FFFF'0000'0000);
+    auto four = [&](const uint8_t* p) {
+        const __m128i v = _mm_set_epi64x(int64_t(load_64(p + 6)), int64_t(load_64(p)));
+        return _mm_or_si128(_mm_and_si128(v, low), _mm_and_si128(_mm_slli_epi64(v, 8), high));
+    };
+    auto words = [&](__m128i v) {
+        const __m128i sum = _mm_madd_epi16(_mm_and_si128(v, blue_red), scale);
+        return _mm_or_si128(_mm_srli_epi32(sum, 3), _mm_srli_epi32(_mm_and_si128(v, green), 6));
+    };
+    if constexpr (HOST_LITTLE_ENDIAN)
+        for (; i + 8 <= pixels; i += 8) {
+            const __m128i a = words(four(at + 3 * i)), b = words(four(at + 3 * i + 12));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+        }
+#endif
+    for (; i < pixels; ++i) {
+        const uint8_t* p = at + 3 * i;
+        out[i] = held_rgb_word(uint32_t(p[0] | p[1] << 8 | p[2] << 16));
+    }
+}
+
 // `pixels` pixels from `at` in the row buffer into colour words, one loop for
 // each kind of held pixel.
 static void decode_pixels(const uint8_t* at, uint16_t* out, int32_t pixels)
@@ -526,6 +567,12 @@ static void decode_pixels(const uint8_t* at, uint16_t* out, int32_t pixels)
         }
         break;
     case 24:
+        if (pair_as_stored) {
+            decode_stored_rgb_pixels(at, out, pixels);
+            break;
+        }
+        decode_rgb_pixels(at, out, pixels);
+        break;
     case 32:
         decode_rgb_pixels(at, out, pixels);
         break;
@@ -541,7 +588,8 @@ static void decode_held_row(int32_t half)
     const PictureReader& r = picture_reader;
     const int32_t width = r.max_x + 1, first = half * width;
     uint16_t* words = &held_words[size_t(first)];
-    decode_pixels(&row_buffer[size_t(first) * size_t(held_pixel_bytes(r.bytes_per_pixel))], words, width);
+    const size_t pixel_bytes = pair_as_stored ? 3 : size_t(held_pixel_bytes(r.bytes_per_pixel));
+    decode_pixels(&row_buffer[size_t(first) * pixel_bytes], words, width);
     if (right_to_left()) std::reverse(words, words + width);
     held_words_loads[size_t(half)] = r.buffer_loads;
 }

@@ -163,6 +163,7 @@ struct Pipeline final : PhotoSink {
     int orientation = 1;
     std::unique_ptr<ToSrgb> to_srgb;
     std::vector<uint8_t> band;
+    std::vector<uint8_t> part, row_held;      // pixels() at work
     uint32_t stored_row = 0;
     uint32_t band_rows = 1, band_first = 0;   // rows a band holds, the stored row it starts at
 
@@ -229,6 +230,36 @@ struct Pipeline final : PhotoSink {
         ++stored_row;
         if (stored_row - band_first == band_rows) write_band();
     }
+
+    void pixels(uint32_t y, uint32_t first, uint32_t step, const uint8_t* in, uint32_t count) override
+    {
+        if (y >= start.height || count == 0) return;
+        const size_t bytes = size_t(start.width) * 3;
+        part.resize(size_t(count) * 3);
+        row_held.resize(bytes);
+        if (to_srgb->transform)
+            lcms().cmsDoTransform(to_srgb->transform, in, part.data(), count);
+        else
+            std::memcpy(part.data(), in, part.size());
+        // A whole row is written as it is; a part goes into the row as the file holds it.
+        const bool whole = first == 0 && step == 1 && count == start.width;
+        if (!whole) store.read(place_of(y), row_held.data(), bytes);
+        const bool mirrored = orientation == 2 || orientation == 3;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t x = first + k * step;
+            if (x >= start.width) break;
+            std::memcpy(&row_held[size_t(mirrored ? start.width - 1 - x : x) * 3], &part[size_t(k) * 3], 3);
+        }
+        store.write(place_of(y), row_held.data(), bytes);
+    }
+
+    // Rows held in the band and not yet written are dropped with the count.
+    void rows_given(uint32_t n) override { stored_row = band_first = std::min(n, start.height); }
+
+    // The decoder's room starts past the rows: the TARGA's, and a quarter-turned picture's stored ones.
+    uint64_t scratch_at() const { return targa_bytes() + (turned() ? uint64_t(start.width) * start.height * 3 : 0); }
+    void scratch_write(uint64_t at, const uint8_t* bytes, size_t n) override { store.write(scratch_at() + at, bytes, n); }
+    void scratch_read(uint64_t at, uint8_t* bytes, size_t n) override { store.read(scratch_at() + at, bytes, n); }
 
     // Stored rows come in file order (3 and 4 turn the picture over; a
     // quarter-turned picture keeps its stored rows as they come), or

@@ -27,6 +27,19 @@ struct PhotoSink {
     virtual bool begin(const PhotoStart& start) = 0;
     // The next stored row, width x 3 bytes blue, green, red; the sink may change them.
     virtual void row(uint8_t* bgr) = 0;
+    // Part of stored row `y` (0 the top), for a decoder that gives a row in
+    // parts (an interlaced PNG's passes): `count` pixels blue, green, red,
+    // at columns first, first + step, ...; the row keeps its other pixels.
+    // The rows count as given only once rows_given() says so.
+    virtual void pixels(uint32_t y, uint32_t first, uint32_t step, const uint8_t* bgr, uint32_t count) = 0;
+    // The picture's first `n` stored rows are complete (after pixels()), or,
+    // with 0, the rows handed on so far are void: the decoder found the
+    // picture broken after all and gives none.
+    virtual void rows_given(uint32_t n) = 0;
+    // Room for the decoder's own data in the work file, past the picture's
+    // rows: bytes at offsets from 0, reading as 0 until written.
+    virtual void scratch_write(uint64_t at, const uint8_t* bytes, size_t n) = 0;
+    virtual void scratch_read(uint64_t at, uint8_t* bytes, size_t n) = 0;
     // The longest side a square picture within the limits may have, for a
     // decoder that can be told only a side before it reads the file.
     virtual uint32_t largest_square_side() const = 0;

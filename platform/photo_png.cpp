@@ -3,8 +3,8 @@
 // becomes 8-bit red, green, blue: palettes and their tRNS, grey and low
 // depths expanded, 16-bit samples by their high byte, alpha over black.
 // A picture stored line by line is handed on a row at a time; an
-// interlaced (Adam7) one is held whole until its last pass; one cut short
-// before its last pass gives no rows.
+// interlaced (Adam7) one pass by pass, each pass's pixels placed into the
+// rows in the work file; one cut short before its last pass gives no rows.
 #include "platform/photo_decoders.h"
 #include "platform/shared_library.h"
 
@@ -25,7 +25,6 @@ namespace {
     X(png_set_strip_16)            \
     X(png_set_gray_to_rgb)         \
     X(png_set_bgr)                 \
-    X(png_set_interlace_handling)  \
     X(png_read_update_info)        \
     X(png_get_channels)            \
     X(png_read_row)                \
@@ -150,32 +149,40 @@ void decode_png(std::FILE* in, PhotoSink& sink, PhotoResult& result)
         lib.png_set_strip_16(p);
         lib.png_set_gray_to_rgb(p);
         lib.png_set_bgr(p);
-        const int passes = lib.png_set_interlace_handling(p);
+        // Without libpng's interlace handling an interlaced picture's rows
+        // come as stored: each pass's rows, of the pass's own width.
         lib.png_read_update_info(p, info);
         channels = lib.png_get_channels(p, info);   // 3, or 4 with alpha
-        const size_t row_bytes = size_t(width) * channels;
+        picture.resize(size_t(width) * channels);
         // A row without alpha is already blue, green, red and goes as it is.
         if (channels == 4) rgb.resize(size_t(width) * 3);
-        auto hand_on = [&](uint8_t* row) {
-            if (channels == 4) {
-                for (uint32_t x = 0; x < width; ++x)
-                    for (int c = 0; c < 3; ++c) rgb[3 * x + c] = over_black(row[4 * x + c], row[4 * x + 3]);
-                row = rgb.data();
-            }
-            sink.row(row);
-            ++result.rows;
+        auto bgr_of = [&](uint32_t n) {
+            if (channels != 4) return picture.data();
+            for (uint32_t x = 0; x < n; ++x)
+                for (int c = 0; c < 3; ++c) rgb[3 * x + c] = over_black(picture[4 * x + c], picture[4 * x + 3]);
+            return rgb.data();
         };
         if (!interlaced) {
-            picture.resize(row_bytes);
             for (uint32_t y = 0; y < height; ++y) {
                 lib.png_read_row(p, picture.data(), nullptr);
-                hand_on(picture.data());
+                sink.row(bgr_of(width));
+                ++result.rows;
             }
         } else {
-            picture.assign(row_bytes * height, 0);
-            for (int pass = 0; pass < passes; ++pass)
-                for (uint32_t y = 0; y < height; ++y) lib.png_read_row(p, &picture[row_bytes * y], nullptr);
-            for (uint32_t y = 0; y < height; ++y) hand_on(&picture[row_bytes * y]);
+            // Adam7: seven passes, each of every 8th, 4th or 2nd row and
+            // column from its start; libpng skips a pass that is empty.
+            for (int pass = 0; pass < 7; ++pass) {
+                const uint32_t columns = PNG_PASS_COLS(width, pass), rows = PNG_PASS_ROWS(height, pass);
+                if (columns == 0) continue;
+                for (uint32_t k = 0; k < rows; ++k) {
+                    lib.png_read_row(p, picture.data(), nullptr);
+                    sink.pixels(PNG_PASS_START_ROW(pass) + k * PNG_PASS_ROW_OFFSET(pass), PNG_PASS_START_COL(pass),
+                                PNG_PASS_COL_OFFSET(pass), bgr_of(columns), columns);
+                }
+            }
+            // Every row has its pixels only after the last pass.
+            sink.rows_given(height);
+            result.rows = height;
         }
     }
     lib.png_destroy_read_struct(&p, &info, nullptr);

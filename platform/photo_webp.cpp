@@ -1,11 +1,16 @@
 // WebP through libwebp and its demuxer (libwebpdemux), loaded when the
 // first WebP is opened: lossy, lossless and with alpha; an animation gives
-// its first frame, placed on its canvas. The decoder holds the decoded
-// frame whole. A file cut short gives the rows that arrived.
+// its first frame, placed on its canvas. The frame's rows are handed on as
+// the decoder finishes them (a lossless frame's decoder keeps its own
+// copy of the whole frame all the same). A file cut short gives the rows
+// that arrived.
 #include "platform/photo_decoders.h"
 #include "platform/shared_library.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -13,7 +18,7 @@ namespace {
 
 #define PAVO_WEBP_FUNCTIONS(X) \
     X(WebPINewRGB)             \
-    X(WebPIAppend)             \
+    X(WebPIUpdate)             \
     X(WebPIDecGetRGB)          \
     X(WebPIDelete)
 
@@ -72,6 +77,33 @@ struct Demuxer {
     ~Demuxer() { if (d) lib.WebPDemuxDelete(d); }
 };
 
+// Room for a decoded frame: address space only, until the decoder writes
+// into it; rows already handed on are given back.
+struct FrameRoom {
+    uint8_t* base = nullptr;
+    size_t size = 0, released = 0;
+    explicit FrameRoom(size_t bytes) : size(std::max<size_t>(bytes, 1))
+    {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    }
+    ~FrameRoom()
+    {
+        if (base) ::munmap(base, size);
+    }
+    // The whole pages below byte `end`.
+    void release(size_t end)
+    {
+        static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        end = std::min(end, size) / page * page;
+        if (end <= released) return;
+        ::madvise(base + released, end - released, MADV_DONTNEED);
+        released = end;
+    }
+    FrameRoom(const FrameRoom&) = delete;
+    FrameRoom& operator=(const FrameRoom&) = delete;
+};
+
 struct Incremental {
     WebpLibrary& lib;
     WebPIDecoder* d;
@@ -121,40 +153,80 @@ void decode_webp(const uint8_t* data, size_t size, PhotoSink& sink, PhotoResult&
     if (!sink.begin(start)) return;
     result.begun = true;
 
-    Incremental decoder{lib, lib.WebPINewRGB(MODE_BGRA, nullptr, 0, 0)};
-    if (!decoder.d) {
+    // The frame's rows are decoded into room reserved for the whole frame
+    // but never held whole: the file goes to the decoder a piece at a time,
+    // the rows it has finished are handed on, and their memory is given
+    // back before the next piece, so only the rows in the making take any.
+    const size_t stride = size_t(first.width) * 4;
+    FrameRoom room(stride * first.height);
+    if (!room.base) {
         result.why = "WebP: out of memory";
         return;
     }
-    const VP8StatusCode status = lib.WebPIAppend(decoder.d, first.fragment.bytes, first.fragment.size);
-    int last_y = 0, width = 0, height = 0, stride = 0;
-    const uint8_t* bgra = lib.WebPIDecGetRGB(decoder.d, &last_y, &width, &height, &stride);
-    if (status != VP8_STATUS_OK) {
-        result.ends_early = status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_NOT_ENOUGH_DATA;
-        if (!result.ends_early) result.why = std::string("WebP: ") + status_text(status);
-        if (!result.ends_early) last_y = 0;
-    }
-    if (!bgra) {   // nothing decoded yet: the frame's rows are all to come
-        last_y = 0;
-        height = first.height;
+    Incremental decoder{lib, lib.WebPINewRGB(MODE_BGRA, room.base, room.size, int(stride))};
+    if (!decoder.d) {
+        result.why = "WebP: out of memory";
+        return;
     }
     // The frame on its canvas: what it does not cover is black, as are
     // parts of it beyond the canvas.
     std::vector<uint8_t> bgr(size_t(start.width) * 3);
     const int64_t top = first.y_offset, left = first.x_offset;
-    for (uint32_t y = 0; y < start.height; ++y) {
-        const int64_t fy = int64_t(y) - top;
-        if (fy >= 0 && fy >= last_y && last_y < height) break;   // the rest did not arrive
-        std::fill(bgr.begin(), bgr.end(), uint8_t(0));
-        if (fy >= 0 && fy < height) {
-            const uint8_t* row = bgra + size_t(fy) * size_t(stride);
-            for (int fx = 0; fx < width; ++fx) {
-                const int64_t x = left + fx;
-                if (x >= int64_t(start.width)) break;
-                for (int c = 0; c < 3; ++c) bgr[3 * size_t(x) + c] = over_black(row[4 * fx + c], row[4 * fx + 3]);
+    uint32_t y = 0;   // the next canvas row
+    const uint8_t* bgra = nullptr;
+    int last_y = 0, width = 0, height = int(first.height), row_stride = 0;
+    // Canvas rows up to the first whose frame row is not finished.
+    auto hand_on = [&] {
+        for (; y < start.height; ++y) {
+            const int64_t fy = int64_t(y) - top;
+            if (fy >= 0 && fy < height && fy >= last_y) break;   // not decoded (yet)
+            std::fill(bgr.begin(), bgr.end(), uint8_t(0));
+            if (fy >= 0 && fy < height) {
+                const uint8_t* row = bgra + size_t(fy) * size_t(row_stride);
+                for (int fx = 0; fx < width; ++fx) {
+                    const int64_t x = left + fx;
+                    if (x >= int64_t(start.width)) break;
+                    for (int c = 0; c < 3; ++c) bgr[3 * size_t(x) + c] = over_black(row[4 * fx + c], row[4 * fx + 3]);
+                }
             }
+            sink.row(bgr.data());
+            ++result.rows;
         }
-        sink.row(bgr.data());
-        ++result.rows;
+    };
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    // Pieces of about 16 rows by what the last piece gave (a plain part of
+    // a picture compresses to almost nothing, a busy one to much), from 64
+    // bytes to a quarter megabyte.
+    constexpr size_t PIECE_ROWS = 16, LARGEST_PIECE = size_t(256) << 10;
+    size_t fed = 0, piece = size_t(4) << 10;
+    while (status == VP8_STATUS_SUSPENDED && fed < first.fragment.size) {
+        fed = std::min(first.fragment.size, fed + piece);
+        status = lib.WebPIUpdate(decoder.d, first.fragment.bytes, fed);
+        const int before = last_y;
+        bgra = lib.WebPIDecGetRGB(decoder.d, &last_y, &width, &height, &row_stride);
+        // Nothing decoded yet (a lossless frame's size is set on its first rows): its rows are all to come.
+        if (!bgra || height <= 0) {
+            bgra = nullptr;
+            last_y = 0;
+            height = int(first.height);
+        }
+        if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) break;
+        hand_on();
+        // Rows handed on are not written again.
+        if (bgra) room.release(size_t(last_y) * size_t(row_stride));
+        const size_t rows = size_t(last_y - before);
+        piece = rows > 0 ? std::clamp<size_t>(piece * PIECE_ROWS / rows, 64, LARGEST_PIECE) : std::min(piece * 2, LARGEST_PIECE);
     }
+    if (status != VP8_STATUS_OK) {
+        result.ends_early = status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_NOT_ENOUGH_DATA;
+        if (!result.ends_early) {
+            // A broken stream gives none of its frame's rows, only the canvas above it.
+            result.why = std::string("WebP: ") + status_text(status);
+            y = uint32_t(std::clamp<int64_t>(top, 0, start.height));
+            sink.rows_given(y);
+            result.rows = y;
+            last_y = 0;
+        }
+    }
+    hand_on();
 }

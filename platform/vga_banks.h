@@ -9,11 +9,9 @@
 // every access must be made.
 //
 // Callers name the chip's sequence and the value it writes; how the sequence
-// reaches the registers stays in the VGA. All of it is inline: it runs once
-// a pixel.
+// reaches the registers stays in the VGA, which answers from its own
+// registers (platform/vga_banks.cpp).
 #pragma once
-
-#include "platform/machine.h"
 
 #include <cstdint>
 
@@ -35,38 +33,13 @@ constexpr unsigned bank_sequence_accesses(BankSequence s)
 // Whether the VGA serves its own busy ports (vga_ports.h): no other device
 // or test has claimed them, so an access there does only what the VGA's
 // registers say, and a register written with the value it holds stays as it is.
-[[gnu::always_inline]] inline bool vga_serves_its_ports() { return bus_detail::fast.vga_ports_inline; }
+bool vga_serves_its_ports();
 
 // Accesses to the VGA's own ports that a caller left out because they would
 // change nothing, on the clock as if made.
-[[gnu::always_inline]] inline void count_left_out_accesses(uint64_t accesses)
-{
-    bus_detail::fast.inline_port_accesses += accesses;
-}
+void count_left_out_accesses(uint64_t accesses);
 
-// Whether sequence s writing value would leave the chip as it is.
-[[gnu::always_inline]] inline bool bank_sequence_changes_nothing(BankSequence s, uint16_t value)
-{
-    if (!vga_serves_its_ports()) return false;
-    const VgaState& v = bus_detail::vga_registers;
-    switch (s) {
-    case BankSequence::VIDEO7:
-        return v.video7_extensions && v.sequencer_index == 0xF6 && v.sequencer[0xF9] == (value & 1) &&
-               (v.misc_output & 0x20) == ((value & 2) << 4) && (v.sequencer[0xF6] & 0x0F) == ((value & 4) ? 0x05 : 0x00);
-    case BankSequence::TSENG:
-        return v.tseng_segment == value;
-    case BankSequence::PARADISE:
-        return v.graphics_index == 0x09 && (v.graphics[0x0F] & 0x07) == 0x05 && v.graphics[0x09] == value;
-    }
-    return false;
-}
-
-// The service: true when sequence s writing value would change nothing; its
-// accesses are then on the clock and the caller leaves them out. False: the
-// caller makes the accesses.
-[[gnu::always_inline]] inline bool bank_selection_left_out(BankSequence s, uint16_t value)
-{
-    if (!bank_sequence_changes_nothing(s, value)) return false;
-    count_left_out_accesses(bank_sequence_accesses(s));
-    return true;
-}
+// The service: true when sequence s writing value would leave the chip as
+// it is; its accesses are then on the clock and the caller leaves them out.
+// False: the caller makes the accesses.
+bool bank_selection_left_out(BankSequence s, uint16_t value);

@@ -68,7 +68,7 @@ Step read_step()
     Step step{false, 0, 0};
     if (win_key_waiting()) {
         int key = win_key_read();
-        if (key == KEY_INS) step.press = true;
+        if (key == SCAN_INS) step.press = true;
         for (const KeyStep& k : KEY_STEPS)
             if (k.code == key) step.dx = k.dx, step.dy = k.dy;
         return step;

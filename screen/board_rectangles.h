@@ -6,5 +6,5 @@
 // Nothing happens unless the picture is in the board or previewed on it.
 #pragma once
 
-void select_crop_rectangle();    // into zoom_rect; crop_on = 1 afterwards
+void select_crop_rectangle();    // into zoom_rect; crop_on set afterwards
 void select_spot_rectangle();    // into meter_rect

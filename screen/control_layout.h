@@ -13,14 +13,19 @@ struct CellRect {
     int16_t row0, column0, row1, column1;   // first and last row, first and last column
 };
 
+// Pixels of the pointer grid to a text cell, across and down.
+constexpr int16_t CELL_PIXELS = 8;
+
 // True when (row, column) lies in the rectangle, edges included.
 constexpr bool cell_in(const CellRect& r, int row, int column)
 {
     return r.row0 <= row && row <= r.row1 && r.column0 <= column && column <= r.column1;
 }
 
-// One mode button for each row of the display-mode table.
-constexpr int DISPLAY_MODE_COUNT = DISPLAY_MODES;
+// The first cell of a text.
+struct CellAt {
+    int16_t row, column;
+};
 
 struct ControlLayout {
     CellRect picture_path;
@@ -30,7 +35,7 @@ struct ControlLayout {
     CellRect scroll_down;
     CellRect typed_name;
     CellRect output_name;
-    std::array<CellRect, DISPLAY_MODE_COUNT> mode_buttons;   // by display_mode (M1 first); text at the first column
+    std::array<CellRect, DISPLAY_MODES> mode_buttons;   // one for each row of the display-mode table, M1 first; text at the first column
     CellRect expanded_vga;
     CellRect output_type;
     CellRect brightness;
@@ -46,6 +51,13 @@ struct ControlLayout {
     CellRect shell;
     CellRect help;
     CellRect exit;
+
+    // The panel's fixed texts: the title bar and what it shows, the fields'
+    // titles on their frames, the names beside groups of buttons.
+    CellRect title_bar;   // its box; the inside is white
+    CellAt version, pal_note, title_line_2, board_name;
+    CellAt picture_path_title, pictures_title, output_name_title;
+    CellAt cga_label, ega_label, vga_label, vga_plus_label, pattern_label, brightness_label, diffusion_label;
 };
 
 inline constexpr ControlLayout control_layout = {
@@ -84,19 +96,49 @@ inline constexpr ControlLayout control_layout = {
     .shell = {24, 50, 24, 57},
     .help = {24, 59, 24, 67},
     .exit = {24, 69, 24, 76},
+    .title_bar = {0, 0, 3, 79},
+    .version = {1, 33},
+    .pal_note = {1, 1},
+    .title_line_2 = {2, 15},
+    .board_name = {1, 69},
+    .picture_path_title = {4, 9},
+    .pictures_title = {7, 9},
+    .output_name_title = {22, 14},
+    .cga_label = {5, 45},
+    .ega_label = {7, 45},
+    .vga_label = {9, 45},
+    .vga_plus_label = {11, 44},
+    .pattern_label = {18, 42},
+    .brightness_label = {15, 58},
+    .diffusion_label = {18, 64},
 };
 
-// What the input loop does once a control's handler is done.
+// What the input loop redoes once a control's handler is done: a set of
+// steps, carried out by the dispatcher in the order listed.
 enum class ControlOutcome : uint8_t {
-    STAY,          // the handler drew what it changed
-    PANEL_AGAIN,   // the screen was left: the panel is built again, the mouse driver
-                   // set up for text mode anew, and the pointer put back on the control
+    STAY = 0,                  // the handler drew what it changed
+    TEXT_MODE = 1 << 0,        // the display put back into the text mode
+    PANEL = 1 << 1,            // the panel drawn, then the picture path, the list and the output name
+    MOUSE_SETUP = 1 << 2,      // the mouse driver reset and given its text pointer (its range once placed)
+    POINTER_BACK = 1 << 3,     // the pointer put on the control's first cell
+    // Back from another text screen (help): the panel in place of it.
+    SCREEN_AGAIN = TEXT_MODE | PANEL | POINTER_BACK,
+    // Back from a picture (GO): the display's mode changed, and the mouse
+    // driver's idea of the screen with it.
+    PANEL_AGAIN = SCREEN_AGAIN | MOUSE_SETUP,
 };
+
+constexpr ControlOutcome operator|(ControlOutcome a, ControlOutcome b)
+{
+    return ControlOutcome(uint8_t(a) | uint8_t(b));
+}
+// True when `outcome` has the step `step`.
+constexpr bool redoes(ControlOutcome outcome, ControlOutcome step) { return (uint8_t(outcome) & uint8_t(step)) != 0; }
 
 // The number of cells of a one-row control.
 constexpr int cells_of(const CellRect& r) { return r.column1 - r.column0 + 1; }
 
 // The pointer grid position of a control's first cell (where handlers put the
 // pointer back on their own button).
-constexpr int16_t pointer_x(const CellRect& r) { return int16_t(r.column0 * 8); }
-constexpr int16_t pointer_y(const CellRect& r) { return int16_t(r.row0 * 8); }
+constexpr int16_t pointer_x(const CellRect& r) { return int16_t(r.column0 * CELL_PIXELS); }
+constexpr int16_t pointer_y(const CellRect& r) { return int16_t(r.row0 * CELL_PIXELS); }

@@ -2,14 +2,9 @@
 
 #include "board/card_check.h"
 #include "core/settings.h"
-#include "display/display_modes.h"
-#include "platform/bios.h"
-#include "platform/gfxlib.h"
 #include "platform/winlib.h"
-#include "screen/board_tool_buttons.h"
 #include "screen/control_layout.h"
-#include "screen/grab_button.h"
-#include "screen/options.h"
+#include "screen/control_rows.h"
 #include "screen/output_name.h"
 #include "screen/picture_browser.h"
 
@@ -30,14 +25,18 @@ void frame_around(const CellRect& r)
     win_box(r.row0 - 1, r.column0 - 1, r.row1 + 1, r.column1 + 1, GREEN, BLACK);
 }
 
+void print_at(const CellAt& at, const char* text, uint8_t fg, uint8_t bg) { win_print(at.row, at.column, text, fg, bg); }
+
 void draw_title_bar()
 {
-    win_box(0, 0, 3, 79, GREEN, BLACK);
-    win_recolour(1, 1, 2, 78, BLACK, WHITE);
-    win_print(1, 33, " PAVO Ver 1.83", BLACK, LIGHTGREY);
-    if (run_state.pal_video) win_print(1, 1, " PAL    ", BLACK, LIGHTGREY);
-    win_print(2, 15, TITLE_LINE_2, BLACK, LIGHTGREY);
-    win_print(1, 69, board_name, BLACK, LIGHTGREY);
+    const ControlLayout& l = control_layout;
+    const CellRect& bar = l.title_bar;
+    win_box(bar.row0, bar.column0, bar.row1, bar.column1, GREEN, BLACK);
+    win_recolour(bar.row0 + 1, bar.column0 + 1, bar.row1 - 1, bar.column1 - 1, BLACK, WHITE);
+    print_at(l.version, " PAVO Ver 1.83", BLACK, LIGHTGREY);
+    if (run_state.pal_video) print_at(l.pal_note, " PAL    ", BLACK, LIGHTGREY);
+    print_at(l.title_line_2, TITLE_LINE_2, BLACK, LIGHTGREY);
+    print_at(l.board_name, board_name, BLACK, LIGHTGREY);
 }
 
 void draw_frames()
@@ -51,9 +50,9 @@ void draw_frames()
     win_print(l.picture_list.row0 - 1, l.scroll_column.column0 - 1, JUNCTION_DOWN, GREEN, BLACK);
     win_print(l.picture_list.row1 + 1, l.scroll_column.column0 - 1, JUNCTION_UP, GREEN, BLACK);
 
-    win_print(4, 9, "Picture Path", WHITE, BLACK);
+    print_at(l.picture_path_title, "Picture Path", WHITE, BLACK);
     recolour(l.picture_path, BLACK, LIGHTGREY);
-    win_print(7, 9, "Pictures", WHITE, BLACK);
+    print_at(l.pictures_title, "Pictures", WHITE, BLACK);
     recolour(l.picture_list, LIGHTGREY, BLACK);
 
     recolour(l.scroll_up, BLACK, WHITE);
@@ -62,50 +61,38 @@ void draw_frames()
     win_print(l.scroll_down.row0, l.scroll_down.column0 + 1, ARROW_DOWN, BLACK, LIGHTGREY);
 
     frame_around(l.output_name);
-    win_print(22, 14, "Output File Name", WHITE, BLACK);
+    print_at(l.output_name_title, "Output File Name", WHITE, BLACK);
     recolour(l.output_name, BLACK, WHITE);
 }
 
-void draw_labels_and_actions()
+// The names of the button groups beside them.
+void draw_labels()
 {
-    win_print(5, 45, "CGA", WHITE, BLUE);
-    win_print(7, 45, "EGA", WHITE, BLUE);
-    win_print(9, 45, "VGA", WHITE, BLUE);
-    win_print(11, 44, "VGA+", WHITE, BLUE);
-    win_print(18, 42, "Pattern", WHITE, BLUE);
-    win_print(15, 58, "Brightness", WHITE, BLUE);
-    win_print(18, 64, "Diffusion", WHITE, BLUE);
-
-    draw_brightness();
-
     const ControlLayout& l = control_layout;
-    draw_grab_button(false);
-    win_print(l.go.row0, l.go.column0, "   GO   ", BLACK, LIGHTGREY);
-    win_print(l.shell.row0, l.shell.column0, "  SHELL ", BLACK, LIGHTGREY);
-    win_print(l.help.row0, l.help.column0, "  HELP  ", BLACK, LIGHTGREY);
-    win_print(l.exit.row0, l.exit.column0, "  EXIT  ", BLACK, LIGHTGREY);
+    print_at(l.cga_label, "CGA", WHITE, BLUE);
+    print_at(l.ega_label, "EGA", WHITE, BLUE);
+    print_at(l.vga_label, "VGA", WHITE, BLUE);
+    print_at(l.vga_plus_label, "VGA+", WHITE, BLUE);
+    print_at(l.pattern_label, "Pattern", WHITE, BLUE);
+    print_at(l.brightness_label, "Brightness", WHITE, BLUE);
+    print_at(l.diffusion_label, "Diffusion", WHITE, BLUE);
 }
 
 }  // namespace
 
-void draw_control_screen()
+void draw_control_screen(void (*after_mode_buttons)())
 {
     draw_title_bar();
     draw_frames();
-    draw_labels_and_actions();
-
-    draw_output_type();
-    draw_mode_select();
-    draw_diffusion();
-    draw_pattern();
-    draw_zoom_mode();
-    draw_spot_meter();
-    draw_crop();
+    draw_labels();
+    for (const ControlRow& row : control_rows()) {
+        if (row.face) row.face(row.mode);
+        if (row.mode == DISPLAY_MODES - 1 && after_mode_buttons) after_mode_buttons();
+    }
 }
 
-void rebuild_control_screen()
+void draw_control_screen_and_fields()
 {
-    enter_text_mode();
     draw_control_screen();
     draw_picture_path();
     draw_picture_list();

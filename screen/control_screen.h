@@ -6,11 +6,13 @@
 constexpr const char* TITLE_LINE_2 = "True-colour pictures for the PC displays, on Linux";
 
 // Paints the whole panel from the settings and the run state on a screen
-// just cleared to white on blue: title bar, frames, labels, the scale and
-// the action buttons, then every button's face. The picture path, the list,
-// the typed name and the output file name are drawn by their owners after it.
-void draw_control_screen();
+// just cleared to white on blue: title bar, frames, labels, then every
+// control's face in the order of the control rows. The picture path, the
+// list, the typed name and the output file name are drawn by their owners
+// after it. `after_mode_buttons`, when given, runs once the mode buttons
+// show (start-up refuses there a palette option the mode lacks).
+void draw_control_screen(void (*after_mode_buttons)() = nullptr);
 
-// After a visit elsewhere (a conversion, help): text mode, the panel, the
-// picture path, the picture list and the output file name.
-void rebuild_control_screen();
+// The panel, then the picture path, the picture list and the output file
+// name: the control screen whole again after a visit elsewhere.
+void draw_control_screen_and_fields();

@@ -16,7 +16,6 @@
 #include "screen/output_name.h"
 #include "screen/picture_list.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -82,7 +81,7 @@ bool view_until_decided()
         if (!bios_key_peek(key)) continue;
         win_key_flush();
         const uint8_t character = uint8_t(key & 0xFF), scan = uint8_t(key >> 8);
-        if (scan == KEY_INS || character == CHARACTER_ESC || character == 'A' || character == 'a') return false;
+        if (scan == SCAN_INS || character == CHARACTER_ESC || character == 'A' || character == 'a') return false;
         if (character == 'S' || character == 's') return true;
         if (character == 0 && adjustable) palette_key(scan);
     }
@@ -96,7 +95,7 @@ void save_picture(const ConversionResult& conversion)
     name_to_save_under(file, sizeof file);
     const OutputSaved saved = write_output_file(conversion, file);
     // A PIK keeps only the base name, and so does the output name then.
-    if (saved.name.kept != file) std::snprintf(output_name, sizeof output_name, "%s", saved.name.kept.c_str());
+    if (saved.name.kept != file) set_output_name(saved.name.kept.c_str());
     if (saved.status == 0) screen_note_saved(saved.name.file.c_str());
 }
 

@@ -12,7 +12,6 @@
 #include "screen/board_outlines.h"
 #include "screen/board_tool_buttons.h"
 #include "screen/grab_button.h"
-#include "screen/key_pointer.h"
 #include "core/mouse_calls.h"
 #include "screen/picture_list.h"
 #include "screen/picture_list_view.h"
@@ -27,7 +26,7 @@ void wait_for_trigger()
 {
     for (;;) {
         if (run_state.mouse_present && mouse_press_count(0) > 0) return;
-        if (win_key_waiting() && win_key_read() == KEY_INS) return;
+        if (win_key_waiting() && win_key_read() == SCAN_INS) return;
     }
 }
 
@@ -43,7 +42,7 @@ void report_no_video()
 
 }  // namespace
 
-void grab()
+ControlOutcome grab()
 {
     draw_grab_button(true);
 
@@ -72,12 +71,6 @@ void grab()
 
     if (!signal) report_no_video();
     draw_grab_button(false);
-
-    // The keyboard pointer moves back (the cell it left is put back).
-    const int16_t x = pointer_x(control_layout.grab), y = pointer_y(control_layout.grab);
-    pointer.x = x;
-    pointer.y = y;
-    if (run_state.mouse_present) set_mouse_position(x, y);
-    else move_key_pointer(x, y);
-    show_mouse();
+    show_mouse();   // hidden for the grab above
+    return ControlOutcome::POINTER_BACK;
 }

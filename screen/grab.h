@@ -2,4 +2,6 @@
 // the board at that moment is captured and becomes the picture.
 #pragma once
 
-void grab();
+#include "screen/control_layout.h"
+
+ControlOutcome grab();

@@ -3,9 +3,6 @@
 #include "core/settings.h"
 #include "platform/dos.h"
 #include "platform/winlib.h"
-#include "screen/control_layout.h"
-#include "screen/key_pointer.h"
-#include "screen/control_screen.h"
 #include "core/mouse_calls.h"
 
 #include <array>
@@ -118,7 +115,7 @@ void wait_for_key_or_press()
 
 }  // namespace
 
-void show_help()
+ControlOutcome show_help()
 {
     hide_mouse();
     win_clear(WHITE, BLUE);
@@ -139,6 +136,5 @@ void show_help()
     win_key_flush();
     wait_for_key_or_press();
     win_key_flush();
-    rebuild_control_screen();
-    place_pointer(pointer_x(control_layout.help), pointer_y(control_layout.help));
+    return ControlOutcome::SCREEN_AGAIN;
 }

@@ -2,4 +2,6 @@
 // characters), then back to the control screen on a key or a mouse press.
 #pragma once
 
-void show_help();
+#include "screen/control_layout.h"
+
+ControlOutcome show_help();

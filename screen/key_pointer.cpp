@@ -3,8 +3,29 @@
 #include "core/mouse_calls.h"
 #include "core/settings.h"
 #include "core/state_reset.h"
+#include "platform/winlib.h"
+#include "screen/control_layout.h"
+
+namespace {
+
+struct PointerState {
+    int16_t x, y;             // pixels of the pointer grid
+    int16_t drawn;            // the keyboard pointer is on the screen
+    int16_t row, column;      // its cell
+    TextCell saved;           // what was in that cell
+};
 
 PointerState pointer;
+
+}  // namespace
+
+PointerPlace pointer_place() { return {pointer.x, pointer.y}; }
+
+void set_pointer_place(int16_t x, int16_t y)
+{
+    pointer.x = x;
+    pointer.y = y;
+}
 
 void reset_pointer()
 {
@@ -38,8 +59,8 @@ void draw_key_pointer(int16_t x, int16_t y)
         TextCell shown = win_read_cell(pointer.row, pointer.column);
         if (shown.character == KEY_POINTER_CHARACTER && shown.attribute == KEY_POINTER_ATTRIBUTE) put_back_saved_cell();
     }
-    pointer.row = int16_t(y / 8);
-    pointer.column = int16_t(x / 8);
+    pointer.row = int16_t(y / CELL_PIXELS);
+    pointer.column = int16_t(x / CELL_PIXELS);
     pointer.saved = win_read_cell(pointer.row, pointer.column);
     win_repeat(pointer.row, pointer.column, char(KEY_POINTER_CHARACTER), 1, BLACK, LIGHTGREY);
     pointer.drawn = TRUE_FLAG;

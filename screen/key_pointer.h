@@ -4,22 +4,21 @@
 // kept aside.
 #pragma once
 
-#include "platform/winlib.h"
-
 #include <cstdint>
 
 constexpr uint8_t KEY_POINTER_CHARACTER = 24;   // an up arrow
 constexpr int16_t POINTER_MAX_X = 632;
 constexpr int16_t POINTER_MAX_Y = 192;
 
-struct PointerState {
-    int16_t x, y;             // pixels of the pointer grid; start (24, 24)
-    int16_t drawn;            // the keyboard pointer is on the screen
-    int16_t row, column;      // its cell
-    TextCell saved;           // what was in that cell
+// Pixels of the pointer grid; (24, 24) at the start.
+struct PointerPlace {
+    int16_t x, y;
 };
 
-extern PointerState pointer;
+// Where the pointer is, as the input loop last learned or set it.
+PointerPlace pointer_place();
+// Takes (x, y) as the pointer's place; draws nothing, moves no mouse.
+void set_pointer_place(int16_t x, int16_t y);
 
 void reset_pointer();
 // Keeps the cell under (x, y) and draws the keyboard pointer there; an arrow

@@ -22,6 +22,7 @@ constexpr char MARKER = char(25);   // a down arrow over the scale
 constexpr int16_t BRIGHT_FIRST = 3, BRIGHT_LAST = 23;
 constexpr const char* BLANK_OPTION_LINE = "           ";    // 11
 constexpr const char* BLANK_CHIP_LINE = "            ";     // 12
+constexpr unsigned OPTION_REFUSED_TICKS = 10;   // the palette option button red
 
 bool offers_options() { return current_mode().options != OPTIONS_NONE; }
 
@@ -57,7 +58,7 @@ void brightness_by_keys()
         column = settings.bright_column;
         draw_brightness();
         int key = win_key_read();
-        if (key == KEY_INS) break;
+        if (key == SCAN_INS) break;
         if (key == KEY_LEFT) --column;
         else if (key == KEY_RIGHT) ++column;
     }
@@ -70,7 +71,7 @@ void brightness_by_mouse()
     while (mouse.bx & 1) {
         int16_t x = int16_t(mouse.cx);
         // Each whole cell of motion moves the marker one column; C division truncates toward zero.
-        set_bright_column(int16_t(settings.bright_column + (x - previous_x) / 8));
+        set_bright_column(int16_t(settings.bright_column + (x - previous_x) / CELL_PIXELS));
         previous_x = x;
         draw_brightness();
         win_wait_ticks(1);
@@ -112,33 +113,37 @@ void draw_shuffle_button()
     }
 }
 
+void draw_mode_button(int16_t mode)
+{
+    const bool selected = mode == int16_t(settings.display_mode);
+    print_at(control_layout.mode_buttons[size_t(mode)], mode_row(DisplayMode(mode)).label, selected ? BLACK : WHITE,
+             selected ? LIGHTGREY : BLACK);
+}
+
 void draw_mode_buttons()
 {
-    for (int16_t mode = 0; mode < int16_t(DISPLAY_MODES); ++mode)
-        print_at(control_layout.mode_buttons[size_t(mode)], mode_row(DisplayMode(mode)).label, WHITE, BLACK);
-    print_at(control_layout.mode_buttons[size_t(settings.display_mode)], mode_row(settings.display_mode).label,
-             BLACK, LIGHTGREY);
+    for (int16_t mode = 0; mode < int16_t(DISPLAY_MODES); ++mode) draw_mode_button(mode);
 }
 
 void draw_mode_select()
 {
     draw_mode_buttons();
-    const CellRect& option = control_layout.palette_option;
-    if (!offers_options()) {
-        win_print(option.row0, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
-        win_print(option.row1, option.column0, BLANK_OPTION_LINE, WHITE, BLUE);
-    } else if (!option_allowed(int16_t(settings.color_option))) {
-        // The option the user had is not one of this mode's: say so on the
-        // button, then move on to the next one the mode has.
-        beep();
-        win_print(option.row0, option.column0, BLANK_OPTION_LINE, WHITE, RED);
-        win_print(option.row1, option.column0, BLANK_OPTION_LINE, WHITE, RED);
-        win_wait_ticks(10);
-        next_color_option();
-    }
     draw_shuffle_button();
     draw_color_option();
     draw_expanded_vga();
+}
+
+void refuse_missing_color_option()
+{
+    if (!offers_options() || option_allowed(int16_t(settings.color_option))) return;
+    // The option the user had is not one of this mode's: say so on the
+    // button, then move on to the next one the mode has.
+    const CellRect& option = control_layout.palette_option;
+    beep();
+    win_print(option.row0, option.column0, BLANK_OPTION_LINE, WHITE, RED);
+    win_print(option.row1, option.column0, BLANK_OPTION_LINE, WHITE, RED);
+    win_wait_ticks(OPTION_REFUSED_TICKS);
+    next_color_option();
 }
 
 void select_mode(int16_t mode)
@@ -149,6 +154,9 @@ void select_mode(int16_t mode)
         mode = mode == int16_t(settings.display_mode) ? int16_t(DisplayMode::EGA_640X350) : int16_t(settings.display_mode);
     }
     settings.display_mode = DisplayMode(mode);
+    // The new mode shows on its button before its palette options are looked at.
+    draw_mode_buttons();
+    refuse_missing_color_option();
     draw_mode_select();
 }
 
@@ -201,7 +209,7 @@ void draw_diffusion()
 void next_diffusion()
 {
     hide_mouse();
-    settings.diffusion_adjustment = int16_t((settings.diffusion_adjustment + 1) % 11);
+    settings.diffusion_adjustment = int16_t((settings.diffusion_adjustment + 1) % DIFFUSION_STEPS);
     draw_diffusion();
 }
 
@@ -222,7 +230,7 @@ void next_color_option()
     hide_mouse();
     if (offers_options()) {
         int16_t option = int16_t(settings.color_option);
-        do option = int16_t((option + 1) % 6);
+        do option = int16_t((option + 1) % COLOR_OPTIONS);
         while (!option_allowed(option));
         set_color_option(ColorOption(option));
     }
@@ -237,7 +245,7 @@ void adjust_brightness(int16_t, int16_t from_keyboard)
     if (from_keyboard) brightness_by_keys();
     else brightness_by_mouse();
     if (run_state.mouse_present)
-        set_mouse_position(int16_t((control_layout.brightness.column0 + settings.bright_column) * 8 + 8),
+        set_mouse_position(int16_t((control_layout.brightness.column0 + settings.bright_column + 1) * CELL_PIXELS),
                            pointer_y(control_layout.brightness));
     win_key_flush();
 }

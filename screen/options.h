@@ -27,11 +27,17 @@ void adjust_brightness(int16_t column, int16_t from_keyboard);
 void toggle_spot_meter();
 void toggle_crop();
 
+// The palette option the current mode lacks (a mode just selected, or one a
+// parameter file gave): error beep, the option button red for 10 ticks, then
+// the mode's next option. Nothing when the mode has the option or offers none.
+void refuse_missing_color_option();
+
 // --- faces ------------------------------------------------------------------------
-// The mode buttons, then the palette option check for the current mode
-// (flash and advance an option the mode does not allow), the shuffle button,
-// the palette option and the Expanded VGA button.
+// The mode buttons, the shuffle button, the palette option and the Expanded
+// VGA button: every face the display mode decides.
 void draw_mode_select();
+// The button of display mode `mode` (a DisplayMode value: M1 is CGA_320X200), selected or not.
+void draw_mode_button(int16_t mode);
 void draw_mode_buttons();
 void draw_expanded_vga();
 void draw_pattern();

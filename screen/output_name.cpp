@@ -15,12 +15,15 @@
 #include <cstring>
 #include <string>
 
-char output_name[PATHLENGTH];
-
 namespace {
+char output_name[PATHLENGTH];
 // The person typed the extension the name has (else the program gave it).
 bool extension_typed = false;
 }  // namespace
+
+const char* current_output_name() { return output_name; }
+
+void set_output_name(const char* name) { std::snprintf(output_name, sizeof output_name, "%s", name); }
 
 void reset_output_name()
 {

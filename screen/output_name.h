@@ -12,7 +12,10 @@
 
 // The name the converted picture is saved under; it may hold a drive and
 // directories. run_state.output_name_valid says whether it was accepted.
-extern char output_name[PATHLENGTH];
+const char* current_output_name();
+// Makes `name` the output name (its first PATHLENGTH - 1 characters); the
+// field is drawn again by draw_output_name.
+void set_output_name(const char* name);
 // Empty name (start-up state).
 void reset_output_name();
 

@@ -56,7 +56,7 @@ void open_palette_screen()
 bool palette_screen_click(int16_t x, int16_t y)
 {
     hide_mouse();
-    int row = y / 8, column = x / 8;
+    int row = y / CELL_PIXELS, column = x / CELL_PIXELS;
     for (int i = 0; i < COLOURS; ++i)
         if (cell_in(bar(DEFAULT_BAR_COLUMN, i), row, column)) advance_colour(i);
     for (int i = 0; i < COLOURS; ++i) {

@@ -8,7 +8,6 @@
 #include "screen/board_outlines.h"
 #include "screen/board_tool_buttons.h"
 #include "screen/control_layout.h"
-#include "screen/key_pointer.h"
 #include "screen/edit_field.h"
 #include "core/mouse_calls.h"
 #include "core/drive_checks.h"
@@ -321,11 +320,9 @@ void edit_picture_path(bool interactive)
     }
 
     if (!settings.target_path[0]) std::strcpy(settings.target_path, run_state.start_dir);
-    std::strcpy(output_name, settings.target_path);
+    set_output_name(settings.target_path);
     draw_output_name();
     run_state.output_name_valid = 0;
-
-    if (interactive) place_pointer(pointer_x(control_layout.picture_path), pointer_y(control_layout.picture_path));
 
     picture_list.selected_name[0] = '\0';
     build_picture_list();

@@ -14,7 +14,8 @@ void draw_picture_path();
 
 // Checks the picture path (after editing it when `interactive`, the field
 // was clicked), resets the output name to target_path and lists the path's
-// pictures from scratch.
+// pictures from scratch. The field's handler puts the pointer back on the
+// field afterwards (POINTER_BACK).
 void edit_picture_path(bool interactive);
 
 // The list from scratch: "*.PIX", "*.TGA", "*.WIN", "*.BPX", "*.VST", then

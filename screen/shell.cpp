@@ -4,10 +4,7 @@
 #include "platform/dos.h"
 #include "platform/winlib.h"
 #include "screen/control_layout.h"
-#include "screen/control_screen.h"
-#include "screen/key_pointer.h"
 #include "core/mouse_calls.h"
-#include "screen/output_name.h"
 #include "screen/picture_browser.h"
 
 #include <cctype>
@@ -52,17 +49,23 @@ void shell_not_available()
     const CellRect& button = control_layout.shell;
     win_print(button.row0, button.column0, "NO SHELL", WHITE, RED);
     win_wait_ticks(MESSAGE_TICKS);
-    win_print(button.row0, button.column0, "  SHELL ", BLACK, LIGHTGREY);
+    draw_shell_button();
 }
 
 }  // namespace
 
-void shell_to_dos()
+void draw_shell_button()
+{
+    const CellRect& button = control_layout.shell;
+    win_print(button.row0, button.column0, "  SHELL ", BLACK, LIGHTGREY);
+}
+
+ControlOutcome shell_to_dos()
 {
     if (!dos_shell_available()) {
         hide_mouse();
         shell_not_available();
-        return;
+        return ControlOutcome::STAY;
     }
     win_set_cursor(0, 0);
     remember_selection();
@@ -72,22 +75,10 @@ void shell_to_dos()
 
     dos_run_shell();
 
+    // The shell's screen goes; the text mode stays as the shell left it.
     win_clear(WHITE, BLUE);
-    draw_control_screen();
-    if (run_state.mouse_present) {
-        mouse_function(0);
-        mouse_function(10, 0, 0x0000, 0x7F18);
-    }
     return_to_start_dir();
     refresh_picture_list();
-    draw_picture_path();
-    draw_picture_list();
-    draw_output_name();
-
-    const int16_t x = pointer_x(control_layout.shell), y = pointer_y(control_layout.shell);
-    place_pointer(x, y);
-    if (run_state.mouse_present) {
-        show_mouse();
-        set_mouse_range(POINTER_MAX_X, POINTER_MAX_Y);
-    }
+    // The shell may have set the mouse driver up for itself.
+    return ControlOutcome::PANEL | ControlOutcome::MOUSE_SETUP | ControlOutcome::POINTER_BACK;
 }

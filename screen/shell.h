@@ -2,4 +2,8 @@
 // screen again in the start directory with the picture list read anew.
 #pragma once
 
-void shell_to_dos();
+#include "screen/control_layout.h"
+
+ControlOutcome shell_to_dos();
+// The button's face at (24, 50).
+void draw_shell_button();

@@ -13,6 +13,8 @@
 #include "platform/speaker.h"
 #include "platform/vision16.h"
 #include "platform/winlib.h"
+#include "screen/control_layout.h"
+#include "screen/control_loop.h"
 #include "screen/grab.h"
 #include "screen/key_pointer.h"
 #include "screen/picture_list.h"
@@ -70,10 +72,17 @@ struct GrabTest : BoardTest {
         picture_list.dir_selected = 1;
         std::strcpy(picture_list.dir_entry[0].fname, "ONE.TGA");
         std::strcpy(picture_list.dir_entry[1].fname, "TWO.TGA");
-        run_state.crop_on = 1;
-        run_state.spot_meter_on = 1;
+        run_state.crop_on = TRUE_FLAG;
+        run_state.spot_meter_on = TRUE_FLAG;
         zoom_rect = ViewRect{100, 100, 200, 200};
         meter_rect = ViewRect{120, 120, 140, 140};
+    }
+
+    // A click on the GRAB button, as the control screen's dispatcher takes
+    // it: the grab, then the pointer back on the button.
+    static void click_grab(int16_t from_keyboard)
+    {
+        dispatch_click(pointer_x(control_layout.grab), pointer_y(control_layout.grab), from_keyboard);
     }
 
     void expect_reset_after_grab()
@@ -105,7 +114,7 @@ TEST_F(GrabTest, InsCapturesTheFrameOnTheBoardThen)
     // read and ignored; Ins triggers.
     start("wait 10\nkey a\nwait 5\nkey Ins\n", false);
     keyboard_type(KEY_INS);
-    grab();
+    click_grab(-1);
     uint64_t ins_us = ticks_to_microseconds(15);
     EXPECT_GE(clock_microseconds(), ins_us);
     EXPECT_EQ(keyboard_buffered(), 0);
@@ -114,8 +123,8 @@ TEST_F(GrabTest, InsCapturesTheFrameOnTheBoardThen)
     EXPECT_GE(*frame, ins_us / FRAME_US);
     expect_reset_after_grab();
     // The keyboard pointer is on the button.
-    EXPECT_EQ(pointer.x, 59 * 8);
-    EXPECT_EQ(pointer.y, 22 * 8);
+    EXPECT_EQ(pointer_place().x, 59 * 8);
+    EXPECT_EQ(pointer_place().y, 22 * 8);
     EXPECT_EQ(win_read_cell(22, 59).character, KEY_POINTER_CHARACTER);
 
     // No file is the picture any more: the file reader has nothing to open.
@@ -132,7 +141,7 @@ TEST_F(GrabTest, LeftClickTriggersButNotOneFromBefore)
     mouse_host_button(MOUSE_LEFT, true);
     mouse_host_button(MOUSE_LEFT, false);
     int shown = mouse_state().show_counter;
-    grab();
+    click_grab(0);
     EXPECT_GE(clock_microseconds(), ticks_to_microseconds(20));
     ASSERT_TRUE(held_test_frame().has_value());
     expect_reset_after_grab();

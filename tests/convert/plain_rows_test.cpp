@@ -2,6 +2,7 @@
 // their own. Whatever the mode, palette and source, those loops must draw
 // exactly what the loops every other row takes draw.
 #include "convert/converter.h"
+#include "convert/views.h"
 
 #include "board/card_check.h"
 #include "convert/colour_reduction.h"
@@ -87,6 +88,46 @@ TEST_F(PlainRows, DrawTheSameAsTheGeneralLoops)
                     << what << ": the picture is drawn";
             }
     }
+}
+
+TEST_F(PlainRows, DrawTheSameAsTheGeneralLoopsInEveryView)
+{
+    // The plain rows place whole periods of grid columns at a time where the
+    // reader holds them: a crop whose first column is odd starts a row in
+    // the middle of a period, the screen-resolution zoom and the postage
+    // stamp read other source columns, and a picture narrower than the
+    // frame ends its held columns within a row.
+    struct View {
+        const char* name;
+        int16_t zoom_mode;
+        int16_t first_column, first_row;   // of the crop rectangle
+    };
+    const View views[] = {
+        {"crop from column 37", ZOOM_MODE_ZOOM, 37, 11},
+        {"screen resolution", ZOOM_MODE_SCREEN_RES, 0, 0},
+        {"postage stamp", ZOOM_MODE_POSTAGE_STAMP, 0, 0},
+    };
+    const Source sources[] = {
+        {"file 301 x 207", true, 301, 207},
+        {"file 700 x 520", true, 700, 520},
+    };
+    for (const Source& source : sources)
+        for (const View& view : views)
+            for (int16_t mode = 0; mode < DISPLAY_MODES; ++mode) {
+                use(source);
+                settings.zoom_mode = view.zoom_mode;
+                zoom_rect.first_column = view.first_column;
+                zoom_rect.first_row = view.first_row;
+                settings.display_mode = DisplayMode(mode);
+                set_color_option(ColorOption(1));
+                const Drawn general = convert_and_read_screen(false);
+                const Drawn plain = convert_and_read_screen(true);
+                const std::string what = std::string(source.name) + ", " + view.name + ", mode " + std::to_string(mode);
+                EXPECT_EQ(plain.result, general.result) << what;
+                EXPECT_EQ(plain.row, general.row) << what;
+                EXPECT_EQ(plain.column, general.column) << what;
+                EXPECT_TRUE(plain.pixels == general.pixels) << what;
+            }
 }
 
 TEST_F(PlainRows, AreTakenOnlyWithoutAdjustmentsOrLineArt)

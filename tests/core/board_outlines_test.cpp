@@ -70,8 +70,8 @@ TEST_F(OutlineTest, ExitTakesOutlinesThatAreOnTheBoardOff)
 {
     draw_outline(spot_outline, 100, 100, 200, 150);
     draw_outline(crop_outline, 50, 60, 300, 400);
-    run_state.spot_meter_on = 1;
-    run_state.crop_on = 1;
+    run_state.spot_meter_on = TRUE_FLAG;
+    run_state.crop_on = TRUE_FLAG;
     run_state.batch_mode = TRUE_FLAG;
     EXPECT_EQ(run_captured([] { exit_program(); }).exit_status, 0);
     EXPECT_EQ(changed(), 0);

@@ -3,7 +3,6 @@
 // run, its exits, and the build's own --version and --help.
 #include "pavo_process.h"
 #include "test_pictures.h"
-#include "window_xvfb.h"
 
 #include <gtest/gtest.h>
 

@@ -238,15 +238,61 @@ TEST(PhotoFiles, TheExifOrientationTurnsThePictureUpright)
         const std::string jpeg = encode_jpeg(stored, o);
         expect_converts_as(jpeg, "jpg", upright(decode_jpeg_pixels(jpeg), orientation), {{"M9", "F3"}});
     }
-    // A PNG's eXIf chunk, every orientation of the eight.
-    for (int orientation = 1; orientation <= 8; ++orientation) {
-        SCOPED_TRACE(orientation);
-        auto [png, shown] = png_case({"RGB", PNG_COLOR_TYPE_RGB, 8}, 47, 31);
-        PngPicture p{47, 31, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, {}, exif_block(orientation), {}};
-        for (int y = 0; y < 31; ++y)
-            for (int x = 0; x < 47; ++x)
-                for (int k = 0; k < 3; ++k) p.samples.push_back(shown.at(x, y)[k]);
-        expect_converts_as(encode_png(p), "png", upright(shown, orientation), {{"M9", "F3"}});
+    // A PNG's eXIf chunk, every orientation of the eight, stored line by
+    // line and interlaced (whose passes place their pixels into the rows).
+    for (const bool interlaced : {false, true})
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::to_string(orientation) + (interlaced ? ", Adam7" : ""));
+            auto [png, shown] = png_case({"RGB", PNG_COLOR_TYPE_RGB, 8}, 47, 31);
+            PngPicture p{47, 31, PNG_COLOR_TYPE_RGB, 8, interlaced, {}, {}, {}, exif_block(orientation), {}};
+            for (int y = 0; y < 31; ++y)
+                for (int x = 0; x < 47; ++x)
+                    for (int k = 0; k < 3; ++k) p.samples.push_back(shown.at(x, y)[k]);
+            expect_converts_as(encode_png(p), "png", upright(shown, orientation), {{"M9", "F3"}});
+        }
+}
+
+// Photos larger than what their decoders hold at a time: a progressive
+// JPEG's coefficients (beyond 6 MiB, a quarter megabyte of block rows for
+// each colour at a time) kept in the work file, upright and quarter-turned; a WebP's rows handed on as the
+// file goes to the decoder piece by piece, with noise so that it takes
+// many pieces.
+TEST(PhotoFiles, LargePhotosConvertAsTheirPixelsDo)
+{
+    auto noisy_pattern = [](int width, int height) {
+        RgbPicture p = photo_pattern(width, height);
+        uint32_t seed = 12345;
+        for (uint8_t& v : p.rgb) {
+            seed = seed * 1103515245u + 12345u;
+            v = uint8_t(v ^ (seed >> 26));
+        }
+        return p;
+    };
+    RgbPicture noisy = noisy_pattern(1800, 1400);
+    for (const int orientation : {1, 6}) {
+        SCOPED_TRACE("progressive JPEG 4:4:4, orientation " + std::to_string(orientation));
+        JpegOptions o;
+        o.h_sampling = o.v_sampling = 1;
+        o.progressive = true;
+        if (orientation != 1) o.exif = exif_block(orientation);
+        const std::string jpeg = encode_jpeg(noisy, o);
+        expect_converts_as(jpeg, "jpg", upright(decode_jpeg_pixels(jpeg), orientation), {{"M9", "F3"}});
+    }
+    {
+        SCOPED_TRACE("progressive JPEG 4:2:0");
+        JpegOptions o;
+        o.progressive = true;
+        const std::string jpeg = encode_jpeg(noisy, o);
+        expect_converts_as(jpeg, "jpg", decode_jpeg_pixels(jpeg), {{"M9", "F3"}});
+    }
+    noisy = noisy_pattern(700, 500);
+    std::vector<uint8_t> alpha(size_t(noisy.width) * size_t(noisy.height));
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(255 - (i / 997) % 200);
+    for (const bool lossless : {false, true}) {
+        SCOPED_TRACE(lossless ? "lossless WebP with alpha" : "lossy WebP with alpha");
+        const std::string webp = encode_webp(noisy, lossless, alpha);
+        ASSERT_GT(webp.size(), size_t(32) << 10) << "a file of many pieces";
+        expect_converts_as(webp, "webp", decode_webp_pixels(webp), {{"M9", "F3"}});
     }
 }
 

@@ -9,17 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -56,25 +51,14 @@ struct Outcome {
 Outcome run_script(const fs::path& directory, const std::string& script, double seconds)
 {
     write_file(directory / "storm.scr", script);
-    const fs::path errors = directory / "errors.txt";
-    const int pid = start_pavo(directory, {"/F"}, {"PAVO_SCRIPT=" + (directory / "storm.scr").string()}, errors);
+    Process p = pavo(directory, {"/F"}, {"PAVO_SCRIPT=" + (directory / "storm.scr").string()}, Given::nothing);
+    p.errors_file = directory / "errors.txt";
+    Running run(p);
     Outcome outcome;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int wait_status = 0;
-        if (waitpid(pid, &wait_status, WNOHANG) == pid) {
-            outcome.ended = true;
-            outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    outcome.errors = read_file(errors);
+    outcome.ended = run.wait_for_end(seconds);
+    if (outcome.ended) outcome.status = run.status();
+    run.finish(0);   // killed, when it hangs
+    outcome.errors = read_file(p.errors_file);
     return outcome;
 }
 

@@ -10,14 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 #include <cstdio>
@@ -38,19 +34,6 @@ std::array<uint8_t, 3> vga_colour(int value)
         {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
     }};
     return COLOURS[size_t(value)];
-}
-
-// The characters of a row of UTF-8 text, one string a cell.
-std::vector<std::string> cells_of(const std::string& row)
-{
-    std::vector<std::string> cells;
-    for (size_t i = 0; i < row.size();) {
-        size_t n = 1;
-        while (i + n < row.size() && (uint8_t(row[i + n]) & 0xC0) == 0x80) ++n;
-        cells.push_back(row.substr(i, n));
-        i += n;
-    }
-    return cells;
 }
 
 // A text screen as lines, a cell at a time: its character and its colours
@@ -127,60 +110,32 @@ std::string differences(const std::vector<std::string>& terminal, const std::vec
 struct ScreenRunAtPty {
     ScratchDirectory dir;
     TerminalEmulator emulator;
-    std::string output;
-    int terminal = -1;
-    pid_t pid = -1;
+    std::optional<Running> run;
 
     void start(const std::string& script)
     {
         write_file(dir.path / "run.scr", script);
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        pid = forkpty(&terminal, nullptr, nullptr, &size);
-        if (pid == 0) {
-            if (chdir(dir.path.c_str()) != 0) _exit(126);
-            setenv("PAVO_DISPLAY", "terminal", 1);
-            setenv("PAVO_BOARD", "absent", 1);
-            setenv("PAVO_SCRIPT", "run.scr", 1);
-            setenv("PAVO_DRIVES", ("C=" + dir.path.string()).c_str(), 1);
-            setenv("COLORTERM", "truecolor", 1);
-            execl(PAVO_BINARY, PAVO_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        Process p = pavo(dir.path, {},
+                         {"PAVO_DISPLAY=terminal", "PAVO_BOARD=absent", "PAVO_SCRIPT=run.scr", "COLORTERM=truecolor"},
+                         Given::pty);
+        p.size = {25, 80};
+        run.emplace(p);
+        run->on_output = [this](const std::string& bytes) { emulator.feed(bytes); };
     }
-    // Reads until `done` says so or the output has been quiet for `quiet_ms`
-    // after it; false when the run ends or 20 seconds pass first.
-    template <typename Done>
-    bool read_until(Done done, int quiet_ms = 200)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        bool reached = false;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd in{terminal, POLLIN, 0};
-            if (poll(&in, 1, reached ? quiet_ms : 50) <= 0) {
-                if (reached) return true;
-                reached = done();
-                continue;
-            }
-            char buffer[4096];
-            ssize_t n = read(terminal, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            output.append(buffer, size_t(n));
-            emulator.feed(std::string(buffer, size_t(n)));
-        }
-        return false;
-    }
-    void send(const std::string& bytes) { ASSERT_EQ(write(terminal, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    int finish()
-    {
-        read_until([] { return false; });
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(terminal);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    // Waits until `done` says so and the output has then been quiet for a
+    // moment (the rest of the frame drawn).
+    bool read_until(const std::function<bool()>& done) { return run->wait_for(done) && run->wait_for_quiet(); }
+    void send(const std::string& bytes) { ASSERT_TRUE(run->send(bytes)); }
+    int finish() { return run->finish(20); }
 };
+
+// A text dump once the run has written it whole (to its last row of digits).
+std::optional<TextDump> whole_dump(const std::filesystem::path& path)
+{
+    TextDump dump(read_file(path));
+    if (dump.rows != 25 || dump.lines.size() != size_t(3 + 3 * 25) || dump.lines.back().size() < 80) return std::nullopt;
+    return dump;
+}
 
 // xterm's SGR reports of the pointer moved onto the EXIT button (row 24,
 // columns 69..76; the report counts from 1), and of a click there.
@@ -194,24 +149,30 @@ TEST(TerminalStream, AnEmulatorFedTheWholeStreamShowsTheTextScreen)
     // the control screen as the program ends.
     const std::string script = "wait 60\ndump text warning.txt\ndump text control.txt at end\n";
     run.start(script);
-    ASSERT_GT(run.pid, 0);
-    ASSERT_TRUE(run.read_until([&] { return std::filesystem::exists(run.dir.path / "warning.txt"); }));
+    ASSERT_TRUE(run.run->started());
+    // The terminal shows the warning as the dump has it.
+    const auto shows_warning = [&] {
+        const std::optional<TextDump> dump = whole_dump(run.dir.path / "warning.txt");
+        return dump && differences(rows_of(run.emulator), rows_of(*dump)) == "";
+    };
+    EXPECT_TRUE(run.read_until(shows_warning));
     const TextDump warning(read_file(run.dir.path / "warning.txt"));
     ASSERT_EQ(warning.rows, 25);
     EXPECT_NE(warning.characters(12).find("Possible Problem"), std::string::npos);
     EXPECT_EQ(differences(rows_of(run.emulator), rows_of(warning)), "");
 
     // The key: the control screen; the pointer put on EXIT, then a click there.
-    const size_t drawn = run.output.size();
+    const size_t drawn = run.run->output().size();
     run.send("x");
     // Ready once its mouse pointer shows where it starts (row 3, column 3).
     ASSERT_TRUE(run.read_until([&] { return cells_of(run.emulator.text(3))[3] == "↑"; }));
     EXPECT_NE(run.emulator.text(1).find("PAVO Ver 1.83"), std::string::npos);
-    run.send(MOVE_TO_EXIT);
-    ASSERT_TRUE(run.read_until([] { return true; }));
     // The mouse pointer, drawn by the program as an arrow; it is taken off
     // the screen as the program ends, so the dump at the end lacks it.
     const VTermPos pointer{24, 70};
+    const auto pointer_on_exit = [&] { return cells_of(run.emulator.text(pointer.row))[size_t(pointer.col)] == "↑"; };
+    run.send(MOVE_TO_EXIT);
+    EXPECT_TRUE(run.read_until(pointer_on_exit));
     EXPECT_EQ(cells_of(run.emulator.text(pointer.row))[size_t(pointer.col)], "↑");
     const std::vector<std::string> control = rows_of(run.emulator, pointer);
     run.send(CLICK_EXIT);
@@ -228,8 +189,8 @@ TEST(TerminalStream, AnEmulatorFedTheWholeStreamShowsTheTextScreen)
     EXPECT_EQ(differences(shown, dumped), "");
 
     // The terminal left the alternate screen it entered.
-    EXPECT_NE(run.output.find("\x1b[?1049h"), std::string::npos);
-    EXPECT_NE(run.output.find("\x1b[?1049l", drawn), std::string::npos);
+    EXPECT_NE(run.run->output().find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(run.run->output().find("\x1b[?1049l", drawn), std::string::npos);
 
     // A headless run of the same session dumps the same screens.
     ScratchDirectory headless;

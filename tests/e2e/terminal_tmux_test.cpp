@@ -3,49 +3,25 @@
 // capture-pane; after every way out the shell gets its terminal back as it
 // was (the same stty settings, the normal screen, no mouse reporting).
 #include "pavo_process.h"
+#include "terminal_emulator.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-using pavo_test::read_file;
+using namespace pavo_test;
 
 namespace {
-
-std::string shell_quoted(const std::string& word)
-{
-    std::string q = "'";
-    for (char c : word) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs a shell command; its standard output.
-std::string run(const std::string& command, int* status = nullptr)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    int s = pclose(pipe);
-    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return output;
-}
 
 const char CONTROL_SCREEN[] = "PAVO Ver 1.83";
 // The mouse pointer where the control screen puts it at the start (row 3,
@@ -54,77 +30,93 @@ const char POINTER_AT_START[] = "└──↑─";
 
 bool tmux_installed() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
+// The background a coloured capture gives `label` on its row: the last
+// background the SGR sequences before it set ("48;5;N", "48;2;R;G;B", or
+// one of the 16 colours), "" for the terminal's own.
+std::string background_of(const std::string& coloured_row, const std::string& label)
+{
+    const size_t at = coloured_row.find(label);
+    if (at == std::string::npos) return "";
+    std::string background;
+    static const std::regex SGR("\x1b\\[([0-9;]*)m");
+    for (auto it = std::sregex_iterator(coloured_row.begin(), coloured_row.begin() + long(at), SGR);
+         it != std::sregex_iterator(); ++it) {
+        std::vector<int> codes;
+        std::istringstream in((*it)[1].str());
+        for (std::string code; std::getline(in, code, ';');) codes.push_back(code.empty() ? 0 : std::stoi(code));
+        if (codes.empty()) codes.push_back(0);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const int c = codes[i];
+            if (c == 0 || c == 49) background.clear();
+            if ((c >= 40 && c <= 47) || (c >= 100 && c <= 107)) background = std::to_string(c);
+            if (c != 38 && c != 48) continue;
+            // An extended colour: 5;N or 2;R;G;B, the background's kept.
+            const size_t n = i + 1 < codes.size() && codes[i + 1] == 2 ? 4 : 2;
+            std::string colour = std::to_string(c);
+            for (size_t k = 1; k <= n && i + k < codes.size(); ++k) colour += ";" + std::to_string(codes[i + k]);
+            if (c == 48) background = colour;
+            i += n;
+        }
+    }
+    return background;
+}
+
 struct TerminalInTmux : ::testing::Test {
-    std::filesystem::path root;
-    std::string socket;
+    ScratchDirectory root;       // the drive C: in C/, the shell's own files beside it
+    std::optional<Running> shell;    // ended (with its tmux server) before the directory goes
 
     void SetUp() override
     {
         if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed (tools/setup.sh installs it): the terminal front end is not tried";
-        char pattern[] = "/tmp/pavo-e2e-tmux-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        std::filesystem::create_directory(root / "C");
-        socket = (root / "tmux.sock").string();
-    }
-    void TearDown() override
-    {
-        if (socket.empty()) return;
-        tmux("kill-server");
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        ASSERT_FALSE(root.path.empty());
+        std::filesystem::create_directory(root.path / "C");
     }
 
-    std::string tmux(const std::string& arguments)
-    {
-        return run("tmux -S " + shell_quoted(socket) + " " + arguments + " 2>/dev/null");
-    }
     // A shell with a plain prompt in a window of `columns` x `rows`.
     void start_shell(int columns, int rows)
     {
-        tmux("-f /dev/null new-session -d -s pavo -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-             " " + shell_quoted("cd " + shell_quoted((root / "C").string()) + " && env PS1='shell> ' sh"));
-        tmux("set-option -g window-size manual");
+        Process sh;
+        sh.program = "sh";
+        sh.environment = {"PS1=shell> "};
+        sh.directory = root.path / "C";
+        sh.given = Given::tmux_pane;
+        sh.size = {rows, columns};
+        shell.emplace(sh);
         ASSERT_TRUE(wait_for("shell>")) << screen();
         // What the terminal is like before pavo: compared after it.
         type_line("stty -g > ../stty.before");
     }
-    std::string screen() { return tmux("capture-pane -p -t pavo"); }
-    // Waits until the screen shows `text` (or one of `texts`); false after `seconds`.
-    bool wait_for(const std::string& text, double seconds = 10) { return wait_for_any({text}, seconds); }
-    bool wait_for_any(const std::vector<std::string>& texts, double seconds = 10)
+    std::string screen() { return shell ? shell->screen() : ""; }
+    // Waits until the screen shows `text` (or one of `texts`).
+    bool wait_for(const std::string& text, double seconds = 20) { return wait_for_any({text}, seconds); }
+    bool wait_for_any(const std::vector<std::string>& texts, double seconds = 20)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            const std::string shown = screen();
-            for (const std::string& text : texts)
-                if (shown.find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return shell->wait_for(
+            [&] {
+                const std::string shown = screen();
+                for (const std::string& text : texts)
+                    if (shown.find(text) != std::string::npos) return true;
+                return false;
+            },
+            seconds);
     }
-    void type_line(const std::string& line)
-    {
-        tmux("send-keys -t pavo -l " + shell_quoted(line));
-        tmux("send-keys -t pavo Enter");
-    }
+    // The screen stays as it is for a while: a key or a click that must do nothing.
+    bool stays(const std::string& shown) { return shell->holds([&] { return screen() == shown; }, 0.4); }
+    void type_line(const std::string& line) { shell->type_line(line); }
     // Bytes as the terminal would send them (a mouse report, a sequence).
-    void send_bytes(const std::string& bytes)
-    {
-        std::string hex;
-        char two[4];
-        for (unsigned char c : bytes) {
-            std::snprintf(two, sizeof two, " %02x", c);
-            hex += two;
-        }
-        tmux("send-keys -t pavo -H" + hex);
-    }
+    void send_bytes(const std::string& bytes) { shell->send(bytes); }
     // A click with the left button on a text cell, as xterm's SGR reports
     // send it (they count rows and columns from 1).
     void click_cell(int row, int column)
     {
         const std::string at = std::to_string(column + 1) + ";" + std::to_string(row + 1);
         send_bytes("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+    }
+    // The mouse pointer the program draws, on a text cell.
+    bool pointer_at(int row, int column)
+    {
+        const std::vector<std::string> cells = cells_of(row_of(screen(), row));
+        return size_t(column) < cells.size() && cells[size_t(column)] == "↑";
     }
     // The control screen, once it takes the mouse.
     void wait_for_the_control_screen()
@@ -135,28 +127,38 @@ struct TerminalInTmux : ::testing::Test {
     // From the warning screen on: the key that goes on to the control screen.
     void on_to_the_control_screen(const std::string& key = "x")
     {
-        tmux("send-keys -t pavo " + key);
+        shell->keys(key);
         wait_for_the_control_screen();
     }
     // EXIT, bottom right of the control screen (row 24, columns 69..76).
     void click_exit() { click_cell(24, 70); }
     // The pane's modes as tmux sees them: alternate screen, any mouse mode, cursor shown.
-    std::string modes() { return tmux("display-message -p -t pavo '#{alternate_on} #{mouse_any_flag} #{cursor_flag}'"); }
+    std::string modes() { return shell->pane("#{alternate_on} #{mouse_any_flag} #{cursor_flag}"); }
 
-    // Starts pavo without the board (its start-up stops at the card warning
-    // screen until a key), writing its process id to ../pavo.pid.
-    void start_pavo(const std::string& environment = "")
+    // pavo at the shell's prompt, as a person types it: on drive C:, with
+    // `environment`, and the shell saying its status after it.
+    void type_pavo(const std::vector<std::string>& environment)
     {
-        type_line("clear; env PAVO_BOARD=absent PAVO_DRIVES=C=" + (root / "C").string() + " " + environment +
-                  " sh -c 'echo $$ > ../pavo.pid; exec " + std::string(PAVO_BINARY) + "'; echo \"status $?\"");
+        Process p;
+        p.environment = {"PAVO_DRIVES=C=" + (root.path / "C").string()};
+        p.environment.insert(p.environment.end(), environment.begin(), environment.end());
+        type_line("clear; " + command_line(p) + "; echo \"status $?\"");
     }
-    int pavo_pid() { return std::atoi(read_file(root / "pavo.pid").c_str()); }
+    // Starts pavo without the board (its start-up stops at the card warning
+    // screen until a key).
+    void start_pavo(const std::vector<std::string>& environment = {})
+    {
+        std::vector<std::string> e = {"PAVO_BOARD=absent"};
+        e.insert(e.end(), environment.begin(), environment.end());
+        type_pavo(e);
+    }
+    int pavo_pid() { return shell->pid_in_pane(); }
 
     // After pavo: the prompt, the shell's terminal settings as they were, the
     // normal screen, no mouse reporting, the cursor shown.
-    void expect_terminal_given_back(const std::string& status)
+    void expect_terminal_given_back(const std::string& status, double seconds = 20)
     {
-        ASSERT_TRUE(wait_for("status " + status)) << screen();
+        ASSERT_TRUE(wait_for("status " + status, seconds)) << screen();
         expect_clean_terminal();
     }
     void expect_clean_terminal()
@@ -165,10 +167,10 @@ struct TerminalInTmux : ::testing::Test {
         // The command line itself must not hold the word waited for.
         type_line("stty -g > ../stty.after; echo compa\"\"red");
         ASSERT_TRUE(wait_for("compared")) << screen();
-        EXPECT_EQ(read_file(root / "stty.after"), read_file(root / "stty.before"));
-        const std::string shown = screen();
-        const size_t end = shown.find_last_not_of('\n');
-        EXPECT_EQ(shown.substr(shown.rfind('\n', end) + 1, end - shown.rfind('\n', end)), "shell>") << shown;
+        EXPECT_EQ(read_file(root.path / "stty.after"), read_file(root.path / "stty.before"));
+        // The shell prints its prompt after the word.
+        shell->wait_for([&] { return last_line(screen()) == "shell>"; });
+        EXPECT_EQ(last_line(screen()), "shell>") << screen();
     }
 };
 
@@ -178,24 +180,23 @@ TEST_F(TerminalInTmux, TheScreenTakesKeysAndMouseReportsAndTheShellGetsItsTermin
 {
     start_shell(80, 25);
     start_pavo();
-    ASSERT_TRUE(wait_for(WARNING)) << screen();
+    ASSERT_TRUE(wait_for("Any Key To Run PAVO Without Confirming Card")) << screen();
     EXPECT_EQ(modes().substr(0, 4), "1 1 ");
-    const std::string before = screen();
+    const std::string before = shell->settled_screen();
+    EXPECT_NE(before.find(WARNING), std::string::npos) << before;
     EXPECT_NE(before.find("Any Key To Run PAVO Without Confirming Card"), std::string::npos) << before;
     // Mouse reports and a key the PC lacks are not keys: the warning stays.
     send_bytes("\x1b[<35;10;5M\x1b[<0;10;5M\x1b[<0;10;5m\x1b[23~");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(screen(), before);
+    EXPECT_TRUE(stays(before)) << screen();
     on_to_the_control_screen();
     // A click beside the buttons does nothing (the pointer is moved there
     // first, for the arrow it draws); one on EXIT ends the run.
     send_bytes("\x1b[<35;41;4M");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const std::string control = screen();
+    EXPECT_TRUE(shell->wait_for([&] { return pointer_at(3, 40); })) << screen();
+    const std::string control = shell->settled_screen();
     EXPECT_EQ(control.find(POINTER_AT_START), std::string::npos) << control;
     click_cell(3, 40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(screen(), control);
+    EXPECT_TRUE(stays(control)) << screen();
     click_exit();
     expect_terminal_given_back("0");
     // The control screen was on the alternate screen: the shell's is as it was.
@@ -207,41 +208,43 @@ TEST_F(TerminalInTmux, TheScreenTakesKeysAndMouseReportsAndTheShellGetsItsTermin
 // back with Esc, EXIT; the shell's screen is as it was before.
 TEST_F(TerminalInTmux, ASessionThroughTheControlScreenEndsAtACleanPrompt)
 {
-    std::ofstream(root / "C" / "PIC.TGA", std::ios::binary) << targa_ramp(64, 48);
+    std::ofstream(root.path / "C" / "PIC.TGA", std::ios::binary) << targa_ramp(64, 48);
     start_shell(80, 25);
-    type_line("clear; env PAVO_DRIVES=C=" + (root / "C").string() + " " + std::string(PAVO_BINARY) +
-              "; echo \"status $?\"");
+    type_pavo({});
     wait_for_the_control_screen();
     EXPECT_EQ(modes().substr(0, 4), "1 1 ");
     EXPECT_NE(screen().find("Output File Name"), std::string::npos) << screen();
     // The title rows are black on bright white (white of the 256 colours, or
     // of the 16), not blinking (tmux writes blinking as a 5m of its own).
-    std::istringstream coloured(tmux("capture-pane -e -p -t pavo"));
-    std::string title_row;
-    for (int row = 0; row <= 1 && std::getline(coloured, title_row);) ++row;
+    const std::string title_row = row_of(shell->screen(true), 1);
     EXPECT_TRUE(title_row.find("48;5;231m") != std::string::npos || title_row.find("107m") != std::string::npos ||
                 title_row.find("48;2;255;255;255m") != std::string::npos)
         << testing::PrintToString(title_row);
     EXPECT_FALSE(std::regex_search(title_row, std::regex("\x1b\\[(5|[0-9;]*;5)m")))
         << testing::PrintToString(title_row);
     // The terminal's title names what to do.
-    EXPECT_NE(tmux("display-message -p -t pavo '#{pane_title}'").find("HELP lists the keys"), std::string::npos);
+    EXPECT_NE(shell->pane("#{pane_title}").find("HELP lists the keys"), std::string::npos);
     click_cell(8, 7);
     ASSERT_TRUE(wait_for("C:\\PIC.PIK")) << screen();
+    // The mode's button shows it chosen (its own background) before GO.
     click_cell(11, 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto chosen = [&] {
+        const std::string row = row_of(shell->screen(true), 11);
+        return background_of(row, "640x480") != background_of(row, "640x400");
+    };
+    ASSERT_TRUE(shell->wait_for(chosen)) << screen();
     click_cell(22, 70);
     // The picture, in half blocks (tmux has neither sixel nor kitty's pictures).
     ASSERT_TRUE(wait_for_any({"▀", "▄"})) << screen();
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
-    EXPECT_NE(tmux("display-message -p -t pavo '#{pane_title}'").find("S save, Esc back, F1..F10 colours"),
+    EXPECT_NE(shell->pane("#{pane_title}").find("S save, Esc back, F1..F10 colours"),
               std::string::npos);
     // Esc ends the view once the picture is complete; a key pressed while it
     // is still being drawn is taken by the abort-or-save poll, so the person
     // presses again (Esc on the control screen does nothing).
     bool back = false;
     for (int tries = 0; tries < 20 && !back; ++tries) {
-        tmux("send-keys -t pavo Escape");
+        shell->keys("Escape");
         back = wait_for(CONTROL_SCREEN, 2);
     }
     ASSERT_TRUE(back) << screen();
@@ -253,7 +256,8 @@ TEST_F(TerminalInTmux, ASessionThroughTheControlScreenEndsAtACleanPrompt)
     // The conversion's progress dots were for the PC's screen: none follow the run into the shell.
     EXPECT_EQ(screen().find("working"), std::string::npos) << screen();
     // The mode kept is the one clicked: 640x480, M9.
-    EXPECT_NE(read_file(root / "C" / "PAVO.PRM").find(" M9 "), std::string::npos) << read_file(root / "C" / "PAVO.PRM");
+    EXPECT_NE(read_file(root.path / "C" / "PAVO.PRM").find(" M9 "), std::string::npos)
+        << read_file(root.path / "C" / "PAVO.PRM");
 }
 
 TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
@@ -261,29 +265,29 @@ TEST_F(TerminalInTmux, F12ShowsTheBoardsMonitorAndF12AgainThePcs)
     start_shell(80, 25);
     start_pavo();
     ASSERT_TRUE(wait_for(WARNING)) << screen();
-    tmux("send-keys -t pavo F12");
+    shell->keys("F12");
     ASSERT_TRUE(wait_for("This PC has no VISION 16 board")) << screen();
     EXPECT_EQ(screen().find(WARNING), std::string::npos);
-    tmux("send-keys -t pavo F12");
+    shell->keys("F12");
     ASSERT_TRUE(wait_for(WARNING)) << screen();
     on_to_the_control_screen();
     click_exit();
     expect_terminal_given_back("0");
 
     // With the board: its monitor, and the line that says how to get back.
-    type_line("clear; env PAVO_DRIVES=C=" + (root / "C").string() + " " + std::string(PAVO_BINARY) +
-              "; echo \"status $?\"");
+    type_pavo({});
     wait_for_the_control_screen();
-    tmux("send-keys -t pavo F12");
+    shell->keys("F12");
     ASSERT_TRUE(wait_for("F12: back to the PC's monitor")) << screen();
     EXPECT_NE(screen().find("VISION 16 monitor: frame held"), std::string::npos) << screen();
     EXPECT_NE(screen().find(" test signal"), std::string::npos) << "the source it shows" << screen();
     EXPECT_EQ(screen().find(CONTROL_SCREEN), std::string::npos) << screen();
     // The mouse belongs to the PC's monitor: a click here is no click on EXIT.
+    const std::string monitor = shell->settled_screen();
     click_exit();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(stays(monitor)) << screen();
     EXPECT_NE(screen().find("VISION 16 monitor"), std::string::npos) << screen();
-    tmux("send-keys -t pavo F12");
+    shell->keys("F12");
     ASSERT_TRUE(wait_for(CONTROL_SCREEN)) << screen();
     click_exit();
     expect_terminal_given_back("0");
@@ -295,19 +299,17 @@ TEST_F(TerminalInTmux, ASmallTerminalIsToldAndTheScreenComesWhenItIsLargeEnough)
     start_pavo();
     ASSERT_TRUE(wait_for("PAVO needs a terminal of at least 80 x 25.")) << screen();
     EXPECT_NE(screen().find("This one is 60 x 20"), std::string::npos) << screen();
-    tmux("resize-window -t pavo -x 80 -y 25");
+    shell->resize(80, 25);
     ASSERT_TRUE(wait_for(WARNING)) << screen();
     EXPECT_EQ(screen().find("PAVO needs"), std::string::npos) << screen();
-    tmux("resize-window -t pavo -x 79 -y 25");
+    shell->resize(79, 25);
     ASSERT_TRUE(wait_for("This one is 79 x 25")) << screen();
-    tmux("resize-window -t pavo -x 100 -y 30");
+    shell->resize(100, 30);
     ASSERT_TRUE(wait_for(WARNING)) << screen();
     on_to_the_control_screen("Enter");
     // In the larger terminal the screen is centred (2 rows down, 10 columns
     // in), and its buttons with it.
-    std::istringstream rows(screen());
-    std::string line;
-    for (int row = 0; row <= 2 && std::getline(rows, line);) ++row;
+    const std::string line = row_of(screen(), 2);
     EXPECT_EQ(line.rfind(std::string(10, ' ') + "\u250C", 0), 0u) << screen();
     click_cell(24 + 2, 70 + 10);
     expect_terminal_given_back("0");
@@ -349,11 +351,13 @@ TEST_F(TerminalInTmux, SignalsThatEndTheRunGiveTheTerminalBack)
         if (c.signal == 0) {
             // The interactive shell drops the rest of a command line that
             // Ctrl-C ended: ask it for the status once its prompt is back.
-            tmux("send-keys -t pavo C-c");
+            shell->keys("C-c");
             ASSERT_TRUE(wait_for("shell>")) << screen();
             type_line("echo \"status $?\"");
         } else {
-            kill(pavo_pid(), c.signal);
+            const int pid = pavo_pid();
+            ASSERT_GT(pid, 0);
+            kill(pid, c.signal);
         }
         expect_terminal_given_back(c.status);
     }
@@ -364,23 +368,25 @@ TEST_F(TerminalInTmux, SignalsThatEndTheRunGiveTheTerminalBack)
 // the shell (and what it runs) first, and then the terminal is given back.
 TEST_F(TerminalInTmux, TheShellGetsOnlyTheTerminalAndEndsWithTheRun)
 {
-    const std::filesystem::path shell = root / "shell.sh";
-    std::ofstream(shell) << "#!/bin/sh\n"
+    const std::filesystem::path shell_script = root.path / "shell.sh";
+    std::ofstream(shell_script) << "#!/bin/sh\n"
                             "for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && echo \"fd $fd\"; done > ../fds\n"
                             "echo $$ > ../shell.pid\n"
                             "echo 'in the shell'\n"
                             "exec sleep 300\n";
-    std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(shell_script, std::filesystem::perms::owner_all);
     start_shell(80, 25);
-    start_pavo("SHELL=" + shell.string());
+    start_pavo({"SHELL=" + shell_script.string()});
     ASSERT_TRUE(wait_for(WARNING)) << screen();
     on_to_the_control_screen();
     click_cell(24, 52);
     ASSERT_TRUE(wait_for("in the shell")) << screen();
-    EXPECT_EQ(read_file(root / "fds"), "") << "descriptors the shell inherited beyond 0, 1 and 2";
-    const int shell_pid = std::atoi(read_file(root / "shell.pid").c_str());
+    EXPECT_EQ(read_file(root.path / "fds"), "") << "descriptors the shell inherited beyond 0, 1 and 2";
+    const int shell_pid = std::atoi(read_file(root.path / "shell.pid").c_str());
     ASSERT_GT(shell_pid, 0);
-    kill(pavo_pid(), SIGTERM);
+    const int pid = pavo_pid();
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
     expect_terminal_given_back("143");
     EXPECT_NE(kill(shell_pid, 0), 0) << "the shell's program outlived the run";
     if (kill(shell_pid, 0) == 0) kill(shell_pid, SIGKILL);
@@ -391,9 +397,11 @@ TEST_F(TerminalInTmux, CtrlZGivesTheTerminalBackUntilTheRunGoesOn)
     start_shell(80, 25);
     // The shell's own job control: in an interactive sh, pavo as its job.
     type_line("set -m");
-    type_line("clear; env PAVO_BOARD=absent PAVO_DRIVES=C=" + (root / "C").string() + " " + std::string(PAVO_BINARY));
+    Process p;
+    p.environment = {"PAVO_BOARD=absent", "PAVO_DRIVES=C=" + (root.path / "C").string()};
+    type_line("clear; " + command_line(p));
     ASSERT_TRUE(wait_for(WARNING)) << screen();
-    tmux("send-keys -t pavo C-z");
+    shell->keys("C-z");
     ASSERT_TRUE(wait_for("shell>")) << screen();
     expect_clean_terminal();
     type_line("fg");
@@ -401,8 +409,9 @@ TEST_F(TerminalInTmux, CtrlZGivesTheTerminalBackUntilTheRunGoesOn)
     EXPECT_EQ(modes().substr(0, 4), "1 1 ");
     on_to_the_control_screen();
     click_exit();
-    // Once the run has given the terminal back, the shell reads again.
-    for (int i = 0; i < 200 && modes() != "0 0 1\n"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once the run has ended, the shell reads again (until then the run may
+    // still read the terminal, and take what is typed).
+    ASSERT_TRUE(shell->wait_for([&] { return pavo_pid() < 0 && last_line(screen()) == "shell>"; })) << screen();
     type_line("echo \"status $?\"");
     expect_terminal_given_back("0");
 }
@@ -410,9 +419,11 @@ TEST_F(TerminalInTmux, CtrlZGivesTheTerminalBackUntilTheRunGoesOn)
 // Standard error is held while the screen is up: the message stays.
 TEST_F(TerminalInTmux, AnErrorMessageIsReadAfterTheScreenCloses)
 {
-    std::ofstream(root / "C" / "bad.scr") << "bogus line\n";
+    std::ofstream(root.path / "C" / "bad.scr") << "bogus line\n";
     start_shell(80, 25);
-    type_line("env PAVO_DISPLAY=terminal PAVO_SCRIPT=bad.scr " + std::string(PAVO_BINARY) + "; echo \"status $?\"");
+    Process p;
+    p.environment = {"PAVO_DISPLAY=terminal", "PAVO_SCRIPT=bad.scr"};
+    type_line(command_line(p) + "; echo \"status $?\"");
     expect_terminal_given_back("2");
     EXPECT_NE(screen().find("pavo: "), std::string::npos) << screen();
     EXPECT_NE(screen().find("line 1"), std::string::npos) << screen();
@@ -422,24 +433,25 @@ TEST_F(TerminalInTmux, AnErrorMessageIsReadAfterTheScreenCloses)
 // converts, and the files are the same as a headless run's.
 TEST_F(TerminalInTmux, ABatchRunOnTheTerminalWritesWhatAHeadlessRunWrites)
 {
-    std::ofstream(root / "C" / "RAMP.TGA", std::ios::binary) << targa_ramp(64, 48);
-
-    const std::string drives = "PAVO_DRIVES=C=" + (root / "C").string();
-    int status = -1;
-    run("cd " + shell_quoted((root / "C").string()) + " && env PAVO_DISPLAY=none " + drives + " " +
-            std::string(PAVO_BINARY) + " RAMP.TGA M9 F3 </dev/null >/dev/null 2>&1 && mv RAMP.gif ../HEADLESS.GIF",
-        &status);
-    ASSERT_EQ(status, 0);
+    const std::filesystem::path c = root.path / "C";
+    std::ofstream(c / "RAMP.TGA", std::ios::binary) << targa_ramp(64, 48);
+    // On the clock a person's run has, as at the terminal.
+    const PavoProcess headless = run_pavo(c, {"RAMP.TGA", "M9", "F3"}, {"PAVO_CLOCK"});
+    ASSERT_EQ(headless.status, 0) << headless.errors;
+    std::filesystem::rename(c / "RAMP.gif", root.path / "HEADLESS.GIF");
 
     start_shell(80, 25);
-    type_line("env PAVO_DISPLAY=terminal " + drives + " " + std::string(PAVO_BINARY) +
-              " RAMP.TGA M9 F3; echo \"status $?\"");
-    expect_terminal_given_back("0");
+    Process p;
+    p.arguments = {"RAMP.TGA", "M9", "F3"};
+    p.environment = {"PAVO_DISPLAY=terminal", "PAVO_DRIVES=C=" + c.string()};
+    type_line(command_line(p) + "; echo \"status $?\"");
+    // A conversion on the real clock: it takes longer on a busy machine.
+    expect_terminal_given_back("0", 60);
     // Its messages stay in the terminal, each on a line of its own.
     EXPECT_NE(screen().find("\nworking\n.....") , std::string::npos) << screen();
     EXPECT_NE(screen().find(".\nstatus 0\n"), std::string::npos) << screen();
-    EXPECT_EQ(read_file(root / "C" / "RAMP.gif"), read_file(root / "HEADLESS.GIF"));
-    EXPECT_FALSE(read_file(root / "HEADLESS.GIF").empty());
+    EXPECT_EQ(read_file(c / "RAMP.gif"), read_file(root.path / "HEADLESS.GIF"));
+    EXPECT_FALSE(read_file(root.path / "HEADLESS.GIF").empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <random>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -106,9 +107,9 @@ TEST(WholeFiles, EightRunLengthAndEightPlainConversionsAtOnceEqualTheirSoloRuns)
             fs::remove(s / (p + extension(format)));
         }
         for (int round = 0; round < 3; ++round) {
-            std::vector<int> pids;
-            for (const std::string& p : pictures) pids.push_back(start_pavo(s.dir.path, {p + ".TGA", "M5", format}, s.env()));
-            for (int pid : pids) EXPECT_EQ(wait_pavo(pid), 0);
+            std::list<Running> runs;
+            for (const std::string& p : pictures) runs.emplace_back(pavo(s.dir.path, {p + ".TGA", "M5", format}, s.env(), Given::nothing));
+            for (Running& run : runs) EXPECT_EQ(run.finish(), 0);
             for (const std::string& p : pictures) {
                 EXPECT_TRUE(read_file(s / (p + extension(format))) == solo[p]) << p << " round " << round;
                 fs::remove(s / (p + extension(format)));
@@ -381,10 +382,10 @@ TEST(WholeFiles, ASignalAnywhereInALargeConversionLeavesTheOldFileOrTheCompleteN
         for (const auto& [number, share] : tries) {
             SCOPED_TRACE(std::string(strsignal(number)) + " at " + std::to_string(share));
             write_file(out, "the old file");
-            const int pid = start_pavo(s.dir.path, {"BIG.TGA", "M9", format}, s.env());
+            Running run(pavo(s.dir.path, {"BIG.TGA", "M9", format}, s.env(), Given::nothing));
+            // The signal at its moment in the run, not a wait for something.
             std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(solo * share));
-            ::kill(pid, number);
-            const int status = wait_pavo(pid);
+            const int status = run.stop(number);
             const std::string now = read_file(out);
             EXPECT_TRUE(status == 0 || status == 128 + number) << status;
             if (status == 0) {

@@ -4,7 +4,6 @@
 // with a converted picture in the modes of each adapter.
 #include "pavo_process.h"
 #include "test_pictures.h"
-#include "window_xvfb.h"
 
 #include "platform/window_frontend.h"
 
@@ -16,11 +15,7 @@
 
 namespace {
 
-using pavo_test::PavoProcess;
-using pavo_test::read_file;
-using pavo_test::run_pavo;
-using pavo_test::ScratchDirectory;
-using pavo_test::write_file;
+using namespace pavo_test;
 
 // Every file a run left in its directory, by name (the runner's own excepted).
 std::map<std::string, std::string> files_of(const std::filesystem::path& dir)
@@ -38,17 +33,17 @@ struct FrontEndRun {
     std::map<std::string, std::string> files;
 };
 
-// The script in one front end; "terminal" runs at a pseudo-terminal of 80 x 25.
+// The script in one front end: "terminal" at a pseudo-terminal, "window"
+// on the virtual X server.
 FrontEndRun run_in(const std::string& display, const std::vector<std::string>& arguments, const std::string& script,
            const ScratchDirectory& dir)
 {
     write_file(dir.path / "PIC.TGA", targa_ramp(200, 150));
     write_file(dir.path / ".pavo-script", script);
-    const std::vector<std::string> environment = {"PAVO_DISPLAY=" + display,
-                                                  "PAVO_SCRIPT=" + (dir.path / ".pavo-script").string()};
+    const Given given = display == "terminal" ? Given::pty : display == "window" ? Given::xvfb_display : Given::pipe;
     FrontEndRun r;
-    r.process = display == "terminal" ? pavo_test::run_pavo_at_terminal(dir.path, arguments, {}, 30, environment)
-                                      : run_pavo(dir.path, arguments, environment);
+    r.process = run_to_end(
+        pavo(dir.path, arguments, {"PAVO_DISPLAY=" + display, "PAVO_SCRIPT=" + (dir.path / ".pavo-script").string()}, given));
     r.files = files_of(dir.path);
     return r;
 }
@@ -93,7 +88,7 @@ void expect_window_shows_display(const std::filesystem::path& window_png, const 
 struct WindowRuns : ::testing::Test {
     void SetUp() override
     {
-        if (!start_virtual_x_server()) GTEST_SKIP() << virtual_x_server_missing();
+        if (virtual_x_display().empty()) GTEST_SKIP() << virtual_x_display_missing();
     }
 
     // The script headless and in each of `displays`: the same status and the
@@ -164,9 +159,10 @@ TEST_F(WindowRuns, ASessionWithoutASoundDeviceSaysNothingOnStandardError)
 {
     ScratchDirectory dir;
     write_file(dir.path / ".pavo-script", START + "dump window start.png\n" + EXIT);
-    const PavoProcess run = run_pavo(dir.path, {"/F"},
-                                     {"PAVO_DISPLAY=window", "SDL_AUDIODRIVER=",
-                                      "PAVO_SCRIPT=" + (dir.path / ".pavo-script").string()});
+    const PavoProcess run = run_to_end(pavo(dir.path, {"/F"},
+                                            {"PAVO_DISPLAY=window", "SDL_AUDIODRIVER=",
+                                             "PAVO_SCRIPT=" + (dir.path / ".pavo-script").string()},
+                                            Given::xvfb_display));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_TRUE(std::filesystem::exists(dir.path / "start.png"));

@@ -2,9 +2,8 @@
 // reach the machine, closing the window is the program's exit, and the
 // board's monitor shows the frame as it is during a grab, outlines included.
 // Skipped, with a message, where Xvfb is not installed.
-#include "window_xvfb.h"
-
 #include "machine_fixture.h"
+#include "pavo_process.h"
 #include "test_pictures.h"
 
 #include "board/card_check.h"
@@ -38,7 +37,7 @@ struct WindowTest : ::testing::Test {
 
     void SetUp() override
     {
-        if (!start_virtual_x_server()) GTEST_SKIP() << virtual_x_server_missing();
+        if (!pavo_test::use_virtual_x_display()) GTEST_SKIP() << pavo_test::virtual_x_display_missing();
         char pattern[] = "/tmp/pavo-window-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;

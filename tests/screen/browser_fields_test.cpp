@@ -8,6 +8,8 @@
 #include "platform/speaker.h"
 #include "platform/winlib.h"
 #include "core/mouse_calls.h"
+#include "screen/control_layout.h"
+#include "screen/control_loop.h"
 #include "screen/output_name.h"
 #include "screen/picture_browser.h"
 
@@ -43,13 +45,19 @@ struct FieldTest : BrowserTest {
         picture_list.path_valid = TRUE_FLAG;
         build_picture_list();
         draw_picture_list();
-        std::strcpy(output_name, "C:\\PICS\\A.PIK");
+        set_output_name("C:\\PICS\\A.PIK");
     }
     std::vector<std::string> listed() const
     {
         std::vector<std::string> names;
         for (int i = 0; i < picture_list.dir_size; ++i) names.push_back(picture_list.dir_entry[size_t(i)].fname);
         return names;
+    }
+    // A click on the picture path field, as the control screen's dispatcher
+    // takes it: the edit, then the pointer back on the field.
+    static void click_path_field(int16_t from_keyboard)
+    {
+        dispatch_click(pointer_x(control_layout.picture_path), pointer_y(control_layout.picture_path), from_keyboard);
     }
 };
 
@@ -100,7 +108,7 @@ TEST_F(FieldTest, TypedNameOutsideTheListIsAddedSelectedAndLoaded)
     EXPECT_EQ(cells(19, 6, 14), std::string(14, ' '));
     EXPECT_TRUE(coloured(19, 6, 14, BLACK, LIGHTGREY));
     // The typed name leaves the output name as it was.
-    EXPECT_STREQ(output_name, "C:\\PICS\\A.PIK");
+    EXPECT_STREQ(current_output_name(), "C:\\PICS\\A.PIK");
     EXPECT_FALSE(run_state.output_name_valid);
 
     // Typed again, it is found in the list, not added twice.
@@ -196,14 +204,14 @@ TEST_F(FieldTest, TypedPicturePaths)
         write_file("ROOT.TXT", "x");   // the root is no empty directory
         run_state.output_name_valid = TRUE_FLAG;
         std::strcpy(settings.target_path, "C:\\OUT\\");
-        edit_picture_path(true);
+        click_path_field(0);
         win_wait_ticks(60);
         EXPECT_STREQ(settings.picture_path, c.path);
         EXPECT_EQ(bool(picture_list.path_valid), c.valid);
         EXPECT_EQ(listed(), c.list);
         EXPECT_EQ(picture_list.dir_selected, -1);
         // The output name starts again from the output directory, not yet accepted.
-        EXPECT_STREQ(output_name, "C:\\OUT\\");
+        EXPECT_STREQ(current_output_name(), "C:\\OUT\\");
         EXPECT_FALSE(run_state.output_name_valid);
         ScreenDump during = dump("during"), after = dump("after");
         std::string shown = std::string(c.shown) + std::string(29 - std::strlen(c.shown), ' ');
@@ -230,7 +238,7 @@ TEST_F(FieldTest, StartUpChecksThePathWithoutEditing)
     EXPECT_TRUE(picture_list.path_valid);
     EXPECT_STREQ(settings.picture_path, "C:\\PICS\\");
     EXPECT_STREQ(settings.target_path, "C:\\") << "an empty output directory becomes the start directory";
-    EXPECT_STREQ(output_name, "C:\\");
+    EXPECT_STREQ(current_output_name(), "C:\\");
     EXPECT_EQ(picture_list.dir_size, 3);
     EXPECT_EQ(picture_list.dir_selected, -1) << "the selection is cleared";
     EXPECT_EQ(cells(5, 1, 8), "C:\\PICS\\");
@@ -245,7 +253,7 @@ TEST_F(FieldTest, WithoutAMouseTheKeyboardPointerComesBackOnThePathField)
 {
     boot(typed_into_field("c:\\pics", 28), false);
     prepare();
-    edit_picture_path(true);
+    click_path_field(-1);
     int arrows = 0;
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) arrows += win_read_cell(r, c).character == 24 && coloured(r, c, 1, BLACK, LIGHTGREY);

@@ -218,7 +218,7 @@ struct SelectTest : BrowserTest {
 
 TEST_F(SelectTest, ChoosingAnEntryLoadsItAndProposesTheOutputName)
 {
-    run_state.crop_on = 1;
+    run_state.crop_on = TRUE_FLAG;
     run_state.preview_mode = TRUE_FLAG;
     select_listed_picture(8);
     EXPECT_EQ(picture_list.dir_selected, 0);
@@ -228,7 +228,7 @@ TEST_F(SelectTest, ChoosingAnEntryLoadsItAndProposesTheOutputName)
     EXPECT_EQ(run_state.crop_on, 0);
     EXPECT_EQ(run_state.preview_mode, 0);
     EXPECT_EQ(cells(22, 50, 8), "CROP OFF");
-    EXPECT_STREQ(output_name, "C:\\OUT\\PICTURE.PCX");
+    EXPECT_STREQ(current_output_name(), "C:\\OUT\\PICTURE.PCX");
     EXPECT_EQ(cells(23, 1, 45), std::string("C:\\OUT\\PICTURE.PCX") + std::string(45 - 18, ' '));
     EXPECT_TRUE(coloured(8, 6, 11, BLACK, LIGHTGREY));
     EXPECT_TRUE(coloured(9, 6, 10, WHITE, BLACK));
@@ -262,7 +262,7 @@ TEST_F(SelectTest, ADotInTheOutputDirectoryStaysInTheProposedName)
     std::filesystem::create_directory(host("C/V1.0"));
     std::strcpy(settings.target_path, "C:\\V1.0\\");
     select_listed_picture(9);
-    EXPECT_STREQ(output_name, "C:\\V1.0\\SECOND");
+    EXPECT_STREQ(current_output_name(), "C:\\V1.0\\SECOND");
 }
 
 TEST_F(SelectTest, AnExistingOutputFileIsCautionedAndAccepted)
@@ -290,7 +290,7 @@ TEST_F(SelectTest, APictureDeletedAfterListingGivesTheUnreadableWindow)
     win_wait_ticks(80);
     EXPECT_EQ(picture_list.dir_selected, -1);
     EXPECT_FALSE(run_state.output_name_valid);
-    EXPECT_STREQ(output_name, "C:\\OUT\\") << "nothing selected: the output directory alone";
+    EXPECT_STREQ(current_output_name(), "C:\\OUT\\") << "nothing selected: the output directory alone";
     ScreenDump window = dump("window");
     // A 3 x 68 window at (12, 5) in black on light grey, with its border.
     EXPECT_EQ(window.text(13, 25, 29), "Unable to read file .........");

@@ -34,12 +34,12 @@ TEST(ControlLayoutTable, RectanglesLieOnTheScreenAndModeButtonsApart)
         EXPECT_LE(r.column0, r.column1);
         EXPECT_LE(r.column1, 79);
     }
-    for (int a = 0; a < DISPLAY_MODE_COUNT; ++a) {
+    for (int a = 0; a < DISPLAY_MODES; ++a) {
         const CellRect& r = l.mode_buttons[size_t(a)];
         SCOPED_TRACE("mode " + std::to_string(a));
         EXPECT_EQ(r.row0, r.row1) << "one row";
         EXPECT_EQ(int(std::strlen(mode_row(DisplayMode(a)).label)), r.column1 - r.column0 + 1) << "as wide as its label";
-        for (int b = a + 1; b < DISPLAY_MODE_COUNT; ++b) EXPECT_FALSE(overlap(r, l.mode_buttons[size_t(b)])) << b;
+        for (int b = a + 1; b < DISPLAY_MODES; ++b) EXPECT_FALSE(overlap(r, l.mode_buttons[size_t(b)])) << b;
     }
     // The scroll cells are the ends of the scroll column, which the list does not reach.
     EXPECT_TRUE(cell_in(l.scroll_column, l.scroll_up.row0, l.scroll_up.column1));

@@ -8,7 +8,8 @@
 #include "platform/frontend.h"
 #include "platform/speaker.h"
 #include "platform/winlib.h"
-#include "screen/help_screen.h"
+#include "screen/control_layout.h"
+#include "screen/control_loop.h"
 
 #include <fstream>
 
@@ -102,7 +103,9 @@ TEST_F(HelpMissing, SaysSoWithATone)
     boot("wait 5\ndump text @/missing.txt\nkey Space\nwait 5\ndump text @/back.txt\n");
     ASSERT_EQ(dos_open_installed("PAVO.HLP"), -1) << "the test program has a help file beside it";
     speaker_clear_history();
-    show_help();
+    // The HELP button, as the control screen's dispatcher takes a click on
+    // it: the help, then the control screen built again.
+    dispatch_click(pointer_x(control_layout.help), pointer_y(control_layout.help), 0);
     win_wait_ticks(10);
 
     ScreenDump missing = dump("missing");

@@ -11,6 +11,8 @@
 #include "platform/dos.h"
 #include "platform/script.h"
 #include "platform/winlib.h"
+#include "screen/control_layout.h"
+#include "screen/control_loop.h"
 #include "screen/control_screen.h"
 #include "screen/picture_browser.h"
 #include "screen/shell.h"
@@ -65,6 +67,9 @@ struct ShellRun : BrowserTest {
         for (int16_t i = 0; i < picture_list.dir_size; ++i) names.push_back(picture_list.dir_entry[size_t(i)].fname);
         return names;
     }
+    // The SHELL button, as the control screen's dispatcher takes a click on
+    // it: the shell, then the control screen built again.
+    static void click_shell() { dispatch_click(pointer_x(control_layout.shell), pointer_y(control_layout.shell), 0); }
     static ScreenDump text_screen()
     {
         ScreenDump s;
@@ -80,7 +85,7 @@ TEST_F(ShellRun, AShellThatDeletesTheSelectedPicture)
 {
     select("B.TGA");
     shell_script("rm B.TGA");
-    shell_to_dos();
+    click_shell();
     EXPECT_EQ(listed(), (std::vector<std::string>{"A.TGA", "C.TGA"}));
     EXPECT_EQ(picture_list.dir_selected, -1);
     EXPECT_STREQ(picture_list.selected_name, "");
@@ -95,7 +100,7 @@ TEST_F(ShellRun, AShellThatAddsPicturesKeepsTheSelection)
 {
     select("C.TGA");
     shell_script("echo picture > NEW.TGA");
-    shell_to_dos();
+    click_shell();
     EXPECT_EQ(listed(), (std::vector<std::string>{"A.TGA", "B.TGA", "C.TGA", "NEW.TGA"}));
     ASSERT_EQ(picture_list.dir_selected, 2);
     ScreenDump s = text_screen();
@@ -111,7 +116,7 @@ TEST_F(ShellRun, AfterTheShellTheStartDirectoryIsCurrent)
     shell_script("echo here > WAS.TXT; cd /");
     ASSERT_EQ(dos_change_directory("C:\\SUB"), 0);
     ASSERT_EQ(dos_set_drive(3), 0);   // D:
-    shell_to_dos();
+    click_shell();
     EXPECT_TRUE(std::filesystem::exists(root / "D" / "WAS.TXT")) << "the shell starts where the program is";
     EXPECT_EQ(dos_get_drive(), 2);
     char directory[80] = {};
@@ -129,7 +134,7 @@ TEST_F(ShellRun, ARelativeShellNameIsNotRun)
     std::ofstream(root / "C" / "planted") << "#!/bin/sh\necho planted > PLANTED.TXT\n";
     chmod((root / "C" / "planted").c_str(), 0755);
     setenv("SHELL", "planted", 1);
-    shell_to_dos();
+    click_shell();
     EXPECT_FALSE(std::filesystem::exists(root / "C" / "PLANTED.TXT"));
 }
 

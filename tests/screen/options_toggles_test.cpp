@@ -82,6 +82,38 @@ TEST_F(OptionsRun, AModeWithoutTheOptionFlashesThePaletteButton)
     EXPECT_NE(read_file(drive_c("PAVO.PRM")).find(" M5 OC:\\ o1 "), std::string::npos) << read_file(drive_c("PAVO.PRM"));
 }
 
+// A parameter file may pair a mode with an option it lacks (EGA 640x350 with
+// 16 greys): the first panel refuses it as a mode change does, once the
+// mode's button shows, and the run goes on with the mode's next option.
+TEST_F(OptionsRun, AParameterFilesOptionTheModeLacksFlashesAtStartUp)
+{
+    write_file(drive_c("PAVO.PRM"), parameters("B0.0 D0 E1 F1 M5 OC:\\ o4 PC:\\ p1 Z1"));
+    constexpr int DUMPS = 80;
+    std::string script = "wait 21\n";   // past the logo
+    for (int i = 0; i < DUMPS; ++i) script += "wait 1\ndump text @/t" + std::to_string(i) + ".txt\n";
+    run_script(script + "dump tones @/tones.txt\n" + EXIT_CLICK);
+    ASSERT_EQ(last.status, 0) << last.errors;
+
+    int first_red = -1, red_dumps = 0;
+    for (int i = 0; i < DUMPS; ++i) {
+        ScreenDump s = screen("t" + std::to_string(i));
+        if (s.count(" ", WHITE, RED) != 22) continue;
+        ++red_dumps;
+        if (first_red < 0) first_red = i;
+        EXPECT_EQ(s.text(19, 28, 11), "           ");
+        EXPECT_EQ(s.text(7, 70, 9), " 640x350 ") << "the mode shows on its button first";
+        EXPECT_EQ(s.bg_at(7, 70), LIGHTGREY);
+    }
+    ASSERT_GE(first_red, 0) << "no flash";
+    EXPECT_GE(red_dumps, 9);
+    EXPECT_LE(red_dumps, 11) << "10 ticks of red";
+    EXPECT_EQ(tones("tones"), BEEP);
+    ScreenDump after = screen("t" + std::to_string(DUMPS - 1));
+    EXPECT_EQ(after.text(19, 28, 11), COLOR_OPTION_LINE1[0]);
+    EXPECT_EQ(after.text(20, 28, 11), COLOR_OPTION_LINE2[0]);
+    EXPECT_NE(read_file(drive_c("PAVO.PRM")).find(" M5 OC:\\ o1 "), std::string::npos) << read_file(drive_c("PAVO.PRM"));
+}
+
 TEST_F(OptionsRun, DiffusionZoomAndPatternWrapAround)
 {
     write_file(drive_c("PAVO.PRM"), parameters("B0.0 D9 E1 F1 M4 OC:\\ o1 PC:\\ p1 Z3"));

@@ -57,19 +57,18 @@ TEST_F(OutputNameTest, ExtensionFollowsTheOutputType)
     };
     for (const ExtensionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::strcpy(output_name, c.name);
+        set_output_name(c.name);
         settings.output_type = OutputType(c.type);
         fix_output_extension();
-        EXPECT_STREQ(output_name, c.result);
+        EXPECT_STREQ(current_output_name(), c.result);
         if (c.name[0]) {
             EXPECT_EQ(cells(23, 1, int(std::strlen(c.result))), c.result);
         }
     }
     // A name that fills the buffer is not lengthened past it.
-    std::memset(output_name, 'X', PATHLENGTH - 2);
-    output_name[PATHLENGTH - 2] = '\0';
+    set_output_name(std::string(PATHLENGTH - 2, 'X').c_str());
     fix_output_extension();
-    EXPECT_EQ(std::strlen(output_name), size_t(PATHLENGTH - 2));
+    EXPECT_EQ(std::strlen(current_output_name()), size_t(PATHLENGTH - 2));
 }
 
 TEST_F(OutputNameTest, DirectoryPartsAndTheirProbe)
@@ -149,11 +148,11 @@ TEST_F(OutputNameTest, TypedNamesAndTheirWarnings)
         SCOPED_TRACE(c.typed);
         boot(typed_into_field(c.typed, 41) + "wait 10\ndump text @/during.txt\nwait 30\ndump text @/after.txt");
         prepare();
-        std::strcpy(output_name, "C:\\PAVO\\PICTURE.PIK");
+        set_output_name("C:\\PAVO\\PICTURE.PIK");
         run_state.output_name_valid = TRUE_FLAG;
         edit_output_name();
         win_wait_ticks(60);
-        EXPECT_STREQ(output_name, c.name);
+        EXPECT_STREQ(current_output_name(), c.name);
         EXPECT_EQ(bool(run_state.output_name_valid), c.valid);
         EXPECT_STREQ(settings.target_path, c.target);
         EXPECT_FALSE(std::filesystem::exists(host("C/OUT/NEW.PIK"))) << "the test file is removed again";
@@ -199,7 +198,7 @@ TEST_F(OutputNameTest, TheCautionIsForTheFileTheSaveMakesOfAName)
         settings.output_type = c.type;
         edit_output_name();
         win_wait_ticks(40);
-        EXPECT_STREQ(output_name, "C:\\V1.0\\PIC");
+        EXPECT_STREQ(current_output_name(), "C:\\V1.0\\PIC");
         EXPECT_TRUE(run_state.output_name_valid);
         const std::string shown = dump("during").text(23, 1, 45);
         if (c.caution) EXPECT_EQ(shown, "CAUTION: File exists and will be overwritten ");
@@ -223,7 +222,7 @@ TEST_F(OutputNameTest, OutputTypeButtonCyclesAndCautions)
     prepare();
     settings.output_type = OutputType::PIK;
     write_file("OLD.PIK", "the PIK of OLD, in the current directory");
-    std::strcpy(output_name, "C:\\OUT\\OLD.GIF");
+    set_output_name("C:\\OUT\\OLD.GIF");
     const char* faces[] = {"    PCX    ", "    GIF    ", "    PIK    "};
     const char* names[] = {"C:\\OUT\\OLD.PCX", "C:\\OUT\\OLD.GIF", "C:\\OUT\\OLD.PIK"};
     for (int i = 0; i < 3; ++i) {
@@ -234,7 +233,7 @@ TEST_F(OutputNameTest, OutputTypeButtonCyclesAndCautions)
         EXPECT_EQ(cells(14, 28, 11), faces[i]);
         EXPECT_TRUE(coloured(13, 28, 11, BLACK, LIGHTGREY));
         EXPECT_TRUE(coloured(14, 28, 11, BLACK, LIGHTGREY));
-        EXPECT_STREQ(output_name, names[i]);
+        EXPECT_STREQ(current_output_name(), names[i]);
         EXPECT_EQ(cells(23, 1, 14), names[i]);
         EXPECT_EQ(bool(run_state.output_name_valid), i == 2) << "only the PIK's file, OLD.PIK in C:\\, exists";
     }

@@ -55,6 +55,35 @@ VTermPos TerminalEmulator::cursor() const
     return p;
 }
 
+std::vector<std::string> cells_of(const std::string& row)
+{
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < row.size();) {
+        size_t n = 1;
+        while (i + n < row.size() && (uint8_t(row[i + n]) & 0xC0) == 0x80) ++n;
+        cells.push_back(row.substr(i, n));
+        i += n;
+    }
+    return cells;
+}
+
+std::string row_of(const std::string& screen, int row)
+{
+    std::istringstream rows(screen);
+    std::string line;
+    for (int r = 0; r <= row && std::getline(rows, line);) ++r;
+    return line;
+}
+
+std::string last_line(const std::string& screen)
+{
+    const size_t end = screen.find_last_not_of('\n');
+    if (end == std::string::npos) return "";
+    const size_t start = screen.rfind('\n', end);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return screen.substr(from, end + 1 - from);
+}
+
 TextDump::TextDump(const std::string& text)
 {
     std::istringstream in(text);

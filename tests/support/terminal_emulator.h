@@ -27,6 +27,13 @@ struct TerminalEmulator {
     VTermPos cursor() const;
 };
 
+// The characters of a row of UTF-8 text, one string a cell.
+std::vector<std::string> cells_of(const std::string& row);
+// A row of a screen's text (rows end in newlines; the first is 0), and the
+// last row that is not empty (a shell's prompt, once it reads again).
+std::string row_of(const std::string& screen, int row);
+std::string last_line(const std::string& screen);
+
 // What `dump text FILE` writes: a header, the rows of characters, then
 // "foreground" and "background" and a hex digit a cell for each.
 struct TextDump {

@@ -1,5 +1,9 @@
 #include "test_pictures.h"
 
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 std::string targa_ramp(int width, int height)
@@ -32,4 +36,38 @@ PpmPicture read_ppm(const std::filesystem::path& path)
     p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
     in.read(reinterpret_cast<char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
     return in ? p : PpmPicture{};
+}
+
+bool read_png_file(const std::filesystem::path& path, RgbImage& image)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGB;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
+    const bool read = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    return read;
+}
+
+void keep_for_a_person(const std::filesystem::path& shot, const std::string& name)
+{
+    const char* dir = std::getenv("PAVO_WINDOW_SHOTS");
+    if (!dir || !*dir) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    std::filesystem::copy_file(shot, std::filesystem::path(dir) / name,
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+}
+
+void keep_for_a_person_image(const RgbImage& shot, const std::string& name)
+{
+    const char* dir = std::getenv("PAVO_WINDOW_SHOTS");
+    if (!dir || !*dir) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    write_png((std::filesystem::path(dir) / name).c_str(), shot);
 }
