@@ -2,7 +2,7 @@
 //
 // The picture is read back from the screen, so the file holds exactly the
 // indices on display. LZW in three layers: the string table (gif_compress),
-// the bit packer (gif_output_code, codes least significant bit first) and
+// the bit packer (put_code, codes least significant bit first) and
 // the sub-blocker (at most 255 data bytes behind each count byte).
 #include "output/gif_writer.h"
 
@@ -36,35 +36,45 @@ constexpr unsigned FILE_BUFFER_SIZE = 16384;
 
 // The string table: each string is a known string (its code, the prefix)
 // plus one pixel (the suffix), found by open addressing with linear probes
-// in a table kept at most an eighth full (each probe that misses its first
-// slot costs a wrong guess of the processor's: at a quarter full, about one
-// pixel in sixteen of a photograph's did; the table's 128 KB cost no wait,
-// as the next probe never waits on this one's load). A slot holds the
-// string's key (prefix and suffix, 20 bits) above its code (12 bits); 0 is
-// an empty slot, since codes below clear_code + 2 are never stored. Which code a string gets depends only on
-// the order strings are added, not on where they sit.
+// in a table of slots kept at most an eighth full (each probe that misses
+// its first slot costs a wrong guess of the processor's). A slot holds only
+// the code of its string, 0 when empty (codes below clear_code + 2 are
+// never stored); each code's string, its key (prefix << 8 | suffix), is
+// kept by code. So the code a pixel's probe finds is known as soon as its
+// slot is read, and the next pixel's probe waits on nothing the comparison
+// of keys does: that comparison only decides a branch. Which code a string
+// gets depends only on the order strings are added, not on where they sit.
 constexpr int STRING_TABLE_BITS = 15;
 constexpr uint32_t STRING_TABLE_SLOTS = 1u << STRING_TABLE_BITS;
 static_assert(STRING_TABLE_SLOTS >= 8 * (GIF_MAX_CODE + 1));
+static_assert(STRING_TABLE_SLOTS <= 0x10000, "slots are numbered in 16 bits");
+// The key of code 0, an empty slot's: no string has it (keys have 20 bits).
+constexpr uint32_t NO_KEY = ~0u;
 
 inline uint32_t string_key(uint32_t prefix, uint32_t suffix) { return prefix << 8 | suffix; }
-// A string's first slot is found from the slot its prefix sits in, not from
-// the prefix's code: the slot is known as soon as its address is, so the
-// next pixel's probe can be addressed while the processor still fetches the
-// slot it guessed a hit in (a longer string, the usual case), and the
-// compressor waits on a short sum a pixel rather than on the table.
-// The pixels themselves, the strings of one pixel, sit in no slot: theirs
-// are the numbers just past the table. Which slot a string takes changes
-// nothing else: its code depends only on the order strings are added.
-inline uint32_t pixel_slot(uint32_t pixel) { return STRING_TABLE_SLOTS + pixel; }
+// Each string has a number, its hash, made from its prefix's hash and its
+// suffix alone, never from where the prefix sits: the hash of the next
+// pixel's string is then known before the table is read, so the next
+// probe can be addressed while the processor still fetches the slot it
+// guessed a hit in (a longer string, the usual case), and a string found
+// past its first slot changes nothing the next pixel waits on. The hash is
+// kept whole (the low bits of a sum and product depend only on the low
+// bits of what goes in), and a string's first slot is its low bits: the
+// pixel loop waits on two steps a pixel, a multiplication by nine (one
+// address computation) and a sum. Which slot a string takes changes nothing
+// else: its code depends only on the order strings are added.
+// The pixels themselves, the strings of one pixel, sit in no slot: their
+// hashes are the numbers just past the table.
+inline size_t pixel_hash(uint32_t pixel) { return STRING_TABLE_SLOTS + pixel; }
 // A number for each pixel value, spread over the slots (splitmix64's mixer),
 // and odd: then the strings of a run of one colour, each the one before
 // and that colour again, walk every slot before any comes back (nine is 1
 // modulo 4), where an even number could bring them round to a few slots.
-constexpr std::array<uint32_t, 256> PIXEL_SPREAD = [] {
-    std::array<uint32_t, 256> spread{};
+// Kept as wide as a hash, so that it adds to one straight from the table.
+constexpr std::array<size_t, 256> PIXEL_SPREAD = [] {
+    std::array<size_t, 256> spread{};
     uint64_t x = 0;
-    for (uint32_t& s : spread) {
+    for (size_t& s : spread) {
         uint64_t z = (x += 0x9E3779B97F4A7C15u);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
@@ -72,20 +82,27 @@ constexpr std::array<uint32_t, 256> PIXEL_SPREAD = [] {
     }
     return spread;
 }();
-// The first slot of the string (the string in slot `at`, suffix): nine
-// times the slot (a single address computation) plus the suffix's number,
-// which waits three steps where a multiplication and shift waited five.
-// The nine keeps "ab" and "ba" after one string apart, which a plain sum
-// would not; the strings miss their first slot about as often as with a
-// multiplicative hash.
-inline uint32_t string_home(uint32_t at, uint32_t suffix)
-{
-    return (at * 9 + PIXEL_SPREAD[suffix]) & (STRING_TABLE_SLOTS - 1);
-}
+// The hash of the string (prefix, suffix): nine times the prefix's plus the
+// suffix's number. The nine keeps "ab" and "ba" after one string apart,
+// which a plain sum would not; the strings miss their first slot about as
+// often as with a multiplicative hash.
+inline size_t string_hash(size_t prefix, uint32_t suffix) { return prefix * 9 + PIXEL_SPREAD[suffix]; }
+inline size_t first_slot(size_t hash) { return hash & (STRING_TABLE_SLOTS - 1); }
 
-// The string being extended: its code and the slot it sits in.
+// The string being extended: its code and its hash.
 struct Known {
-    uint32_t code, slot;
+    uint32_t code;
+    size_t hash;
+};
+
+// The slots, and by code each string's key and slot (the slot, so that a
+// clear empties only the slots taken: the table is empty between files,
+// and a small picture's file touches a few of its pages, not all).
+struct StringTable {
+    std::array<uint16_t, STRING_TABLE_SLOTS> code_in{};
+    std::array<uint32_t, GIF_MAX_CODE + 1> key_of{};
+    std::array<uint16_t, GIF_MAX_CODE + 1> slot_of{};
+    bool in_use = false;   // a compression runs, so the slots may hold strings
 };
 
 struct GifWriter {
@@ -98,14 +115,11 @@ struct GifWriter {
     // The saved rectangle: its width, from column 0, and its first row, down to the screen's last.
     int16_t width = 0, top = 0;
 
-    // The string table.
-    std::array<uint32_t, STRING_TABLE_SLOTS> table{};
-    uint32_t code_size = 0, n_bits = 0, clear_code = 0, free_code = 0, max_code = 0;
+    StringTable table;
 
     // Packed codes not yet in a sub-block: whole bytes and a partial one,
     // whose unused high bits are 0.
     std::array<uint8_t, PACK_BUFFER_SIZE> pack{};
-    unsigned pending_bits = 0;
 };
 
 GifWriter gif;
@@ -168,52 +182,10 @@ void put_colour_table(const GifLayout& layout)
     put(table, unsigned(entries * 3));
 }
 
-// The codes after a clear: clear_code + 1 is the end code, the strings
-// start at clear_code + 2, and codes are one bit wider than the pixels.
-void set_codes()
-{
-    gif.n_bits = gif.code_size + 1;
-    gif.clear_code = 1u << gif.code_size;
-    gif.free_code = gif.clear_code + 2;
-    gif.max_code = 1u << gif.n_bits;
-}
-
-void clear_table() { std::memset(gif.table.data(), 0, sizeof gif.table); }
-
 void put_sub_block(const uint8_t* data, unsigned count)
 {
     put_byte(uint8_t(count));
     put(data, count);
-}
-
-// Sends the whole bytes of the pack buffer as a sub-block and keeps the
-// partial byte; returns the bits still pending.
-[[gnu::noinline]] unsigned flush_sub_block(unsigned pending_bits)
-{
-    const unsigned whole = pending_bits / 8;
-    put_sub_block(gif.pack.data(), whole);
-    gif.pack[0] = gif.pack[whole];
-    return pending_bits % 8;
-}
-
-// Packs a code of `width` bits (it fits in them) behind `pending_bits`
-// bits; returns the new count. A code from bit 0..7 of the partial byte
-// reaches at most two bytes further, and the bytes past the partial one
-// are written whole, so no stale bits of an earlier sub-block remain.
-inline unsigned pack_code(unsigned pending_bits, uint32_t code, unsigned width)
-{
-    if (pending_bits >= SUB_BLOCK_THRESHOLD * 8) pending_bits = flush_sub_block(pending_bits);
-    uint8_t* at = gif.pack.data() + pending_bits / 8;
-    const uint32_t bits = uint32_t(at[0]) | code << (pending_bits % 8);
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &bits, 4);
-    } else {
-        at[0] = uint8_t(bits);
-        at[1] = uint8_t(bits >> 8);
-        at[2] = uint8_t(bits >> 16);
-        at[3] = uint8_t(bits >> 24);
-    }
-    return pending_bits + width;
 }
 
 // A GIF not completed never reaches its name: what the name held stays.
@@ -223,74 +195,169 @@ void discard_gif()
     gif.handle = -1;
 }
 
-// Packs a code below 1 << n_bits at the current width.
-inline void gif_output_code(uint32_t code) { gif.pending_bits = pack_code(gif.pending_bits, code, gif.n_bits); }
-
-// The string `probe` >> 12 is not in the table, and the probe for it ended
-// on the empty slot h: its known part, ent, goes out, and the string takes
-// the next free code while there is one. Reaching max_code widens the
-// codes, or, at 12 bits, sends the clear (still at 12 bits) and starts again.
-inline void add_string(unsigned& bits, uint32_t h, uint32_t probe, uint32_t ent)
-{
-    bits = pack_code(bits, ent, gif.n_bits);
-    const uint32_t considered = gif.free_code;
-    const auto store = [&] {
-        gif.table[h] = probe | considered;
-        gif.free_code = considered + 1;
-    };
-    if (considered < gif.max_code) {   // the usual case, below 4095 then
-        store();
-        return;
-    }
-    if (considered <= GIF_MAX_CODE) store();
-    if (gif.n_bits == GIF_MAX_BITS) {
-        bits = pack_code(bits, gif.clear_code, gif.n_bits);
-        clear_table();
+// LZW over the pixels handed to it row by row. Its state lives in the
+// object, a local of gif_compress, so that the compiler keeps it in
+// registers across the pixel loop.
+class Lzw {
+public:
+    // Starts the data with the clear code, at `code_size` bits a pixel.
+    explicit Lzw(uint32_t code_size) : code_size_(code_size), clear_code_(1u << code_size)
+    {
+        // A compression cut short (a fault of the machine's) left its strings behind.
+        if (gif.table.in_use) gif.table.code_in.fill(0);
+        gif.table.in_use = true;
+        gif.table.key_of[0] = NO_KEY;
         set_codes();
-    } else {
-        ++gif.n_bits;
-        gif.max_code *= 2;
+        put_code(clear_code_);
     }
-}
 
-// The rest of a probe whose first slot, h, did not hold the string: `code`
-// is that slot ^ probe, which is the probe itself for an empty slot. The
-// longer string when found, or else the pixel, after add_string has dealt
-// with the miss. Out of line, so that the pixel loop keeps its few values
-// in registers.
-[[gnu::noinline]] Known probe_on(uint32_t h, uint32_t code, uint32_t probe, uint32_t ent, uint32_t pixel)
-{
-    while (code != probe) {
-        h = (h + 1) & (STRING_TABLE_SLOTS - 1);
-        code = gif.table[h] ^ probe;
-        if (code - 1 < GIF_MAX_CODE) return {code, h};
-    }
-    add_string(gif.pending_bits, h, probe, ent);
-    return {pixel, pixel_slot(pixel)};
-}
+    // The first pixel of the picture: the string the first row starts with.
+    static Known start(uint32_t pixel) { return {pixel, pixel_hash(pixel)}; }
 
-// LZW over one row of pixels, `ent` the string carried in from the row
-// before; returns the string carried on.
-inline Known compress_row(const uint8_t* pixel, const uint8_t* end, Known ent)
-{
-    for (; pixel != end; ++pixel) {
-        const uint32_t c = *pixel;
-        // The slot of a string differs from its key << 12 in the code
-        // alone, which is at least 6; an empty slot never leaves
-        // 1 .. 4095 (it leaves 0 for the key 0).
-        const uint32_t probe = string_key(ent.code, c) << 12;
-        const uint32_t h = string_home(ent.slot, c);
-        const uint32_t code = gif.table[h] ^ probe;
-        // The slot is taken before the test, so that the next address
-        // never waits on it.
-        ent.slot = h;
-        if (code - 1 < GIF_MAX_CODE) [[likely]]
-            ent.code = code;
-        else
-            ent = probe_on(h, code, probe, ent.code, c);
+    // One row of pixels, `ent` the string carried in from the row before;
+    // returns the string carried on.
+    Known row(const uint8_t* pixels, const uint8_t* end, Known ent)
+    {
+        const auto step = [&](size_t c) {
+            const size_t hash = string_hash(ent.hash, uint32_t(c));
+            const uint32_t code = gif.table.code_in[first_slot(hash)];
+            const uint32_t key = string_key(ent.code, uint32_t(c));
+            // The hash is taken before the test, so that the next address
+            // never waits on it.
+            ent.hash = hash;
+            if (gif.table.key_of[code] == key) [[likely]]
+                ent.code = code;
+            else
+                ent = probe_on(hash, code, key);
+        };
+        // Two pixels a turn, counted up to 0 from below the row's end.
+        ptrdiff_t at = pixels - end;
+        if (at & 1) step(end[at++]);
+        for (; at != 0; at += 2) {
+            step(end[at]);
+            step(end[at + 1]);
+        }
+        return ent;
     }
-    return ent;
-}
+
+    // The last string, then the end code, and the packed bytes as sub-blocks.
+    void finish(Known ent)
+    {
+        put_code(ent.code);
+        // A decoder makes a table entry for that last code too, and widens
+        // its codes once the entry reaches max_code: the end code must come
+        // at the width the decoder then reads, or the data seem to end
+        // without one.
+        if (free_code_ == max_code_ && n_bits_ < GIF_MAX_BITS) ++n_bits_;
+        finish();
+    }
+    // The end code alone, for a rectangle of no pixels.
+    void finish()
+    {
+        put_code(clear_code_ + 1);
+        empty_table();
+        gif.table.in_use = false;
+        const unsigned bytes = count_ + (bits_ != 0);
+        for (unsigned at = 0; at < bytes; at += SUB_BLOCK_MAX)
+            put_sub_block(gif.pack.data() + at, std::min(SUB_BLOCK_MAX, bytes - at));
+    }
+
+private:
+    // The codes after a clear: clear_code + 1 is the end code, the strings
+    // start at clear_code + 2, and codes are one bit wider than the pixels.
+    void set_codes()
+    {
+        n_bits_ = code_size_ + 1;
+        free_code_ = clear_code_ + 2;
+        max_code_ = 1u << n_bits_;
+    }
+
+    // A full table is emptied whole (an eighth of its slots are taken then:
+    // one pass is quicker than as many scattered stores); a file's last
+    // table, which a small picture leaves nearly empty, by code.
+    void empty_table()
+    {
+        const uint32_t first = clear_code_ + 2;
+        if (free_code_ - first >= STRING_TABLE_SLOTS / 16) {
+            gif.table.code_in.fill(0);
+            return;
+        }
+        for (uint32_t code = first; code < free_code_; ++code) gif.table.code_in[gif.table.slot_of[code]] = 0;
+    }
+
+    // Packs a code below 1 << n_bits at the current width, least significant
+    // bit first: `bits_` bits of the partial byte wait in `partial_`, above
+    // `count_` whole bytes in the pack buffer. The partial byte is stored
+    // with each code too (the store writes the bits still waiting, the
+    // bytes past them 0), so the buffer always holds every packed bit.
+    void put_code(uint32_t code)
+    {
+        if (count_ >= SUB_BLOCK_THRESHOLD) [[unlikely]] {
+            put_sub_block(gif.pack.data(), count_);
+            count_ = 0;
+        }
+        partial_ |= code << bits_;
+        bits_ += n_bits_;
+        uint8_t* at = gif.pack.data() + count_;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &partial_, 4);
+        } else {
+            for (int i = 0; i < 4; ++i) at[i] = uint8_t(partial_ >> 8 * i);
+        }
+        count_ += bits_ / 8;
+        partial_ >>= bits_ & ~7u;
+        bits_ &= 7;
+    }
+
+    // The string `key` is not in the table, and the probe for it ended on
+    // the empty slot h: its known part, the prefix, goes out, and the string takes
+    // the next free code while there is one. Reaching max_code widens the
+    // codes, or, at 12 bits, sends the clear (still at 12 bits) and starts again.
+    void add_string(size_t h, uint32_t key)
+    {
+        put_code(key >> 8);
+        const uint32_t considered = free_code_;
+        const auto store = [&] {
+            gif.table.code_in[h] = uint16_t(considered);
+            gif.table.key_of[considered] = key;
+            gif.table.slot_of[considered] = uint16_t(h);
+            free_code_ = considered + 1;
+        };
+        if (considered < max_code_) [[likely]] {   // the usual case, below 4095 then
+            store();
+            return;
+        }
+        if (considered <= GIF_MAX_CODE) store();
+        if (n_bits_ == GIF_MAX_BITS) {
+            put_code(clear_code_);
+            empty_table();
+            set_codes();
+        } else {
+            ++n_bits_;
+            max_code_ *= 2;
+        }
+    }
+
+    // The rest of a probe whose first slot, holding `code`, did not hold
+    // the string `key` of that hash: the longer string when found, or else
+    // its last pixel, after add_string has dealt with the miss.
+    Known probe_on(size_t hash, uint32_t code, uint32_t key)
+    {
+        size_t h = first_slot(hash);
+        while (code != 0) {
+            h = (h + 1) & (STRING_TABLE_SLOTS - 1);
+            code = gif.table.code_in[h];
+            if (gif.table.key_of[code] == key) return {code, hash};
+        }
+        add_string(h, key);
+        return start(key & 0xFF);
+    }
+
+    const uint32_t code_size_, clear_code_;
+    uint32_t n_bits_ = 0, free_code_ = 0, max_code_ = 0;
+    uint32_t partial_ = 0;
+    unsigned bits_ = 0, count_ = 0;
+};
 
 }  // namespace
 
@@ -308,13 +375,8 @@ static SavedRectangle gif_rectangle(const SavedRectangle& saved)
 int16_t gif_compress(int16_t size)
 {
     if (size < 2) size = 2;   // GIF has no 1-bit code size: two colours use 2
-    gif.code_size = uint32_t(size);
-    set_codes();
-    clear_table();
     put_byte(uint8_t(size));
-    gif.pack[0] = 0;   // the partial byte of an empty buffer
-    gif.pending_bits = 0;
-    gif_output_code(gif.clear_code);
+    Lzw lzw{uint32_t(size)};
 
     // The saved rectangle row by row, read from display memory a row at a time.
     const int16_t width = gif.width;
@@ -324,24 +386,15 @@ int16_t gif_compress(int16_t size)
         std::vector<uint8_t> pixels(static_cast<size_t>(width));
         const uint8_t* end = pixels.data() + pixels.size();
         get_pixel_row(0, row, width, pixels.data());
-        Known ent = compress_row(pixels.data() + 1, end, {pixels[0], pixel_slot(pixels[0])});
+        Known ent = lzw.row(pixels.data() + 1, end, Lzw::start(pixels[0]));
         while (++row <= last_row) {
             get_pixel_row(0, row, width, pixels.data());
-            ent = compress_row(pixels.data(), end, ent);
+            ent = lzw.row(pixels.data(), end, ent);
         }
-        gif_output_code(ent.code);
-        // A decoder makes a table entry for that last code too, and widens
-        // its codes once the entry reaches max_code: the end code must come
-        // at the width the decoder then reads, or the data seem to end
-        // without one.
-        if (gif.free_code == gif.max_code && gif.n_bits < GIF_MAX_BITS) ++gif.n_bits;
+        lzw.finish(ent);
+    } else {
+        lzw.finish();
     }
-    gif_output_code(gif.clear_code + 1);   // the end code
-
-    const unsigned bytes = (gif.pending_bits + 7) / 8;
-    for (unsigned at = 0; at < bytes; at += SUB_BLOCK_MAX)
-        put_sub_block(gif.pack.data() + at, std::min(SUB_BLOCK_MAX, bytes - at));
-    gif.pending_bits = 0;
     put_byte(0x00);
     flush_file();
     return gif.failed ? int16_t(-1) : int16_t(0);

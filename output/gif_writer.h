@@ -18,7 +18,7 @@ int16_t write_gif(const ConversionResult& conversion, const char* file);
 // image descriptor of rectangle `r` (at least 1 x 1) (0, or -1 when the file cannot be created); gif_compress
 // writes the code size byte, the data sub-blocks and the block terminator
 // (0, or -1 when a write fell short), reading the saved rectangle through
-// get_pixel, row by row, and packing each code with gif_output_code.
+// get_pixel, row by row, and and packing its codes least significant bit first.
 int16_t gif_header(const char* name, const SavedRectangle& r);
 int16_t gif_compress(int16_t size);
 
