@@ -73,8 +73,8 @@ std::vector<std::string> board_panel_caption(const std::string& keys)
     std::vector<std::string> lines{" VISION 16 monitor: " + board_state()};
     // The source it shows: the test signal, a picture, a video file with its
     // time and length, a camera.
-    if (vision16_present()) lines.push_back(" " + vision16_source_caption());
-    if (!keys.empty()) lines.push_back(" " + keys);
+    if (vision16_present()) lines.push_back(std::string(" ").append(vision16_source_caption()));
+    if (!keys.empty()) lines.push_back(std::string(" ").append(keys));
     return lines;
 }
 
