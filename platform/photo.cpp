@@ -51,22 +51,18 @@ bool starts_with(const uint8_t* head, size_t size, size_t at, const char* text)
     X(cmsSetLogErrorHandler)
 
 struct LcmsLibrary : LazyLibrary {
-#define PAVO_LCMS_POINTER(name) decltype(&::name) name = nullptr;
-    PAVO_LCMS_FUNCTIONS(PAVO_LCMS_POINTER)
-#undef PAVO_LCMS_POINTER
+    PAVO_LCMS_FUNCTIONS(PAVO_LIBRARY_POINTER)
 };
 
 LcmsLibrary& lcms()
 {
     static LcmsLibrary lib;
-#define PAVO_LCMS_LOAD(name) find_library_function(lib.library, lib.name, #name) &&
     // A broken profile is left out, quietly: the photo's colours are then taken as sRGB.
     load_lazily(lib, "liblcms2.so.2", [] {
-        if (!(PAVO_LCMS_FUNCTIONS(PAVO_LCMS_LOAD) true)) return false;
+        if (!(PAVO_LCMS_FUNCTIONS(PAVO_LIBRARY_LOAD) true)) return false;
         lib.cmsSetLogErrorHandler(nullptr);
         return true;
     });
-#undef PAVO_LCMS_LOAD
     return lib;
 }
 
@@ -228,6 +224,18 @@ struct Pipeline final : PhotoSink {
 
     void rows_wanted(uint32_t& first, uint32_t& end) override;
 
+    // Mirrored rows (2, 3; 5 to 8 turn with their columns kept) run right to left.
+    bool mirrored() const { return orientation == 2 || orientation == 3; }
+
+    // `count` of the decoder's pixels in sRGB, converted by the photo's profile where it has one.
+    void in_srgb(const uint8_t* in, uint8_t* out, uint32_t count) const
+    {
+        if (to_srgb->transform)
+            lcms().cmsDoTransform(to_srgb->transform, in, out, count);
+        else
+            std::memcpy(out, in, size_t(count) * 3);
+    }
+
     void row(uint8_t* in) override
     {
         if (stored_row >= start.height) return;
@@ -235,12 +243,8 @@ struct Pipeline final : PhotoSink {
         // file (1, 2, and 5 to 8 stored as they come) fill it from its end.
         const uint32_t k = stored_row - band_first;
         uint8_t* bgr = &band[size_t(forward() ? k : band_rows - 1 - k) * start.width * 3];
-        // Mirrored rows (2, 3; 5 to 8 turn with their columns kept) run right to left.
-        if (to_srgb->transform)
-            lcms().cmsDoTransform(to_srgb->transform, in, bgr, start.width);
-        else
-            std::memcpy(bgr, in, size_t(start.width) * 3);
-        if (orientation == 2 || orientation == 3)
+        in_srgb(in, bgr, start.width);
+        if (mirrored())
             for (uint32_t x = 0, to = start.width - 1; x < to; ++x, --to)
                 std::swap_ranges(bgr + 3 * x, bgr + 3 * x + 3, bgr + 3 * to);
         ++stored_row;
@@ -253,18 +257,14 @@ struct Pipeline final : PhotoSink {
         const size_t bytes = size_t(start.width) * 3;
         part.resize(size_t(count) * 3);
         row_held.resize(bytes);
-        if (to_srgb->transform)
-            lcms().cmsDoTransform(to_srgb->transform, in, part.data(), count);
-        else
-            std::memcpy(part.data(), in, part.size());
+        in_srgb(in, part.data(), count);
         // A whole row is written as it is; a part goes into the row as the file holds it.
         const bool whole = first == 0 && step == 1 && count == start.width;
         if (!whole) store.read(place_of(y), row_held.data(), bytes);
-        const bool mirrored = orientation == 2 || orientation == 3;
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t x = first + k * step;
             if (x >= start.width) break;
-            std::memcpy(&row_held[size_t(mirrored ? start.width - 1 - x : x) * 3], &part[size_t(k) * 3], 3);
+            std::memcpy(&row_held[size_t(mirrored() ? start.width - 1 - x : x) * 3], &part[size_t(k) * 3], 3);
         }
         store.write(place_of(y), row_held.data(), bytes);
     }
@@ -273,9 +273,8 @@ struct Pipeline final : PhotoSink {
     void rows_given(uint32_t n) override { stored_row = band_first = std::min(n, start.height); }
 
     // The decoder's room starts past the rows: the TARGA's, and a quarter-turned picture's stored ones.
-    uint64_t scratch_at() const { return targa_bytes() + (turned() ? uint64_t(start.width) * start.height * 3 : 0); }
-    void scratch_write(uint64_t at, const uint8_t* bytes, size_t n) override { store.write(scratch_at() + at, bytes, n); }
-    void scratch_read(uint64_t at, uint8_t* bytes, size_t n) override { store.read(scratch_at() + at, bytes, n); }
+    void scratch_write(uint64_t at, const uint8_t* bytes, size_t n) override { store.write(store_bytes() + at, bytes, n); }
+    void scratch_read(uint64_t at, uint8_t* bytes, size_t n) override { store.read(store_bytes() + at, bytes, n); }
 
     // Stored rows come in file order (3 and 4 turn the picture over; a
     // quarter-turned picture keeps its stored rows as they come), or

@@ -33,9 +33,7 @@ namespace {
     X(heif_image_release)
 
 struct HeifLibrary : LazyLibrary {
-#define PAVO_HEIF_POINTER(name) decltype(&::name) name = nullptr;
-    PAVO_HEIF_FUNCTIONS(PAVO_HEIF_POINTER)
-#undef PAVO_HEIF_POINTER
+    PAVO_HEIF_FUNCTIONS(PAVO_LIBRARY_POINTER)
 };
 
 constexpr const char* HEIF_LIBRARY = "libheif.so.1";
@@ -43,15 +41,13 @@ constexpr const char* HEIF_LIBRARY = "libheif.so.1";
 HeifLibrary& heif()
 {
     static HeifLibrary lib;
-#define PAVO_HEIF_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
     load_lazily(lib, HEIF_LIBRARY, [] {
-        if (!(PAVO_HEIF_FUNCTIONS(PAVO_HEIF_LOAD) true)) return false;
+        if (!(PAVO_HEIF_FUNCTIONS(PAVO_LIBRARY_LOAD) true)) return false;
         // Newer libraries find their decoders as plugins once initialised.
         using Init = heif_error (*)(heif_init_params*);
         if (auto init = reinterpret_cast<Init>(shared_library_symbol(lib.library, "heif_init"))) init(nullptr);
         return true;
     });
-#undef PAVO_HEIF_LOAD
     return lib;
 }
 

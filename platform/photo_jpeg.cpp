@@ -28,9 +28,7 @@ namespace {
     X(jpeg_destroy_decompress)
 
 struct JpegLibrary : LazyLibrary {
-#define PAVO_JPEG_POINTER(name) decltype(&::name) name = nullptr;
-    PAVO_JPEG_FUNCTIONS(PAVO_JPEG_POINTER)
-#undef PAVO_JPEG_POINTER
+    PAVO_JPEG_FUNCTIONS(PAVO_LIBRARY_POINTER)
 };
 
 // The library the headers were built against (libjpeg-turbo's libjpeg 6.2 API).
@@ -40,9 +38,7 @@ constexpr const char* JPEG_LIBRARY = "libjpeg.so.62";
 JpegLibrary& jpeg()
 {
     static JpegLibrary lib;
-#define PAVO_JPEG_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
-    load_lazily(lib, JPEG_LIBRARY, [] { return PAVO_JPEG_FUNCTIONS(PAVO_JPEG_LOAD) true; });
-#undef PAVO_JPEG_LOAD
+    load_lazily(lib, JPEG_LIBRARY, [] { return PAVO_JPEG_FUNCTIONS(PAVO_LIBRARY_LOAD) true; });
     return lib;
 }
 

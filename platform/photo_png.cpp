@@ -37,9 +37,7 @@ namespace {
     X(png_destroy_read_struct)
 
 struct PngReadLibrary : LazyLibrary {
-#define PAVO_PNG_POINTER(name) decltype(&::name) name = nullptr;
-    PAVO_PNG_READ_FUNCTIONS(PAVO_PNG_POINTER)
-#undef PAVO_PNG_POINTER
+    PAVO_PNG_READ_FUNCTIONS(PAVO_LIBRARY_POINTER)
 };
 
 static_assert(PNG_LIBPNG_VER_SONUM == 16, "PNG_LIBRARY names another version of libpng");
@@ -48,9 +46,7 @@ constexpr const char* PNG_LIBRARY = "libpng16.so.16";
 PngReadLibrary& png()
 {
     static PngReadLibrary lib;
-#define PAVO_PNG_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
-    load_lazily(lib, PNG_LIBRARY, [] { return PAVO_PNG_READ_FUNCTIONS(PAVO_PNG_LOAD) true; });
-#undef PAVO_PNG_LOAD
+    load_lazily(lib, PNG_LIBRARY, [] { return PAVO_PNG_READ_FUNCTIONS(PAVO_LIBRARY_LOAD) true; });
     return lib;
 }
 

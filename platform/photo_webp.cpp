@@ -33,10 +33,8 @@ namespace {
 
 struct WebpLibrary : LazyLibrary {
     SharedLibrary demux;
-#define PAVO_WEBP_POINTER(name) decltype(&::name) name = nullptr;
-    PAVO_WEBP_FUNCTIONS(PAVO_WEBP_POINTER)
-    PAVO_WEBP_DEMUX_FUNCTIONS(PAVO_WEBP_POINTER)
-#undef PAVO_WEBP_POINTER
+    PAVO_WEBP_FUNCTIONS(PAVO_LIBRARY_POINTER)
+    PAVO_WEBP_DEMUX_FUNCTIONS(PAVO_LIBRARY_POINTER)
 };
 
 constexpr const char* WEBP_LIBRARY = "libwebp.so.7";
@@ -45,14 +43,12 @@ constexpr const char* WEBP_DEMUX_LIBRARY = "libwebpdemux.so.2";
 WebpLibrary& webp()
 {
     static WebpLibrary lib;
-#define PAVO_WEBP_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
 #define PAVO_WEBP_DEMUX_LOAD(name) find_library_function(lib.demux, lib.name, #name, &lib.error) &&
     // The demuxer (chunks, frames) is a library of its own beside the decoder.
     load_lazily(lib, WEBP_LIBRARY, [] {
         return open_shared_library(lib.demux, WEBP_DEMUX_LIBRARY, &lib.error) &&
-               PAVO_WEBP_FUNCTIONS(PAVO_WEBP_LOAD) PAVO_WEBP_DEMUX_FUNCTIONS(PAVO_WEBP_DEMUX_LOAD) true;
+               PAVO_WEBP_FUNCTIONS(PAVO_LIBRARY_LOAD) PAVO_WEBP_DEMUX_FUNCTIONS(PAVO_WEBP_DEMUX_LOAD) true;
     });
-#undef PAVO_WEBP_LOAD
 #undef PAVO_WEBP_DEMUX_LOAD
     return lib;
 }

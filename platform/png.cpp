@@ -22,9 +22,7 @@ namespace {
     X(png_destroy_write_struct)
 
 struct PngLibrary : LazyLibrary {      // loaded once a process
-#define PAVO_PNG_POINTER(name) decltype(&::name) name = nullptr;
-    PAVO_PNG_FUNCTIONS(PAVO_PNG_POINTER)
-#undef PAVO_PNG_POINTER
+    PAVO_PNG_FUNCTIONS(PAVO_LIBRARY_POINTER)
 };
 
 PngLibrary lib;
@@ -35,9 +33,7 @@ static_assert(PNG_LIBPNG_VER_SONUM == 16, "PNG_LIBRARY names another version of 
 
 bool load_png()
 {
-#define PAVO_PNG_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&
-    return load_lazily(lib, PNG_LIBRARY, [] { return PAVO_PNG_FUNCTIONS(PAVO_PNG_LOAD) true; });
-#undef PAVO_PNG_LOAD
+    return load_lazily(lib, PNG_LIBRARY, [] { return PAVO_PNG_FUNCTIONS(PAVO_LIBRARY_LOAD) true; });
 }
 
 bool failed(std::string* reason, const std::string& why)

@@ -47,3 +47,12 @@ bool find_library_function(const SharedLibrary& library, F& function, const char
     if (!function && error) *error = library.file + " has no " + name;
     return function != nullptr;
 }
+
+// A library's functions, listed as X(name) in an X-macro list, become
+// members of its LazyLibrary by PAVO_LIBRARY_POINTER (each the type of the
+// function its header declares) and are looked up in the LazyLibrary `lib`
+// by PAVO_LIBRARY_LOAD, as one chain of && that ends in `true`:
+//   struct JpegLibrary : LazyLibrary { JPEG_FUNCTIONS(PAVO_LIBRARY_POINTER) };
+//   load_lazily(lib, file, [] { return JPEG_FUNCTIONS(PAVO_LIBRARY_LOAD) true; });
+#define PAVO_LIBRARY_POINTER(name) decltype(&::name) name = nullptr;
+#define PAVO_LIBRARY_LOAD(name) find_library_function(lib.library, lib.name, #name, &lib.error) &&

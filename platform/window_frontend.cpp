@@ -221,9 +221,7 @@ namespace {
 
 struct SdlLibrary {
     SharedLibrary library;
-#define PAVO_SDL_POINTER(name) decltype(&::name) name = nullptr;
-    PAVO_SDL_FUNCTIONS(PAVO_SDL_POINTER)
-#undef PAVO_SDL_POINTER
+    PAVO_SDL_FUNCTIONS(PAVO_LIBRARY_POINTER)
 };
 
 SdlLibrary sdl;

@@ -169,12 +169,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRunThroughTheProgramsExit)
     quit.type = SDL_QUIT;
     push(quit);
     SDL_Delay(10);
-    try {
-        input_poll();
-        FAIL() << "the run went on after the window was closed";
-    } catch (const DosExit& e) {
-        EXPECT_EQ(e.status, 0);
-    }
+    EXPECT_EQ(exit_status_of(input_poll), 0) << "the run went on after the window was closed";
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(key_on_the_way_out, KEY_ESC);
     EXPECT_FALSE(frontend().has_input());
@@ -209,12 +204,7 @@ TEST_F(WindowTest, AConvertedPictureOnViewIsNotLostToAClose)
     // A second close soon after is meant.
     push(quit);
     SDL_Delay(10);
-    try {
-        input_poll();
-        FAIL() << "the second close was not taken";
-    } catch (const DosExit& e) {
-        EXPECT_EQ(e.status, 0);
-    }
+    EXPECT_EQ(exit_status_of(input_poll), 0) << "the second close was not taken";
     EXPECT_EQ(exits, 1);
 }
 

@@ -232,13 +232,7 @@ TEST_F(PikWriterTest, FileThatCannotBeCreatedEndsTheProgramWithTheMessage)
         // A directory of the name the file should have.
         std::filesystem::create_directories(host("BUSY.pik"));
         printed.clear();
-        int status = -1;
-        try {
-            write_output_file(result(), "C:\\X\\BUSY.PIK");
-        } catch (const DosExit& e) {
-            status = e.status;
-        }
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(exit_status_of([&] { write_output_file(result(), "C:\\X\\BUSY.PIK"); }), 0);
         EXPECT_NE(printed.find("\nUnable to open save file [BUSY.pik]\n"), std::string::npos) << printed;
         boot(MachineConfig{});
     }

@@ -230,12 +230,7 @@ TEST_F(MachineTest, TheHostsExitRunsTheProgramsExitOnceAndEndsTheRunCleanly)
 {
     exit_routine_calls = 0;
     dos_set_program_exit(exit_routine);
-    try {
-        dos_program_exit();
-        FAIL() << "dos_program_exit returned";
-    } catch (const DosExit& e) {
-        EXPECT_EQ(e.status, 0);
-    }
+    EXPECT_EQ(exit_status_of(dos_program_exit), 0) << "dos_program_exit returned";
     EXPECT_EQ(exit_routine_calls, 1);
 
     // A boot forgets the routine: a later run without one still ends.
